@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/boundfield.h"
+
+#include <QPlainTextEdit>
+
+// A detail field of several lines bound to one column, telling the window of every character typed into it.
+class MultiLineTextField : public QPlainTextEdit, public BoundField
+{
+    Q_OBJECT
+
+public:
+    MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent);
+
+    MultiLineTextField *createMember(int index) const;
+    int memberIndex() const;
+
+    QString dataField() const override { return m_dataField; }
+    void setDataField(const QString &column) { m_dataField = column; }
+    void showValue(const QVariant &value) override;
+    QString text() const override { return toPlainText(); }
+    bool isChanged() const override;
+
+signals:
+    void KeyPress(int &characterCode);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString m_dataField;
+};

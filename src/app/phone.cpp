@@ -1,0 +1,154 @@
+#include "phone.h"
+
+#include "messagebox.h"
+#include "multilinetextfield.h"
+#include "textfield.h"
+
+#include "data/contacttable.h"
+#include "data/dbengine.h"
+#include "data/storeerror.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#ifndef QUELLORY_CONTACT_EMAIL
+#define QUELLORY_CONTACT_EMAIL "quellory@example.org"
+#endif
+
+namespace {
+
+QString aboutText()
+{
+    return QStringLiteral("Quellory keeps the people you know in one small address book: their names, a home and a "
+                          "work address with a telephone number each, and notes of your own. Pick a name in the "
+                          "index on the left or step through everyone with the bar under the pages, type over "
+                          "what you see and press Update to keep it. Questions and ideas are welcome at")
+        + QString(10, QLatin1Char(' ')) + QStringLiteral(QUELLORY_CONTACT_EMAIL) + QString(16, QLatin1Char(' '));
+}
+
+}
+
+Phone::Phone(const QString &programFolder, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_programFolder(programFolder)
+    , m_controls(PhoneLayout::layOut(this, m_outline, m_data1))
+{
+    connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
+    connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
+    connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+
+    m_data1.bind(m_controls.tLName);
+    m_data1.bind(m_controls.tFName);
+    m_data1.bind(m_controls.tNotes);
+    m_controls.tLName->setFocus(Qt::OtherFocusReason);
+}
+
+Phone::~Phone() = default;
+
+bool Phone::Load()
+{
+    // The separator goes in unchanged, even after a folder that already ends in one.
+    DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
+    m_data1.setDatabaseName(DbPath);
+    if (!ConnectDatabase(DbPath))
+        return false;
+    createSecondMembers();
+    m_controls.cUpdate->setEnabled(false);
+    try {
+        LoadContacts();
+    } catch (const StoreError &error) {
+        MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
+        return false;
+    }
+    return true;
+}
+
+bool Phone::ConnectDatabase(const QString &path)
+{
+    try {
+        ContactDb = DBEngine::OpenDatabase(path);
+        return true;
+    } catch (const StoreError &) {
+        MessageBox::show(this, QStringLiteral("Can't open database."));
+        MessageBox::show(this, QStringLiteral("Exiting...."));
+        return false;
+    }
+}
+
+void Phone::createSecondMembers()
+{
+    PhoneControls &c = m_controls;
+    c.tPhone[1] = c.tPhone[0]->createMember(1);
+    c.tAddress[1] = c.tAddress[0]->createMember(1);
+    c.tCity[1] = c.tCity[0]->createMember(1);
+    c.tRegion[1] = c.tRegion[0]->createMember(1);
+    c.tCountry[1] = c.tCountry[0]->createMember(1);
+    c.tPost[1] = c.tPost[0]->createMember(1);
+    PhoneLayout::setTabOrder(c);
+}
+
+void Phone::LoadContacts()
+{
+    m_data1.setRecordSource(ContactTable::Query);
+    m_data1.Refresh();
+    m_homeKeyQueued = true;
+}
+
+void Phone::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_homeKeyQueued, false))
+        return;
+    // Once the window is up, Home puts the caret at the start of whatever field has the focus.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused || focused->window() != this)
+                return;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(focused, &press);
+            QApplication::sendEvent(focused, &release);
+        },
+        Qt::QueuedConnection);
+}
+
+void Phone::closeEvent(QCloseEvent *event)
+{
+    try {
+        m_data1.Close();
+        event->accept();
+    } catch (const StoreError &error) {
+        MessageBox::show(this, QStringLiteral("Your changes could not be saved, so the window stays open: ")
+                                   + error.text());
+        event->ignore();
+    }
+}
+
+void Phone::cExitClick()
+{
+    if (MessageBox::show(this, QStringLiteral("Are you sure you want to quit?"),
+                         MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Zandrel V2.0"))
+        == MessageBox::Yes)
+        emit programEnded(0);
+}
+
+void Phone::cAboutClick()
+{
+    MessageBox::show(this, aboutText(), MessageBox::OkOnly, QStringLiteral("About Quellory V2.0"));
+}
+
+void Phone::Data1RecordMoved()
+{
+    Recordset &records = m_data1.Recordset();
+    if (!records.hasCurrentRow())
+        return;
+    const auto name = ContactTable::displayName(records.value(ContactTable::LastNameColumn),
+                                                records.value(ContactTable::FirstNameColumn));
+    m_data1.setCaption(name.value_or(QString()));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "phonelayout.h"
+
+#include "data/navigator.h"
+#include "index/outline.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class SqliteConnection;
+
+// The program's one window: the name index on the left, the current person's pages on the right.
+class Phone : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The address book is the file phone.mdb in the given folder, the program's own.
+    explicit Phone(const QString &programFolder, QWidget *parent = nullptr);
+    ~Phone() override;
+
+    // Opens the address book and fills the window; false, after telling the user, when it cannot.
+    bool Load();
+
+    QString dbPath() const { return DbPath; }
+
+signals:
+    // The program is to end now with this status, without the window's closing question.
+    void programEnded(int exitCode);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool ConnectDatabase(const QString &path);
+    void createSecondMembers();
+    void LoadContacts();
+
+    void cExitClick();
+    void cAboutClick();
+    void Data1RecordMoved();
+
+    QString m_programFolder;
+    QString DbPath;
+    std::unique_ptr<SqliteConnection> ContactDb;
+    Outline m_outline;
+    Navigator m_data1;
+    PhoneControls m_controls;
+    bool m_homeKeyQueued = false;
+};

@@ -1,0 +1,166 @@
+#include "navigator.h"
+
+#include "boundfield.h"
+#include "dbengine.h"
+#include "storeerror.h"
+
+namespace {
+
+void requireColumn(const Recordset &recordset, const QString &column)
+{
+    if (recordset.columnIndex(column) < 0)
+        throw StoreError(StoreError::ColumnNotFound, QStringLiteral("The column %1 is not in the table.").arg(column));
+}
+
+// An emptied field stores nothing rather than an empty text.
+QVariant storedValue(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+}
+
+Navigator::Navigator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Navigator::~Navigator() = default;
+
+void Navigator::Refresh()
+{
+    if (!m_connection)
+        m_connection = DBEngine::OpenDatabase(m_databaseName);
+    auto recordset = Recordset::open(*m_connection, m_recordSource);
+    for (const BoundField *field : m_fields)
+        requireColumn(*recordset, field->dataField());
+    m_recordset = std::move(recordset);
+    m_recordset->setListener(this);
+    recordMoved();
+}
+
+Recordset &Navigator::Recordset()
+{
+    return *m_recordset;
+}
+
+void Navigator::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    emit captionChanged(caption);
+}
+
+int Navigator::editMode() const
+{
+    if (m_recordset && m_recordset->editMode() == Recordset::EditAdd)
+        return Recordset::EditAdd;
+    return fieldsChanged() ? Recordset::EditInProgress : Recordset::EditNone;
+}
+
+void Navigator::bind(BoundField *field)
+{
+    if (m_recordset)
+        requireColumn(*m_recordset, field->dataField());
+    m_fields.push_back(field);
+    if (!m_recordset)
+        return;
+    const bool current = m_recordset->hasCurrentRow() && m_recordset->editMode() != Recordset::EditAdd;
+    field->showValue(current ? m_recordset->value(field->dataField()) : QVariant());
+}
+
+void Navigator::CommitFields()
+{
+    try {
+        saveFields();
+    } catch (const StoreError &error) {
+        throw StoreError(StoreError::CommitFailed, QStringLiteral("The changes could not be saved: ") + error.text());
+    }
+}
+
+void Navigator::ReloadFields()
+{
+    showCurrentRow();
+}
+
+void Navigator::Close()
+{
+    if (!m_recordset)
+        return;
+    int action = int(LeavingAction::Close);
+    bool save = editMode() != Recordset::EditNone;
+    emit RecordLeaving(action, save);
+    if (save)
+        CommitFields();
+    m_recordset.reset();
+}
+
+bool Navigator::recordLeaving(LeavingAction action)
+{
+    int code = int(action);
+    bool save = fieldsChanged();
+    emit RecordLeaving(code, save);
+    if (code == int(LeavingAction::Cancel))
+        return false;
+    if (action == LeavingAction::Update) {
+        // The record set saves the pending row itself once it has the fields.
+        if (save)
+            copyFieldsIntoRow(false);
+        return true;
+    }
+    if (save)
+        CommitFields();
+    return true;
+}
+
+void Navigator::recordMoved()
+{
+    showCurrentRow();
+    emit RecordMoved();
+}
+
+void Navigator::newRowStarted()
+{
+    for (BoundField *field : m_fields)
+        field->showValue(QVariant());
+}
+
+bool Navigator::fieldsChanged() const
+{
+    for (const BoundField *field : m_fields)
+        if (field->isChanged())
+            return true;
+    return false;
+}
+
+void Navigator::copyFieldsIntoRow(bool changedOnly)
+{
+    for (BoundField *field : m_fields)
+        if (!changedOnly || field->isChanged())
+            m_recordset->setValue(field->dataField(), storedValue(field->text()));
+}
+
+void Navigator::saveFields()
+{
+    if (m_recordset->editMode() == Recordset::EditAdd) {
+        copyFieldsIntoRow(false);
+    } else {
+        if (!fieldsChanged())
+            return;
+        m_recordset->Edit();
+        // Only what was typed is written, so columns the window never showed keep their values.
+        copyFieldsIntoRow(true);
+    }
+    m_recordset->commit();
+    showCurrentRow();
+}
+
+void Navigator::showCurrentRow()
+{
+    if (!m_recordset)
+        return;
+    const bool current = m_recordset->hasCurrentRow() && m_recordset->editMode() != Recordset::EditAdd;
+    for (BoundField *field : m_fields)
+        field->showValue(current ? m_recordset->value(field->dataField()) : QVariant());
+}

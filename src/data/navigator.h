@@ -1,0 +1,72 @@
+#pragma once
+
+#include "recordset.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class BoundField;
+class SqliteConnection;
+
+// The bound-data navigator: keeps a current row of a record set and shows it in the fields bound to it.
+// The bar that steps through the rows is a view of this object.
+class Navigator : public QObject, private RecordsetListener
+{
+    Q_OBJECT
+
+public:
+    explicit Navigator(QObject *parent = nullptr);
+    ~Navigator() override;
+
+    void setDatabaseName(const QString &path) { m_databaseName = path; }
+    QString databaseName() const { return m_databaseName; }
+    void setRecordSource(const QString &query) { m_recordSource = query; }
+    QString recordSource() const { return m_recordSource; }
+
+    // Opens the file on first use, runs the query again and makes the first row current.
+    void Refresh();
+    // Valid after the first Refresh.
+    class Recordset &Recordset();
+    bool hasRecordset() const { return m_recordset != nullptr; }
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
+    int editMode() const;
+
+    // Shows the current row in the field from now on; throws when the record set has no such column.
+    void bind(BoundField *field);
+
+    // Writes the bound fields into the current (or pending new) row and saves it without asking.
+    void CommitFields();
+    // Shows the current row's stored values again.
+    void ReloadFields();
+    // Closes the record set as the window goes; throws when a save the handler asked for failed.
+    void Close();
+
+signals:
+    void RecordMoved();
+    // action 0 cancels the operation; save false drops the changed fields, true saves them first.
+    void RecordLeaving(int &action, bool &save);
+    void captionChanged(const QString &caption);
+
+private:
+    bool recordLeaving(LeavingAction action) override;
+    void recordMoved() override;
+    void newRowStarted() override;
+
+    bool fieldsChanged() const;
+    void copyFieldsIntoRow(bool changedOnly);
+    void saveFields();
+    void showCurrentRow();
+
+    QString m_databaseName;
+    QString m_recordSource;
+    QString m_caption;
+    std::unique_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<class Recordset> m_recordset;
+    std::vector<BoundField *> m_fields;
+};

@@ -1,0 +1,79 @@
+#include "sqliteconnection.h"
+
+#include "storeerror.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Long enough to ride out another program's short write, short enough that a held lock never looks like a hang.
+constexpr int BusyTimeoutMs = 3000;
+
+}
+
+SqliteConnection::SqliteConnection(const QString &path, Access access)
+    : m_path(path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("The file %1 does not exist.").arg(path));
+    if (!file.isFile())
+        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 is not a file.").arg(path));
+
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const StoreError error(rc, m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle))
+                                            : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(m_handle);
+        m_handle = nullptr;
+        throw error;
+    }
+
+    // SQLite reads the file lazily; reading the schema now is what finds a foreign or locked file, without waiting.
+    try {
+        execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    } catch (...) {
+        sqlite3_close(m_handle);
+        m_handle = nullptr;
+        throw;
+    }
+    sqlite3_busy_timeout(m_handle, BusyTimeoutMs);
+    // A save that has returned is on the disk, whatever happens to the process or the machine next.
+    execute(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    sqlite3_close_v2(m_handle);
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_handle, "main") == 1;
+}
+
+void SqliteConnection::execute(const QString &sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        throw StoreError(rc, text);
+    }
+}
+
+qint64 SqliteConnection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_handle);
+}
+
+void SqliteConnection::fail(const QString &context) const
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    throw StoreError(sqlite3_errcode(m_handle), context.isEmpty() ? text : context + QStringLiteral(": ") + text);
+}

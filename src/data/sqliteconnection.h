@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+// One open SQLite database file; closes in its destructor.
+class SqliteConnection
+{
+public:
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens an existing database file and checks at once that it can be read; never creates a file.
+    explicit SqliteConnection(const QString &path, Access access = Access::ReadWrite);
+    ~SqliteConnection();
+
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    sqlite3 *handle() const { return m_handle; }
+    QString path() const { return m_path; }
+    bool isReadOnly() const;
+
+    void execute(const QString &sql);
+    qint64 lastInsertId() const;
+
+    // Throws the connection's last error, prefixed with what was being done.
+    [[noreturn]] void fail(const QString &context = {}) const;
+
+private:
+    QString m_path;
+    sqlite3 *m_handle = nullptr;
+};

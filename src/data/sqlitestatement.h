@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class SqliteConnection;
+struct sqlite3_stmt;
+
+// A prepared statement; finalized in its destructor and reused by resetting.
+class SqliteStatement
+{
+public:
+    SqliteStatement(SqliteConnection &connection, const QString &sql);
+    ~SqliteStatement();
+
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    // Clears the previous run and binds the values to the parameters in order.
+    void start(const QVariantList &values = {});
+    void bind(int position, const QVariant &value);
+
+    // True while there is a row to read; throws on a failure.
+    bool step();
+    void execute(const QVariantList &values = {});
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString columnTableName(int column) const;
+
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    QVariant value(int column) const;
+    // The column's UTF-8 bytes, valid until the next step.
+    QByteArrayView utf8(int column) const;
+
+private:
+    SqliteConnection &m_connection;
+    sqlite3_stmt *m_statement = nullptr;
+};

@@ -1,0 +1,242 @@
+#include "outline.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+Outline::BulkChange::BulkChange(Outline &outline)
+    : m_outline(outline)
+{
+    if (m_outline.m_bulkDepth++ == 0)
+        m_outline.beginResetModel();
+}
+
+Outline::BulkChange::~BulkChange()
+{
+    if (--m_outline.m_bulkDepth == 0) {
+        m_outline.m_rows = m_outline.visibleItems();
+        m_outline.endResetModel();
+        emit m_outline.listIndexChanged(m_outline.m_listIndex);
+    }
+}
+
+Outline::Outline(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void Outline::Clear()
+{
+    BulkChange change(*this);
+    m_items.clear();
+    m_listIndex = -1;
+}
+
+void Outline::AddItem(const QString &text)
+{
+    m_items.push_back(Item{text, 1, false});
+    if (m_bulkDepth > 0)
+        return;
+    const int row = int(m_rows.size());
+    beginInsertRows({}, row, row);
+    m_rows.push_back(itemCount() - 1);
+    endInsertRows();
+}
+
+void Outline::reserve(qsizetype count)
+{
+    m_items.reserve(size_t(count));
+}
+
+void Outline::setListIndex(int index)
+{
+    if (index < -1 || index >= itemCount())
+        throw std::out_of_range("outline item index");
+    if (index == m_listIndex)
+        return;
+    m_listIndex = index;
+    emit listIndexChanged(index);
+}
+
+QString Outline::itemText(int index) const
+{
+    requireItem(index);
+    return m_items[size_t(index)].text;
+}
+
+int Outline::Indent(int index) const
+{
+    requireItem(index);
+    return m_items[size_t(index)].indent;
+}
+
+void Outline::setIndent(int index, int indent)
+{
+    requireItem(index);
+    m_items[size_t(index)].indent = indent;
+    publishRows(index);
+}
+
+bool Outline::isExpanded(int index) const
+{
+    requireItem(index);
+    return m_items[size_t(index)].expanded;
+}
+
+void Outline::setExpanded(int index, bool expanded)
+{
+    requireItem(index);
+    if (m_items[size_t(index)].expanded == expanded)
+        return;
+    m_items[size_t(index)].expanded = expanded;
+    publishRows(index);
+}
+
+bool Outline::hasSubItems(int index) const
+{
+    requireItem(index);
+    return index + 1 < itemCount() && m_items[size_t(index) + 1].indent > m_items[size_t(index)].indent;
+}
+
+bool Outline::isItemVisible(int index) const
+{
+    requireItem(index);
+    if (m_bulkDepth > 0) {
+        for (int parent = parentOf(index); parent >= 0; parent = parentOf(parent))
+            if (!m_items[size_t(parent)].expanded)
+                return false;
+        return true;
+    }
+    return rowOfItem(index) >= 0;
+}
+
+QString Outline::fullPath(int index) const
+{
+    requireItem(index);
+    QStringList texts{m_items[size_t(index)].text};
+    for (int parent = parentOf(index); parent >= 0; parent = parentOf(parent))
+        texts.prepend(m_items[size_t(parent)].text);
+    return texts.join(QLatin1Char('\\'));
+}
+
+void Outline::removeItem(int index)
+{
+    requireItem(index);
+    m_items.erase(m_items.begin() + index);
+    if (m_listIndex == index)
+        m_listIndex = -1;
+    else if (m_listIndex > index)
+        --m_listIndex;
+    if (m_bulkDepth > 0)
+        return;
+    const auto removedRow = std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    if (removedRow != m_rows.end() && *removedRow == index) {
+        const int row = int(removedRow - m_rows.begin());
+        beginRemoveRows({}, row, row);
+        m_rows.erase(m_rows.begin() + row);
+        std::for_each(m_rows.begin() + row, m_rows.end(), [](int &item) { --item; });
+        endRemoveRows();
+    } else {
+        std::for_each(removedRow, m_rows.end(), [](int &item) { --item; });
+    }
+    // The removed item's children now belong to whatever precedes them, which may show or hide them.
+    publishRows(std::min(index, itemCount() - 1));
+    emit listIndexChanged(m_listIndex);
+}
+
+int Outline::rowOfItem(int index) const
+{
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    return found != m_rows.end() && *found == index ? int(found - m_rows.begin()) : -1;
+}
+
+int Outline::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant Outline::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int item = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return m_items[size_t(item)].text;
+    case IndentRole:
+        return m_items[size_t(item)].indent;
+    case HasSubItemsRole:
+        return hasSubItems(item);
+    case ExpandedRole:
+        return m_items[size_t(item)].expanded;
+    case ItemIndexRole:
+        return item;
+    default:
+        return {};
+    }
+}
+
+void Outline::requireItem(int index) const
+{
+    if (index < 0 || index >= itemCount())
+        throw std::out_of_range("outline item index");
+}
+
+std::vector<int> Outline::visibleItems() const
+{
+    // One pass with the chain of open ancestors: an item shows when every item above it in the chain is open.
+    std::vector<int> rows;
+    struct Ancestor {
+        int indent;
+        bool open;
+    };
+    std::vector<Ancestor> chain;
+    for (int i = 0; i < itemCount(); ++i) {
+        const Item &item = m_items[size_t(i)];
+        while (!chain.empty() && chain.back().indent >= item.indent)
+            chain.pop_back();
+        const bool visible = chain.empty() || chain.back().open;
+        if (visible)
+            rows.push_back(i);
+        chain.push_back({item.indent, visible && item.expanded});
+    }
+    return rows;
+}
+
+int Outline::parentOf(int index) const
+{
+    const int indent = m_items[size_t(index)].indent;
+    for (int i = index - 1; i >= 0; --i)
+        if (m_items[size_t(i)].indent < indent)
+            return i;
+    return -1;
+}
+
+void Outline::publishRows(int changedItem)
+{
+    if (m_bulkDepth > 0)
+        return;
+    std::vector<int> rows = visibleItems();
+    if (rows == m_rows)
+        return;
+    // Folding or unfolding a shown item only adds or takes away the rows right below it.
+    const int row = rowOfItem(changedItem);
+    const int difference = int(rows.size()) - int(m_rows.size());
+    const bool onlyBelow = row >= 0 && row < int(rows.size()) && rows[size_t(row)] == changedItem
+        && std::equal(m_rows.begin(), m_rows.begin() + row + 1, rows.begin())
+        && (difference > 0 ? std::equal(m_rows.begin() + row + 1, m_rows.end(), rows.begin() + row + 1 + difference)
+                           : std::equal(rows.begin() + row + 1, rows.end(), m_rows.begin() + row + 1 - difference));
+    if (onlyBelow && difference > 0) {
+        beginInsertRows({}, row + 1, row + difference);
+        m_rows = std::move(rows);
+        endInsertRows();
+    } else if (onlyBelow && difference < 0) {
+        beginRemoveRows({}, row + 1, row - difference);
+        m_rows = std::move(rows);
+        endRemoveRows();
+    } else {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+}

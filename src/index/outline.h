@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+// The items of an outline: a flat list of texts with levels and expanded flags, numbered from 0 in list
+// order. An item's children are the items after it with a greater level, up to the next item of its own level
+// or less. As a model it offers only the visible items, one row each.
+class Outline : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { IndentRole = Qt::UserRole + 1, HasSubItemsRole, ExpandedRole, ItemIndexRole };
+
+    // Holds back every signal to the views until it ends, so a refill costs one reset instead of one per item.
+    class BulkChange
+    {
+    public:
+        explicit BulkChange(Outline &outline);
+        ~BulkChange();
+        BulkChange(const BulkChange &) = delete;
+        BulkChange &operator=(const BulkChange &) = delete;
+
+    private:
+        Outline &m_outline;
+    };
+
+    explicit Outline(QObject *parent = nullptr);
+
+    void Clear();
+    // Appends an item at level 1, folded.
+    void AddItem(const QString &text);
+    void reserve(qsizetype count);
+    int itemCount() const { return int(m_items.size()); }
+
+    int ListIndex() const { return m_listIndex; }
+    void setListIndex(int index);
+
+    QString itemText(int index) const;
+    int Indent(int index) const;
+    void setIndent(int index, int indent);
+    bool isExpanded(int index) const;
+    void setExpanded(int index, bool expanded);
+    bool hasSubItems(int index) const;
+    bool isItemVisible(int index) const;
+    // The texts of the item's ancestors and of the item, from the top, joined by a backslash.
+    QString fullPath(int index) const;
+    void removeItem(int index);
+
+    // Between item numbers and the rows the views show; -1 for an item that is not visible.
+    int rowOfItem(int index) const;
+    int itemOfRow(int row) const { return m_rows.at(size_t(row)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+signals:
+    void listIndexChanged(int index);
+
+private:
+    struct Item {
+        QString text;
+        int indent = 1;
+        bool expanded = false;
+    };
+
+    void requireItem(int index) const;
+    std::vector<int> visibleItems() const;
+    int parentOf(int index) const;
+    // Publishes a new set of visible rows with the smallest signals that describe the change.
+    void publishRows(int changedItem);
+
+    std::vector<Item> m_items;
+    std::vector<int> m_rows;
+    int m_listIndex = -1;
+    int m_bulkDepth = 0;
+};

@@ -1,0 +1,63 @@
+#include "fixture.h"
+
+#include "phonefile.h"
+
+#include "data/sqliteconnection.h"
+#include "data/sqlitestatement.h"
+
+#include <QDir>
+
+namespace Fixture {
+
+QString createPhoneFile(const QString &folder, const QList<Person> &people)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("phone.mdb"));
+    PhoneFile::create(path);
+    SqliteConnection connection(path);
+    for (const Person &person : people) {
+        QStringList names{QStringLiteral("LastName"), QStringLiteral("FirstName")};
+        QVariantList values{person.lastName, person.firstName};
+        for (auto it = person.columns.cbegin(); it != person.columns.cend(); ++it) {
+            names << it.key();
+            values << it.value();
+        }
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        SqliteStatement insert(connection, QStringLiteral("INSERT INTO PhoneList (%1) VALUES (%2)")
+                                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        insert.execute(values);
+    }
+    return path;
+}
+
+QList<QVariantMap> rows(const QString &path)
+{
+    SqliteConnection connection(path, SqliteConnection::Access::ReadOnly);
+    SqliteStatement select(connection, QStringLiteral("SELECT * FROM PhoneList ORDER BY ID"));
+    QList<QVariantMap> result;
+    select.start();
+    while (select.step()) {
+        QVariantMap row;
+        for (int i = 0; i < select.columnCount(); ++i)
+            row.insert(select.columnName(i), select.value(i));
+        result << row;
+    }
+    return result;
+}
+
+QVariant scalar(const QString &path, const QString &sql)
+{
+    SqliteConnection connection(path, SqliteConnection::Access::ReadOnly);
+    SqliteStatement select(connection, sql);
+    select.start();
+    return select.step() ? select.value(0) : QVariant();
+}
+
+void execute(const QString &path, const QString &sql)
+{
+    SqliteConnection connection(path);
+    connection.execute(sql);
+}
+
+}

@@ -1,0 +1,303 @@
+#include "common/fixture.h"
+
+#include "data/contacttable.h"
+#include "data/dbengine.h"
+#include "data/recordset.h"
+#include "data/storeerror.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using Fixture::Person;
+
+class TestRecordset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void openRefusesWhatIsNoAddressBook_data();
+    void openRefusesWhatIsNoAddressBook();
+    void openFailsAtOnceOnALockedFile();
+
+    void stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter();
+    void readsEachRowWhenItBecomesCurrent();
+    void cloneSharesTheKeysetWithItsOwnPosition();
+    void projectedCloneStreamsOnlyItsColumns();
+
+    void findFirstByName_data();
+    void findFirstByName();
+    void findFirstById();
+
+    void addNewSavesLastUntilTheNextRefresh();
+    void editWritesOnlyTheChangedColumns();
+    void deleteThenMoveNextReachesTheFollowingRow();
+    void readOnlyFileIsNotUpdatable();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestRecordset::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestRecordset::openRefusesWhatIsNoAddressBook_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("random bytes") << QByteArray("\x13\x99\x00\xfe garbage that is no database at all, padded out to a page"
+                                                " of nonsense so SQLite reads a header and rejects it .........."
+                                                "................................................................")
+                                  << false;
+    QTest::newRow("text file") << QByteArray("Smith, John\nJones, Mary\n").repeated(40) << false;
+    QTest::newRow("folder named phone.mdb") << QByteArray() << true;
+}
+
+void TestRecordset::openRefusesWhatIsNoAddressBook()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, folder);
+    const QString path = m_folder->filePath(QStringLiteral("phone.mdb"));
+    if (folder) {
+        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("phone.mdb")));
+    } else if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QVERIFY_THROWS_EXCEPTION(StoreError, DBEngine::OpenDatabase(path));
+    // Opening never creates or changes anything.
+    QCOMPARE(QFileInfo::exists(path), folder || !content.isEmpty());
+    if (!folder && !content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+}
+
+void TestRecordset::openFailsAtOnceOnALockedFile()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Smith"), QStringLiteral("Ann")}});
+    SqliteConnection holder(path);
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        DBEngine::OpenDatabase(path);
+        QFAIL("a locked file opened");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.number(), SQLITE_BUSY);
+    }
+    QVERIFY2(timer.elapsed() < 1000, "opening waited on the lock");
+    holder.execute(QStringLiteral("ROLLBACK"));
+}
+
+void TestRecordset::stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(),
+                                                  {{QStringLiteral("Smith"), QStringLiteral("John")},
+                                                   {QStringLiteral("adams"), QStringLiteral("Zed")},
+                                                   {QStringLiteral("Brown"), QStringLiteral("Amy")},
+                                                   {QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                   {QStringLiteral("smith"), QStringLiteral("Ann")},
+                                                   {QStringLiteral("Zhang"), QStringLiteral("Wei")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QStringList seen;
+    for (; !records->Eof(); records->MoveNext())
+        seen << ContactTable::displayName(records->value(QStringLiteral("LastName")),
+                                          records->value(QStringLiteral("FirstName")))
+                    .value();
+    QCOMPARE(seen, QStringList({QStringLiteral("Adams, Al"), QStringLiteral("adams, Zed"), QStringLiteral("Brown, Amy"),
+                                QStringLiteral("smith, Ann"), QStringLiteral("Smith, John"), QStringLiteral("Zhang, Wei")}));
+    QCOMPARE(records->recordCount(), 6);
+    QVERIFY_THROWS_EXCEPTION(StoreError, records->MoveNext());
+    QVERIFY_THROWS_EXCEPTION(StoreError, records->value(QStringLiteral("LastName")));
+}
+
+void TestRecordset::readsEachRowWhenItBecomesCurrent()
+{
+    const QString path = Fixture::createPhoneFile(
+        m_folder->path(), {{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    Fixture::execute(path, QStringLiteral("UPDATE PhoneList SET Notes = 'written later' WHERE ID = 2"));
+    records->MoveNext();
+    QCOMPARE(records->value(QStringLiteral("Notes")).toString(), QStringLiteral("written later"));
+}
+
+void TestRecordset::cloneSharesTheKeysetWithItsOwnPosition()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(),
+                                                  {{QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                   {QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                                   {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    records->MoveLast();
+    auto clone = records->Clone();
+    QCOMPARE(clone->value(QStringLiteral("LastName")).toString(), QStringLiteral("Adams"));
+    clone->MoveNext();
+    QCOMPARE(clone->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Clark"));
+    // A row saved through the original is in the clone's keyset too.
+    records->AddNew();
+    records->setValue(QStringLiteral("LastName"), QStringLiteral("Dunn"));
+    records->setValue(QStringLiteral("FirstName"), QStringLiteral("Di"));
+    records->Update();
+    QCOMPARE(clone->recordCount(), 4);
+    clone->MoveLast();
+    QCOMPARE(clone->value(QStringLiteral("LastName")).toString(), QStringLiteral("Dunn"));
+}
+
+void TestRecordset::projectedCloneStreamsOnlyItsColumns()
+{
+    QList<Person> people;
+    for (int i = 0; i < 50; ++i)
+        people << Person{QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("First")};
+    const QString path = Fixture::createPhoneFile(m_folder->path(), people);
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    auto scan = records->Clone({QStringLiteral("LastName"), QStringLiteral("FirstName")});
+    QCOMPARE(scan->columns(), QStringList({QStringLiteral("ID"), QStringLiteral("LastName"), QStringLiteral("FirstName")}));
+    int seen = 0;
+    for (; !scan->Eof(); scan->MoveNext())
+        QCOMPARE(scan->value(QStringLiteral("LastName")).toString(), QStringLiteral("Name%1").arg(seen++, 2, 10, QLatin1Char('0')));
+    QCOMPARE(seen, 50);
+    // At its end the scan holds no read lock, so another program may write.
+    Fixture::execute(path, QStringLiteral("BEGIN IMMEDIATE; UPDATE PhoneList SET Notes = 'x'; COMMIT"));
+}
+
+void TestRecordset::findFirstByName_data()
+{
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<int>("expectedId");
+    QTest::newRow("apostrophe in last name") << QStringLiteral("O'Brien") << QStringLiteral("Pat") << 2;
+    QTest::newRow("apostrophe in first name") << QStringLiteral("Dunn") << QStringLiteral("D'Arcy") << 3;
+    QTest::newRow("commas in first name") << QStringLiteral("Eve") << QStringLiteral("Ann, Marie, Jo") << 4;
+    QTest::newRow("same name twice finds the first in order") << QStringLiteral("Smith") << QStringLiteral("John") << 5;
+    QTest::newRow("letter case ignored") << QStringLiteral("smith") << QStringLiteral("JOHN") << 5;
+    QTest::newRow("quote characters are values too") << QStringLiteral("x' OR '1'='1") << QStringLiteral("y") << 0;
+    QTest::newRow("nobody") << QStringLiteral("Nobody") << QStringLiteral("Here") << 0;
+}
+
+void TestRecordset::findFirstByName()
+{
+    QFETCH(QString, lastName);
+    QFETCH(QString, firstName);
+    QFETCH(int, expectedId);
+    const QString path = Fixture::createPhoneFile(m_folder->path(),
+                                                  {{QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                   {QStringLiteral("O'Brien"), QStringLiteral("Pat")},
+                                                   {QStringLiteral("Dunn"), QStringLiteral("D'Arcy")},
+                                                   {QStringLiteral("Eve"), QStringLiteral("Ann, Marie, Jo")},
+                                                   {QStringLiteral("Smith"), QStringLiteral("John")},
+                                                   {QStringLiteral("Smith"), QStringLiteral("John")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    records->MoveLast();
+    const bool found = records->FindFirst(ContactTable::NameCondition, {lastName, firstName});
+    QCOMPARE(found, expectedId != 0);
+    // A find that matches nothing leaves the current row where it was.
+    QCOMPARE(records->value(QStringLiteral("ID")).toInt(), expectedId != 0 ? expectedId : 6);
+}
+
+void TestRecordset::findFirstById()
+{
+    const QString path = Fixture::createPhoneFile(
+        m_folder->path(), {{QStringLiteral("Brown"), QStringLiteral("Bo")}, {QStringLiteral("Adams"), QStringLiteral("Al")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QVERIFY(records->FindFirst(ContactTable::idCondition(1)));
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
+    QCOMPARE(records->absolutePosition(), 1);
+    QCOMPARE(ContactTable::idCondition(4'000'000'000LL), QStringLiteral("ID = 4000000000"));
+}
+
+void TestRecordset::addNewSavesLastUntilTheNextRefresh()
+{
+    const QString path = Fixture::createPhoneFile(
+        m_folder->path(), {{QStringLiteral("Brown"), QStringLiteral("Bo")}, {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    records->AddNew();
+    QCOMPARE(records->editMode(), Recordset::EditAdd);
+    records->setValue(QStringLiteral("LastName"), QStringLiteral("Adams"));
+    records->setValue(QStringLiteral("FirstName"), QStringLiteral("Al"));
+    records->Update();
+    QCOMPARE(records->editMode(), Recordset::EditNone);
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
+    records->MoveLast();
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Adams"));
+    QCOMPARE(records->value(QStringLiteral("ID")).toInt(), 3);
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT count(*) FROM PhoneList WHERE LastName = 'Adams'")).toInt(), 1);
+}
+
+void TestRecordset::editWritesOnlyTheChangedColumns()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Brown"), QStringLiteral("Bo")}});
+    Fixture::execute(path, QStringLiteral("ALTER TABLE PhoneList ADD COLUMN Birthday TEXT;"
+                                          "UPDATE PhoneList SET Birthday = '1970-01-01', Notes = 'kept'"));
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    records->Edit();
+    records->setValue(QStringLiteral("FirstName"), QStringLiteral("Bob"));
+    records->commit();
+    const QVariantMap row = Fixture::rows(path).first();
+    QCOMPARE(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Bob"));
+    QCOMPARE(row.value(QStringLiteral("Birthday")).toString(), QStringLiteral("1970-01-01"));
+    QCOMPARE(row.value(QStringLiteral("Notes")).toString(), QStringLiteral("kept"));
+}
+
+void TestRecordset::deleteThenMoveNextReachesTheFollowingRow()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(),
+                                                  {{QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                   {QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                                   {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    records->MoveNext();
+    records->Delete();
+    QVERIFY(!records->hasCurrentRow());
+    records->MoveNext();
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Clark"));
+    records->Delete();
+    records->MoveNext();
+    QVERIFY(records->Eof());
+    records->MovePrevious();
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Adams"));
+    QCOMPARE(Fixture::rows(path).size(), 1);
+}
+
+void TestRecordset::readOnlyFileIsNotUpdatable()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Adams"), QStringLiteral("Al")}});
+    auto connection = DBEngine::OpenDatabase(path, SqliteConnection::Access::ReadOnly);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QVERIFY(!records->Updatable());
+    QCOMPARE(records->value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
+    records->Edit();
+    records->setValue(QStringLiteral("FirstName"), QStringLiteral("Alan"));
+    try {
+        records->commit();
+        QFAIL("a read-only file took a save");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.number(), StoreError::NotUpdatable);
+    }
+    QCOMPARE(Fixture::rows(path).first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
+    auto writable = DBEngine::OpenDatabase(path);
+    QVERIFY(Recordset::open(*writable, ContactTable::Query)->Updatable());
+}
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "tst_recordset.moc"

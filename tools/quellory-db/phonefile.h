@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class SqliteConnection;
+
+// Makes new address book files: the PhoneList table whose name index serves the window's order.
+namespace PhoneFile {
+
+// Creates an empty address book readable by its owner only; refuses to touch a file that exists.
+// Throws StoreError.
+void create(const QString &path);
+
+}
