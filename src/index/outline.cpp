@@ -121,6 +121,9 @@ QString Outline::fullPath(int index) const
 void Outline::removeItem(int index)
 {
     requireItem(index);
+    const int row = m_bulkDepth > 0 ? -1 : rowOfItem(index);
+    if (row >= 0)
+        beginRemoveRows({}, row, row);
     m_items.erase(m_items.begin() + index);
     if (m_listIndex == index)
         m_listIndex = -1;
@@ -128,18 +131,13 @@ void Outline::removeItem(int index)
         --m_listIndex;
     if (m_bulkDepth > 0)
         return;
-    const auto removedRow = std::lower_bound(m_rows.begin(), m_rows.end(), index);
-    if (removedRow != m_rows.end() && *removedRow == index) {
-        const int row = int(removedRow - m_rows.begin());
-        beginRemoveRows({}, row, row);
-        m_rows.erase(m_rows.begin() + row);
-        std::for_each(m_rows.begin() + row, m_rows.end(), [](int &item) { --item; });
+    const auto later = row >= 0 ? m_rows.erase(m_rows.begin() + row) : std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    std::for_each(later, m_rows.end(), [](int &item) { --item; });
+    if (row >= 0)
         endRemoveRows();
-    } else {
-        std::for_each(removedRow, m_rows.end(), [](int &item) { --item; });
-    }
     // The removed item's children now belong to whatever precedes them, which may show or hide them.
-    publishRows(std::min(index, itemCount() - 1));
+    if (itemCount() > 0)
+        publishRows(std::min(index, itemCount() - 1));
     emit listIndexChanged(m_listIndex);
 }
 

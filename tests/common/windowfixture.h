@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/fixture.h"
+
+#include "app/phone.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+
+// A real window over a real phone.mdb in a temporary folder, with every message box recorded.
+class WindowFixture
+{
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    QString folder() const { return m_folder.path(); }
+    QString path() const;
+    QString createPhoneFile(const QList<Fixture::Person> &people);
+
+    // Builds and loads the window; shows it when it loaded.
+    bool load();
+    Phone &window() { return *m_window; }
+
+    template <typename Control>
+    Control *control(const char *name, int index = 0) const
+    {
+        for (Control *found : m_window->findChildren<Control *>(QLatin1String(name)))
+            if (found->property("Index").toInt() == index)
+                return found;
+        return nullptr;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<Phone> m_window;
+};
