@@ -1,5 +1,6 @@
 #include "phone.h"
 
+#include "clickablelabel.h"
 #include "messagebox.h"
 #include "multilinetextfield.h"
 #include "textfield.h"
@@ -36,7 +37,12 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_programFolder(programFolder)
     , m_controls(PhoneLayout::layOut(this, m_outline, m_data1))
+    , m_pages(m_controls)
+    , m_nameIndex(m_outline)
 {
+    connect(m_controls.Label1, &ClickableLabel::Click, this, [this] { m_pages.ShowHomePage(); });
+    connect(m_controls.Label2, &ClickableLabel::Click, this, [this] { m_pages.ShowWorkPage(); });
+    connect(m_controls.Label3, &ClickableLabel::Click, this, [this] { m_pages.ShowNotesPage(); });
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
     connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
@@ -95,7 +101,34 @@ void Phone::LoadContacts()
 {
     m_data1.setRecordSource(ContactTable::Query);
     m_data1.Refresh();
+    bindFieldArrays();
+    m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
+    m_nameIndex.CollapseOutline();
+    m_pages.ShowHomePage();
     m_homeKeyQueued = true;
+}
+
+void Phone::bindFieldArrays()
+{
+    PhoneControls &c = m_controls;
+    const std::array<QString, 2> prefixes{QStringLiteral("Work"), QStringLiteral("Home")};
+    for (int member = 0; member < 2; ++member) {
+        const QString &prefix = prefixes[size_t(member)];
+        c.tPhone[member]->setDataField(prefix + QStringLiteral("Phone"));
+        c.tAddress[member]->setDataField(prefix + QStringLiteral("Address"));
+        c.tCity[member]->setDataField(prefix + QStringLiteral("City"));
+        c.tRegion[member]->setDataField(prefix + QStringLiteral("Region"));
+        c.tCountry[member]->setDataField(prefix + QStringLiteral("Country"));
+        c.tPost[member]->setDataField(prefix + QStringLiteral("PostalCode"));
+        for (BoundField *field : std::initializer_list<BoundField *>{c.tPhone[member], c.tAddress[member], c.tCity[member],
+                                                                     c.tRegion[member], c.tCountry[member], c.tPost[member]})
+            m_data1.bind(field);
+    }
+}
+
+void Phone::reportError(const StoreError &error)
+{
+    MessageBox::show(this, error.text());
 }
 
 void Phone::showEvent(QShowEvent *event)

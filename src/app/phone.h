@@ -1,8 +1,10 @@
 #pragma once
 
+#include "detailpages.h"
 #include "phonelayout.h"
 
 #include "data/navigator.h"
+#include "index/nameindex.h"
 #include "index/outline.h"
 
 #include <QWidget>
@@ -38,6 +40,8 @@ private:
     bool ConnectDatabase(const QString &path);
     void createSecondMembers();
     void LoadContacts();
+    void bindFieldArrays();
+    void reportError(const StoreError &error);
 
     void cExitClick();
     void cAboutClick();
@@ -49,5 +53,7 @@ private:
     Outline m_outline;
     Navigator m_data1;
     PhoneControls m_controls;
+    DetailPages m_pages;
+    NameIndex m_nameIndex;
     bool m_homeKeyQueued = false;
 };

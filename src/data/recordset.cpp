@@ -84,21 +84,6 @@ std::unique_ptr<Recordset> Recordset::Clone(const QStringList &columns) const
     return std::unique_ptr<Recordset>(new Recordset(m_connection, m_query, m_keyset, columns));
 }
 
-bool Recordset::Eof() const
-{
-    return m_position >= m_keyset->size();
-}
-
-bool Recordset::Bof() const
-{
-    return m_keyset->size() == 0 || m_position < 0;
-}
-
-bool Recordset::hasCurrentRow() const
-{
-    return !m_currentDeleted && m_position >= 0 && m_position < m_keyset->size();
-}
-
 void Recordset::MoveFirst()
 {
     moveTo(0, LeavingAction::MoveFirst);
@@ -186,7 +171,23 @@ QVariant Recordset::value(const QString &column) const
 const QVariant &Recordset::value(int columnIndex) const
 {
     requireCurrentRow();
+    if (m_rowInStream && m_values.isEmpty())
+        takeRow(*m_stream);
     return m_values.at(columnIndex);
+}
+
+QByteArrayView Recordset::utf8(int columnIndex) const
+{
+    requireCurrentRow();
+    if (m_rowInStream)
+        return m_stream->utf8(columnIndex);
+    const QVariant &stored = m_values.at(columnIndex);
+    if (stored.isNull())
+        return {};
+    if (m_utf8.isEmpty())
+        m_utf8.resize(m_columns.size());
+    m_utf8[columnIndex] = stored.toString().toUtf8();
+    return m_utf8.at(columnIndex);
 }
 
 void Recordset::AddNew()
@@ -314,6 +315,8 @@ bool Recordset::Updatable() const
 void Recordset::loadCurrentRow()
 {
     m_values.clear();
+    m_utf8.clear();
+    m_rowInStream = false;
     if (!hasCurrentRow()) {
         // Past the end a stream has nothing more to give; resetting it lets other programs write again.
         m_stream.reset();
@@ -347,11 +350,11 @@ bool Recordset::readStreamedRow(qint64 id)
         return false;
     }
     m_streamPosition = m_position;
-    takeRow(*m_stream);
+    m_rowInStream = true;
     return true;
 }
 
-void Recordset::takeRow(const SqliteStatement &statement)
+void Recordset::takeRow(const SqliteStatement &statement) const
 {
     m_values.resize(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
@@ -360,7 +363,7 @@ void Recordset::takeRow(const SqliteStatement &statement)
 
 void Recordset::requireCurrentRow() const
 {
-    if (!hasCurrentRow() || m_values.isEmpty())
+    if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream))
         throw noCurrentRecord();
 }
 

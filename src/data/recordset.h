@@ -55,9 +55,9 @@ public:
     void setListener(RecordsetListener *listener) { m_listener = listener; }
 
     qsizetype recordCount() const { return m_keyset->size(); }
-    bool Eof() const;
-    bool Bof() const;
-    bool hasCurrentRow() const;
+    bool Eof() const { return m_position >= m_keyset->size(); }
+    bool Bof() const { return m_keyset->size() == 0 || m_position < 0; }
+    bool hasCurrentRow() const { return !m_currentDeleted && m_position >= 0 && m_position < m_keyset->size(); }
     // The current row's place in the order, -1 when no row is current.
     qsizetype absolutePosition() const { return hasCurrentRow() ? m_position : -1; }
 
@@ -73,6 +73,9 @@ public:
     QVariant value(const QString &column) const;
     // By position in columns(), for loops that look the index up once.
     const QVariant &value(int columnIndex) const;
+    // The current row's value as UTF-8 text, null for a null value; valid until the cursor moves.
+    // Scans read names this way without making a string of every column.
+    QByteArrayView utf8(int columnIndex) const;
 
     EditMode editMode() const { return m_editMode; }
     void AddNew();
@@ -94,7 +97,7 @@ private:
     bool leave(LeavingAction action);
     void loadCurrentRow();
     bool readStreamedRow(qint64 id);
-    void takeRow(const SqliteStatement &statement);
+    void takeRow(const SqliteStatement &statement) const;
     void requireCurrentRow() const;
     void requireUpdatable() const;
     void commitNewRow();
@@ -117,7 +120,10 @@ private:
 
     qsizetype m_position = 0;
     bool m_currentDeleted = false;
-    QVector<QVariant> m_values;
+    // A row from the stream is read out of the statement only when a value is asked for.
+    bool m_rowInStream = false;
+    mutable QVector<QVariant> m_values;
+    mutable QList<QByteArray> m_utf8;
 
     EditMode m_editMode = EditNone;
     QHash<int, QVariant> m_buffer;

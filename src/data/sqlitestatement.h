@@ -31,7 +31,7 @@ public:
     bool isNull(int column) const;
     qint64 int64(int column) const;
     QVariant value(int column) const;
-    // The column's UTF-8 bytes, valid until the next step.
+    // The column's UTF-8 bytes, valid until the next step; a null view for a null value.
     QByteArrayView utf8(int column) const;
 
 private:

@@ -28,12 +28,46 @@ void Outline::Clear()
 {
     BulkChange change(*this);
     m_items.clear();
+    // Keeps the buffer, since a refill needs about as much again.
+    m_characters.truncate(0);
     m_listIndex = -1;
 }
 
-void Outline::AddItem(const QString &text)
+void Outline::AddItem(QStringView text)
 {
-    m_items.push_back(Item{text, 1, false});
+    const qsizetype start = m_characters.size();
+    m_characters += text;
+    appendItem(start, text.size());
+}
+
+void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
+{
+    // Most names are plain ASCII, which widens without decoding; anything else goes through the decoder.
+    const qsizetype start = m_characters.size();
+    qsizetype length = 0;
+    for (QByteArrayView piece : pieces)
+        length += piece.size();
+    m_characters.resize(start + length);
+    char16_t *out = reinterpret_cast<char16_t *>(m_characters.data()) + start;
+    unsigned char seen = 0;
+    for (QByteArrayView piece : pieces) {
+        for (const char byte : piece) {
+            seen |= static_cast<unsigned char>(byte);
+            *out++ = static_cast<unsigned char>(byte);
+        }
+    }
+    if (seen & 0x80) {
+        m_characters.truncate(start);
+        for (QByteArrayView piece : pieces)
+            m_characters += QString::fromUtf8(piece);
+        length = m_characters.size() - start;
+    }
+    appendItem(start, length);
+}
+
+void Outline::appendItem(qsizetype start, qsizetype length)
+{
+    m_items.push_back(Item{start, int(length), 1, false});
     if (m_bulkDepth > 0)
         return;
     const int row = int(m_rows.size());
@@ -42,9 +76,10 @@ void Outline::AddItem(const QString &text)
     endInsertRows();
 }
 
-void Outline::reserve(qsizetype count)
+void Outline::reserve(qsizetype items, qsizetype characters)
 {
-    m_items.reserve(size_t(count));
+    m_items.reserve(size_t(items));
+    m_characters.reserve(characters);
 }
 
 void Outline::setListIndex(int index)
@@ -57,10 +92,11 @@ void Outline::setListIndex(int index)
     emit listIndexChanged(index);
 }
 
-QString Outline::itemText(int index) const
+QStringView Outline::itemTextView(int index) const
 {
     requireItem(index);
-    return m_items[size_t(index)].text;
+    const Item &item = m_items[size_t(index)];
+    return QStringView(m_characters).sliced(item.start, item.length);
 }
 
 int Outline::Indent(int index) const
@@ -112,9 +148,9 @@ bool Outline::isItemVisible(int index) const
 QString Outline::fullPath(int index) const
 {
     requireItem(index);
-    QStringList texts{m_items[size_t(index)].text};
+    QStringList texts{itemText(index)};
     for (int parent = parentOf(index); parent >= 0; parent = parentOf(parent))
-        texts.prepend(m_items[size_t(parent)].text);
+        texts.prepend(itemText(parent));
     return texts.join(QLatin1Char('\\'));
 }
 
@@ -160,7 +196,7 @@ QVariant Outline::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_items[size_t(item)].text;
+        return itemText(item);
     case IndentRole:
         return m_items[size_t(item)].indent;
     case HasSubItemsRole:

@@ -31,14 +31,18 @@ public:
 
     void Clear();
     // Appends an item at level 1, folded.
-    void AddItem(const QString &text);
-    void reserve(qsizetype count);
+    void AddItem(QStringView text);
+    // The same for a text given as UTF-8 pieces end to end, decoded straight into the outline's own storage.
+    void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces);
+    void reserve(qsizetype items, qsizetype characters);
     int itemCount() const { return int(m_items.size()); }
 
     int ListIndex() const { return m_listIndex; }
     void setListIndex(int index);
 
-    QString itemText(int index) const;
+    QString itemText(int index) const { return itemTextView(index).toString(); }
+    // Valid until the next item is added.
+    QStringView itemTextView(int index) const;
     int Indent(int index) const;
     void setIndent(int index, int indent);
     bool isExpanded(int index) const;
@@ -60,10 +64,12 @@ signals:
     void listIndexChanged(int index);
 
 private:
+    // The texts of all items lie end to end in one buffer, so a million names cost no million strings.
     struct Item {
-        QString text;
-        int indent = 1;
-        bool expanded = false;
+        qsizetype start;
+        int length;
+        int indent;
+        bool expanded;
     };
 
     void requireItem(int index) const;
@@ -72,7 +78,10 @@ private:
     // Publishes a new set of visible rows with the smallest signals that describe the change.
     void publishRows(int changedItem);
 
+    void appendItem(qsizetype start, qsizetype length);
+
     std::vector<Item> m_items;
+    QString m_characters;
     std::vector<int> m_rows;
     int m_listIndex = -1;
     int m_bulkDepth = 0;

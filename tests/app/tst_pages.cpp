@@ -1,0 +1,142 @@
+#include "common/windowfixture.h"
+
+#include "app/messagebox.h"
+#include "index/outline.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+class TestPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void labelsSwitchPages_data();
+    void labelsSwitchPages();
+    void homePageShowsTheWorkColumns();
+    void fieldsShowTheStoredValues();
+    void startupFillsTheIndexFolded();
+
+private:
+    QStringList visibleAddressFields() const;
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestPages::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->createPhoneFile(
+        {{QStringLiteral("Adams"), QStringLiteral("Al"),
+          {{QStringLiteral("WorkPhone"), QStringLiteral("555-0100")}, {QStringLiteral("HomePhone"), QStringLiteral("555-0199")},
+           {QStringLiteral("WorkCity"), QStringLiteral("Leeds")}, {QStringLiteral("HomeCity"), QStringLiteral("York")},
+           {QStringLiteral("Notes"), QStringLiteral("first line\nsecond line")}}},
+         {QStringLiteral("brown"), QStringLiteral("Bo")},
+         {QStringLiteral("Brown"), QStringLiteral("Amy")},
+         {QStringLiteral("7up"), QStringLiteral("Soda")},
+         {QStringLiteral("Zed"), QVariant()},
+         {QStringLiteral("Young"), QStringLiteral("Yu")}});
+    QVERIFY(m_fixture->load());
+}
+
+void TestPages::cleanup()
+{
+    m_fixture.reset();
+}
+
+QStringList TestPages::visibleAddressFields() const
+{
+    QStringList shown;
+    for (const char *name : {"tPhone", "tAddress", "tCity", "tRegion", "tCountry", "tPost"})
+        for (int member = 0; member < 2; ++member)
+            if (m_fixture->control<QWidget>(name, member)->isVisible())
+                shown << QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(member);
+    return shown;
+}
+
+void TestPages::labelsSwitchPages_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("member");
+    QTest::addColumn<bool>("notes");
+    QTest::newRow("Home") << QStringLiteral("Label1") << QStringLiteral("pTab1") << 0 << false;
+    QTest::newRow("Work") << QStringLiteral("Label2") << QStringLiteral("pTab2") << 1 << false;
+    QTest::newRow("Notes") << QStringLiteral("Label3") << QStringLiteral("pTab3") << -1 << true;
+}
+
+void TestPages::labelsSwitchPages()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, picture);
+    QFETCH(int, member);
+    QFETCH(bool, notes);
+    // Twice: clicking the label of the page already shown changes nothing.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(m_fixture->control<QLabel>(label.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(m_fixture->control<QLabel>("Picture2")->pixmap().toImage(),
+                 m_fixture->control<QLabel>(picture.toLatin1().constData())->pixmap().toImage());
+        QCOMPARE(m_fixture->control<QWidget>("tNotes")->isVisible(), notes);
+        QCOMPARE(m_fixture->control<QWidget>("tLName")->isVisible(), !notes);
+        QCOMPARE(m_fixture->control<QWidget>("tFName")->isVisible(), !notes);
+        QStringList expected;
+        if (member >= 0)
+            for (const char *name : {"tPhone", "tAddress", "tCity", "tRegion", "tCountry", "tPost"})
+                expected << QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(member);
+        QCOMPARE(visibleAddressFields(), expected);
+    }
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestPages::homePageShowsTheWorkColumns()
+{
+    QTest::mouseClick(m_fixture->control<QWidget>("Next"), Qt::LeftButton);
+    auto *shownPhone = [this] {
+        for (int member = 0; member < 2; ++member)
+            if (auto *field = m_fixture->control<QLineEdit>("tPhone", member); field->isVisible())
+                return field;
+        return static_cast<QLineEdit *>(nullptr);
+    }();
+    QCOMPARE(shownPhone->text(), QStringLiteral("555-0100"));
+    QTest::mouseClick(m_fixture->control<QLabel>("Label2"), Qt::LeftButton);
+    QCOMPARE(m_fixture->control<QLineEdit>("tPhone", 1)->text(), QStringLiteral("555-0199"));
+    QCOMPARE(m_fixture->control<QLineEdit>("tCity", 1)->text(), QStringLiteral("York"));
+    QVERIFY(m_fixture->control<QLineEdit>("tPhone", 1)->isVisible());
+    // Notes hides the names and addresses; going back shows the same person's Work columns again.
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
+    QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), QStringLiteral("first line\nsecond line"));
+    QTest::mouseClick(m_fixture->control<QLabel>("Label1"), Qt::LeftButton);
+    QCOMPARE(m_fixture->control<QLineEdit>("tCity", 0)->text(), QStringLiteral("Leeds"));
+}
+
+void TestPages::fieldsShowTheStoredValues()
+{
+    QCOMPARE(m_fixture->control<QLineEdit>("tLName")->text(), QStringLiteral("7up"));
+    QCOMPARE(m_fixture->control<QLineEdit>("tRegion", 0)->text(), QString());
+    QCOMPARE(m_fixture->control<QLineEdit>("tRegion", 1)->text(), QString());
+}
+
+void TestPages::startupFillsTheIndexFolded()
+{
+    auto &window = m_fixture->window();
+    auto *view = window.findChild<QAbstractItemView *>(QStringLiteral("Outline1"));
+    QAbstractItemModel *model = view->model();
+    QCOMPARE(model->rowCount(), 26);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A"));
+    QCOMPARE(model->index(25, 0).data().toString(), QStringLiteral("Z"));
+    // The digit initial and the missing first name are passed over; everyone else is filed.
+    QString lettersWithNames;
+    for (int row = 0; row < 26; ++row)
+        if (model->index(row, 0).data(Outline::HasSubItemsRole).toBool())
+            lettersWithNames += model->index(row, 0).data().toString();
+    QCOMPARE(lettersWithNames, QStringLiteral("ABY"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
