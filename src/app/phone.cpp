@@ -8,6 +8,7 @@
 #include "data/contacttable.h"
 #include "data/dbengine.h"
 #include "data/storeerror.h"
+#include "index/outlineview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,6 +47,14 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
     connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
+    connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
+    connect(m_controls.Outline1, &OutlineView::KeyPress, this, [this](int &characterCode) {
+        if (characterCode == '\r')
+            m_nameIndex.toggleSelected();
+    });
+    connect(m_controls.Outline1, &OutlineView::Collapse, this, [this](int index) { m_outline.setListIndex(index); });
+    connect(m_controls.Outline1, &OutlineView::PictureDblClick, this, [this](int index) { m_outline.setListIndex(index); });
 
     m_data1.bind(m_controls.tLName);
     m_data1.bind(m_controls.tFName);
@@ -178,10 +187,21 @@ void Phone::cAboutClick()
 
 void Phone::Data1RecordMoved()
 {
-    Recordset &records = m_data1.Recordset();
-    if (!records.hasCurrentRow())
+    const Recordset &records = m_data1.Recordset();
+    m_data1.setCaption(NameIndex::captionFor(records));
+    if (records.hasCurrentRow())
+        m_nameIndex.follow(ContactTable::displayName(records.value(ContactTable::LastNameColumn),
+                                                     records.value(ContactTable::FirstNameColumn)));
+}
+
+void Phone::Outline1Click()
+{
+    const auto names = m_nameIndex.namesOf(m_outline.ListIndex());
+    if (!names)
         return;
-    const auto name = ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                records.value(ContactTable::FirstNameColumn));
-    m_data1.setCaption(name.value_or(QString()));
+    try {
+        m_data1.Recordset().FindFirst(ContactTable::NameCondition, {names->first, names->second});
+    } catch (const StoreError &error) {
+        reportError(error);
+    }
 }

@@ -46,6 +46,7 @@ private:
     void cExitClick();
     void cAboutClick();
     void Data1RecordMoved();
+    void Outline1Click();
 
     QString m_programFolder;
     QString DbPath;

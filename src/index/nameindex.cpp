@@ -1,6 +1,7 @@
 #include "nameindex.h"
 
 #include "outline.h"
+#include "tokensplitter.h"
 
 #include "data/contacttable.h"
 #include "data/recordset.h"
@@ -82,4 +83,50 @@ void NameIndex::CollapseOutline()
     for (int i = 0; i < count; ++i)
         if (m_outline.hasSubItems(i))
             m_outline.setExpanded(i, false);
+}
+
+const QString NameIndex::EndOfTableCaption =
+    QStringLiteral("  ******   End of table.  Press Add to add names.  ******    ");
+
+QString NameIndex::captionFor(const Recordset &records)
+{
+    if (!records.hasCurrentRow())
+        return EndOfTableCaption;
+    return ContactTable::displayName(records.value(ContactTable::LastNameColumn),
+                                     records.value(ContactTable::FirstNameColumn))
+        .value_or(QString());
+}
+
+void NameIndex::follow(const std::optional<QString> &displayName)
+{
+    if (!displayName)
+        return;
+    const int item = m_outline.findItem(*displayName);
+    if (item < 0)
+        return;
+    if (m_outline.isItemVisible(item)) {
+        m_outline.setListIndex(item);
+        return;
+    }
+    // Walking back from a folded name to the item that reads its letter ends at the name's own letter: every
+    // item in between is a name of that letter, and a name, holding ", ", never reads as a single letter.
+    m_outline.setListIndex(m_outline.parentOf(item));
+}
+
+std::optional<std::pair<QString, QString>> NameIndex::namesOf(int item) const
+{
+    if (item < 0 || m_outline.Indent(item) != 2)
+        return std::nullopt;
+    QString rest = m_outline.itemText(item);
+    QString lastName;
+    TokenSplitter::NextToken(rest, QStringLiteral(","), lastName);
+    // The rest begins with the space of ", ".
+    return std::pair(lastName, rest.mid(1));
+}
+
+void NameIndex::toggleSelected()
+{
+    const int item = m_outline.ListIndex();
+    if (item >= 0)
+        m_outline.setExpanded(item, !m_outline.isExpanded(item));
 }

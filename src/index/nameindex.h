@@ -2,8 +2,12 @@
 
 #include <QChar>
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class Outline;
 class Recordset;
@@ -22,6 +26,19 @@ public:
     void FillOutline(const Recordset &records, const ErrorReporter &reportError);
     // Folds every letter, so only the 26 letters show.
     void CollapseOutline();
+
+    // The navigator's caption for its current row: the display name, empty when a name is missing, or the
+    // end-of-table text when no row is current.
+    static QString captionFor(const Recordset &records);
+    static const QString EndOfTableCaption;
+
+    // Selects the item that reads displayName (the first such), or its letter when the letter is folded;
+    // leaves the selection alone when nothing reads so.
+    void follow(const std::optional<QString> &displayName);
+    // The last and first name of a name item, cut at the first comma; none for a letter.
+    std::optional<std::pair<QString, QString>> namesOf(int item) const;
+    // Folds or unfolds the selected item.
+    void toggleSelected();
 
 private:
     void fillLetter(QChar letter, const ErrorReporter &reportError);

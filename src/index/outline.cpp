@@ -13,7 +13,7 @@ Outline::BulkChange::BulkChange(Outline &outline)
 Outline::BulkChange::~BulkChange()
 {
     if (--m_outline.m_bulkDepth == 0) {
-        m_outline.m_rows = m_outline.visibleItems();
+        std::tie(m_outline.m_rows, m_outline.m_parents) = m_outline.structure();
         m_outline.endResetModel();
         emit m_outline.listIndexChanged(m_outline.m_listIndex);
     }
@@ -28,6 +28,7 @@ void Outline::Clear()
 {
     BulkChange change(*this);
     m_items.clear();
+    m_lookup.clear();
     // Keeps the buffer, since a refill needs about as much again.
     m_characters.truncate(0);
     m_listIndex = -1;
@@ -68,8 +69,10 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
 void Outline::appendItem(qsizetype start, qsizetype length)
 {
     m_items.push_back(Item{start, int(length), 1, false});
+    m_lookup.clear();
     if (m_bulkDepth > 0)
         return;
+    m_parents.push_back(-1);
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.push_back(itemCount() - 1);
@@ -137,7 +140,7 @@ bool Outline::isItemVisible(int index) const
 {
     requireItem(index);
     if (m_bulkDepth > 0) {
-        for (int parent = parentOf(index); parent >= 0; parent = parentOf(parent))
+        for (int parent = scanBackForParent(index); parent >= 0; parent = scanBackForParent(parent))
             if (!m_items[size_t(parent)].expanded)
                 return false;
         return true;
@@ -160,7 +163,11 @@ void Outline::removeItem(int index)
     const int row = m_bulkDepth > 0 ? -1 : rowOfItem(index);
     if (row >= 0)
         beginRemoveRows({}, row, row);
+    // The removed text stays in the buffer, so the view of it outlives the item.
+    const QStringView removedText = itemTextView(index);
     m_items.erase(m_items.begin() + index);
+    if (m_lookup.isBuilt())
+        m_lookup.removed(index, removedText, itemCount(), [this](int item) { return itemTextView(item); });
     if (m_listIndex == index)
         m_listIndex = -1;
     else if (m_listIndex > index)
@@ -172,8 +179,7 @@ void Outline::removeItem(int index)
     if (row >= 0)
         endRemoveRows();
     // The removed item's children now belong to whatever precedes them, which may show or hide them.
-    if (itemCount() > 0)
-        publishRows(std::min(index, itemCount() - 1));
+    publishRows(std::min(index, itemCount() - 1));
     emit listIndexChanged(m_listIndex);
 }
 
@@ -216,11 +222,13 @@ void Outline::requireItem(int index) const
         throw std::out_of_range("outline item index");
 }
 
-std::vector<int> Outline::visibleItems() const
+std::pair<std::vector<int>, std::vector<int>> Outline::structure() const
 {
-    // One pass with the chain of open ancestors: an item shows when every item above it in the chain is open.
+    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open.
     std::vector<int> rows;
+    std::vector<int> parents(m_items.size(), -1);
     struct Ancestor {
+        int item;
         int indent;
         bool open;
     };
@@ -232,12 +240,20 @@ std::vector<int> Outline::visibleItems() const
         const bool visible = chain.empty() || chain.back().open;
         if (visible)
             rows.push_back(i);
-        chain.push_back({item.indent, visible && item.expanded});
+        if (!chain.empty())
+            parents[size_t(i)] = chain.back().item;
+        chain.push_back({i, item.indent, visible && item.expanded});
     }
-    return rows;
+    return {std::move(rows), std::move(parents)};
 }
 
 int Outline::parentOf(int index) const
+{
+    requireItem(index);
+    return m_bulkDepth > 0 ? scanBackForParent(index) : m_parents[size_t(index)];
+}
+
+int Outline::scanBackForParent(int index) const
 {
     const int indent = m_items[size_t(index)].indent;
     for (int i = index - 1; i >= 0; --i)
@@ -246,11 +262,28 @@ int Outline::parentOf(int index) const
     return -1;
 }
 
+int Outline::findItem(QStringView text) const
+{
+    const auto textAt = [this](int item) { return itemTextView(item); };
+    if (!m_lookup.isBuilt())
+        m_lookup.build(itemCount(), textAt);
+    return m_lookup.find(text, textAt);
+}
+
+int Outline::findItemStartingWith(QStringView prefix, int from) const
+{
+    for (int i = std::max(from, 0); i < itemCount(); ++i)
+        if (itemTextView(i).startsWith(prefix, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
 void Outline::publishRows(int changedItem)
 {
     if (m_bulkDepth > 0)
         return;
-    std::vector<int> rows = visibleItems();
+    auto [rows, parents] = structure();
+    m_parents = std::move(parents);
     if (rows == m_rows)
         return;
     // Folding or unfolding a shown item only adds or takes away the rows right below it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textlookup.h"
+
 #include <QAbstractListModel>
 
 #include <vector>
@@ -52,6 +54,13 @@ public:
     // The texts of the item's ancestors and of the item, from the top, joined by a backslash.
     QString fullPath(int index) const;
     void removeItem(int index);
+    // The item's parent, -1 for an item at the top.
+    int parentOf(int index) const;
+
+    // The first item whose text equals text, letter case counting, or -1; found without a scan.
+    int findItem(QStringView text) const;
+    // The first item from the given one on whose text starts with prefix, ignoring letter case, or -1.
+    int findItemStartingWith(QStringView prefix, int from = 0) const;
 
     // Between item numbers and the rows the views show; -1 for an item that is not visible.
     int rowOfItem(int index) const;
@@ -73,8 +82,9 @@ private:
     };
 
     void requireItem(int index) const;
-    std::vector<int> visibleItems() const;
-    int parentOf(int index) const;
+    // The visible items in order, and every item's parent.
+    std::pair<std::vector<int>, std::vector<int>> structure() const;
+    int scanBackForParent(int index) const;
     // Publishes a new set of visible rows with the smallest signals that describe the change.
     void publishRows(int changedItem);
 
@@ -83,6 +93,8 @@ private:
     std::vector<Item> m_items;
     QString m_characters;
     std::vector<int> m_rows;
+    std::vector<int> m_parents;
+    mutable TextLookup m_lookup;
     int m_listIndex = -1;
     int m_bulkDepth = 0;
 };

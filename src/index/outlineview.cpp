@@ -4,6 +4,7 @@
 #include "outlinedelegate.h"
 #include "outlinerowgeometry.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -118,9 +119,19 @@ void OutlineView::keyPressEvent(QKeyEvent *event)
 
 void OutlineView::keyboardSearch(const QString &search)
 {
-    m_movedByKeyboard = true;
-    QListView::keyboardSearch(search);
-    m_movedByKeyboard = false;
+    // Typing jumps to the first item, folded or not, that starts with what was typed in quick succession.
+    if (!m_sinceLastTyped.isValid() || m_sinceLastTyped.elapsed() > QApplication::keyboardInputInterval())
+        m_typedSoFar.clear();
+    m_typedSoFar += search;
+    m_sinceLastTyped.start();
+    const int item = m_outline.findItemStartingWith(m_typedSoFar);
+    if (item < 0)
+        return;
+    if (!m_outline.isItemVisible(item))
+        for (int parent = m_outline.parentOf(item); parent >= 0; parent = m_outline.parentOf(parent))
+            m_outline.setExpanded(parent, true);
+    m_outline.setListIndex(item);
+    emit Click();
 }
 
 void OutlineView::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListView>
 
 class Outline;
@@ -41,4 +42,6 @@ private:
     bool m_showingListIndex = false;
     bool m_movedByKeyboard = false;
     bool m_pressedOnMarker = false;
+    QString m_typedSoFar;
+    QElapsedTimer m_sinceLastTyped;
 };

@@ -24,6 +24,11 @@ private slots:
     void emptyTableGivesTheLettersOnly();
     void collapseFoldsEveryLetter();
     void refillReplacesTheItems();
+    void followSelectsTheFirstOfTwinsOrTheFoldedLetter();
+    void followKeepsRightAfterRemovals();
+    void namesOfCutsAtTheFirstComma_data();
+    void namesOfCutsAtTheFirstComma();
+    void captionFollowsTheCurrentRow();
 
 private:
     // The index as text: letters alone, names indented under them; only letters with names are shown.
@@ -147,6 +152,90 @@ void TestNameIndex::refillReplacesTheItems()
     m_index.FillOutline(*m_records, [this](const StoreError &error) { m_errors << error.text(); });
     QCOMPARE(m_outline.itemCount(), 27);
     QCOMPARE(m_outline.ListIndex(), -1);
+}
+
+void TestNameIndex::followSelectsTheFirstOfTwinsOrTheFoldedLetter()
+{
+    fill({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo")},
+          {QStringLiteral("smith"), QStringLiteral("Jo")}});
+    const int letterS = m_outline.findItem(QStringLiteral("S"));
+    m_index.follow(QStringLiteral("Smith, Jo"));
+    QCOMPARE(m_outline.ListIndex(), letterS);
+    m_outline.setExpanded(letterS, true);
+    m_index.follow(QStringLiteral("Smith, Jo"));
+    QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("Smith, Jo"));
+    QCOMPARE(m_outline.ListIndex(), letterS + 1);
+    // Letter case counts, and a name that is not there leaves the selection alone.
+    m_index.follow(QStringLiteral("smith, Jo"));
+    QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("smith, Jo"));
+    m_index.follow(QStringLiteral("Nobody, Here"));
+    QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("smith, Jo"));
+    m_index.follow(std::nullopt);
+    QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("smith, Jo"));
+}
+
+void TestNameIndex::followKeepsRightAfterRemovals()
+{
+    fill({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Brown"), QStringLiteral("Bo")},
+          {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    for (int i = 0; i < 3; ++i)
+        m_outline.setExpanded(m_outline.findItem(QString(QChar(u'A' + i))), true);
+    m_index.follow(QStringLiteral("Clark, Cy"));
+    QCOMPARE(m_outline.ListIndex(), 6);
+    // Removing the first twin makes the second the one found; later items move up by one.
+    m_outline.removeItem(1);
+    m_index.follow(QStringLiteral("Adams, Al"));
+    QCOMPARE(m_outline.ListIndex(), 1);
+    m_index.follow(QStringLiteral("Clark, Cy"));
+    QCOMPARE(m_outline.ListIndex(), 5);
+    m_outline.removeItem(1);
+    QCOMPARE(m_outline.findItem(QStringLiteral("Adams, Al")), -1);
+    QCOMPARE(m_outline.findItem(QStringLiteral("Brown, Bo")), 2);
+    QCOMPARE(m_outline.findItem(QStringLiteral("Z")), 27);
+}
+
+void TestNameIndex::namesOfCutsAtTheFirstComma_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::newRow("plain") << QStringLiteral("Adams, Al") << QStringLiteral("Adams") << QStringLiteral("Al");
+    QTest::newRow("apostrophe") << QStringLiteral("O'Brien, D'Arcy") << QStringLiteral("O'Brien") << QStringLiteral("D'Arcy");
+    QTest::newRow("commas in first name") << QStringLiteral("Eve, Ann, Marie") << QStringLiteral("Eve")
+                                          << QStringLiteral("Ann, Marie");
+}
+
+void TestNameIndex::namesOfCutsAtTheFirstComma()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, lastName);
+    QFETCH(QString, firstName);
+    m_outline.Clear();
+    m_outline.AddItem(QStringLiteral("A"));
+    m_outline.AddItem(item);
+    m_outline.setIndent(1, 2);
+    QCOMPARE(m_index.namesOf(1), std::optional(std::pair(lastName, firstName)));
+    QCOMPARE(m_index.namesOf(0), std::nullopt);
+    QCOMPARE(m_index.namesOf(-1), std::nullopt);
+}
+
+void TestNameIndex::captionFollowsTheCurrentRow()
+{
+    fill({{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QVariant()}});
+    QCOMPARE(NameIndex::captionFor(*m_records), QStringLiteral("Adams, Al"));
+    m_records->MoveNext();
+    QCOMPARE(NameIndex::captionFor(*m_records), QString());
+    m_records->MoveNext();
+    QCOMPARE(NameIndex::captionFor(*m_records), NameIndex::EndOfTableCaption);
+    QCOMPARE(NameIndex::EndOfTableCaption.size(), 61);
+    QCOMPARE(NameIndex::EndOfTableCaption,
+             QString(2, QLatin1Char(' ')) + QString(6, QLatin1Char('*')) + QString(3, QLatin1Char(' '))
+                 + QStringLiteral("End of table.  Press Add to add names.") + QString(2, QLatin1Char(' '))
+                 + QString(6, QLatin1Char('*')) + QString(4, QLatin1Char(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestNameIndex)

@@ -1,0 +1,208 @@
+#include "common/windowfixture.h"
+
+#include "app/messagebox.h"
+#include "index/nameindex.h"
+#include "index/outline.h"
+#include "index/outlinerowgeometry.h"
+#include "index/outlineview.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+using Fixture::Person;
+
+class TestPicking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clickingANameShowsThatPerson_data();
+    void clickingANameShowsThatPerson();
+    void steppingSelectsThePersonOrItsFoldedLetter();
+    void emptyTableShowsTheEndOfTableCaption();
+    void keysMoveFoldAndJump();
+    void foldingByTheMarkerSelectsTheLetter();
+
+private:
+    void load(const QList<Person> &people);
+    QModelIndex rowReading(const QString &text) const;
+    void clickText(const QString &text);
+    void doubleClickText(const QString &text);
+    QString selectedText() const;
+    QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    OutlineView *m_view = nullptr;
+};
+
+void TestPicking::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void TestPicking::cleanup()
+{
+    QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
+    m_fixture.reset();
+}
+
+void TestPicking::load(const QList<Person> &people)
+{
+    m_fixture->createPhoneFile(people);
+    QVERIFY(m_fixture->load());
+    m_view = m_fixture->control<OutlineView>("Outline1");
+    QVERIFY(m_view);
+}
+
+QModelIndex TestPicking::rowReading(const QString &text) const
+{
+    const QModelIndexList found = m_view->model()->match(m_view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                         Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return found.value(0);
+}
+
+void TestPicking::clickText(const QString &text)
+{
+    const QModelIndex row = rowReading(text);
+    QVERIFY2(row.isValid(), qPrintable(text));
+    const OutlineRowGeometry geometry(m_view->visualRect(row), row.data(Outline::IndentRole).toInt());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
+}
+
+void TestPicking::doubleClickText(const QString &text)
+{
+    const QModelIndex row = rowReading(text);
+    QVERIFY2(row.isValid(), qPrintable(text));
+    const QPoint point = OutlineRowGeometry(m_view->visualRect(row), row.data(Outline::IndentRole).toInt()).text.center();
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, point);
+}
+
+QString TestPicking::selectedText() const
+{
+    return m_view->currentIndex().data().toString();
+}
+
+void TestPicking::clickingANameShowsThatPerson_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("twin");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("apostrophes") << QStringLiteral("O") << QStringLiteral("O'Brien, D'Arcy") << 0 << QStringLiteral("D'Arcy")
+                                 << QStringLiteral("quoted");
+    QTest::newRow("commas in first name") << QStringLiteral("E") << QStringLiteral("Eve, Ann, Marie") << 0
+                                          << QStringLiteral("Ann, Marie") << QStringLiteral("listed");
+    QTest::newRow("second of twins finds the first") << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 1
+                                                     << QStringLiteral("Jo") << QStringLiteral("first twin");
+}
+
+void TestPicking::clickingANameShowsThatPerson()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, item);
+    QFETCH(int, twin);
+    QFETCH(QString, firstName);
+    QFETCH(QString, notes);
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("O'Brien"), QStringLiteral("D'Arcy"), {{QStringLiteral("Notes"), QStringLiteral("quoted")}}},
+          {QStringLiteral("Eve"), QStringLiteral("Ann, Marie"), {{QStringLiteral("Notes"), QStringLiteral("listed")}}},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), {{QStringLiteral("Notes"), QStringLiteral("first twin")}}},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), {{QStringLiteral("Notes"), QStringLiteral("second twin")}}}});
+    doubleClickText(letter);
+    QModelIndex target = rowReading(item);
+    QVERIFY(target.isValid());
+    const QModelIndex first = target;
+    target = target.siblingAtRow(target.row() + twin);
+    const OutlineRowGeometry geometry(m_view->visualRect(target), 2);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
+    QCOMPARE(caption(), item);
+    QCOMPARE(m_fixture->control<QLineEdit>("tFName")->text(), firstName);
+    QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
+    // The selection follows the record found: the first of twins.
+    QCOMPARE(m_view->currentIndex(), first);
+}
+
+void TestPicking::steppingSelectsThePersonOrItsFoldedLetter()
+{
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("adams"), QStringLiteral("Bo")},
+          {QStringLiteral("Brown"), QStringLiteral("Cy")}});
+    // The first row became current before the index was filled, so nothing is selected yet.
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    QVERIFY(!m_view->currentIndex().isValid());
+    auto *next = m_fixture->control<QToolButton>("Next");
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(caption(), QStringLiteral("adams, Bo"));
+    QCOMPARE(selectedText(), QStringLiteral("A"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(caption(), QStringLiteral("Brown, Cy"));
+    QCOMPARE(selectedText(), QStringLiteral("B"));
+    doubleClickText(QStringLiteral("A"));
+    QTest::mouseClick(m_fixture->control<QToolButton>("Previous"), Qt::LeftButton);
+    QCOMPARE(selectedText(), QStringLiteral("adams, Bo"));
+    QTest::mouseClick(m_fixture->control<QToolButton>("First"), Qt::LeftButton);
+    QCOMPARE(selectedText(), QStringLiteral("Adams, Al"));
+}
+
+void TestPicking::emptyTableShowsTheEndOfTableCaption()
+{
+    load({});
+    QCOMPARE(caption(), NameIndex::EndOfTableCaption);
+    QVERIFY(!m_view->currentIndex().isValid());
+    QTest::mouseClick(m_fixture->control<QToolButton>("Next"), Qt::LeftButton);
+    QCOMPARE(caption(), NameIndex::EndOfTableCaption);
+}
+
+void TestPicking::keysMoveFoldAndJump()
+{
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Avery"), QStringLiteral("Jo")},
+          {QStringLiteral("Smith"), QStringLiteral("Ann")},
+          {QStringLiteral("Smithers"), QStringLiteral("Bob")}});
+    clickText(QStringLiteral("A"));
+    QCOMPARE(selectedText(), QStringLiteral("A"));
+    QTest::keyClick(m_view, Qt::Key_Return);
+    QCOMPARE(m_view->model()->rowCount(), 28);
+    QTest::keyClick(m_view, Qt::Key_Down);
+    QTest::keyClick(m_view, Qt::Key_Down);
+    QCOMPARE(selectedText(), QStringLiteral("Avery, Jo"));
+    QCOMPARE(caption(), QStringLiteral("Avery, Jo"));
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    // Typing jumps to the first name that starts with the letters, unfolding its letter.
+    QTest::keyClicks(m_view, QStringLiteral("smithe"));
+    QCOMPARE(selectedText(), QStringLiteral("Smithers, Bob"));
+    QCOMPARE(caption(), QStringLiteral("Smithers, Bob"));
+    // Left folds the letter of the selected name and selects the letter; Enter unfolds it again.
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QCOMPARE(selectedText(), QStringLiteral("S"));
+    QTest::keyClick(m_view, Qt::Key_Left);
+    QCOMPARE(rowReading(QStringLiteral("Smith, Ann")), QModelIndex());
+    QTest::keyClick(m_view, Qt::Key_Return);
+    QVERIFY(rowReading(QStringLiteral("Smith, Ann")).isValid());
+}
+
+void TestPicking::foldingByTheMarkerSelectsTheLetter()
+{
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
+    doubleClickText(QStringLiteral("B"));
+    clickText(QStringLiteral("Brown, Bo"));
+    QCOMPARE(selectedText(), QStringLiteral("Brown, Bo"));
+    const QModelIndex letter = rowReading(QStringLiteral("B"));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, OutlineRowGeometry(m_view->visualRect(letter), 1).marker.center());
+    QVERIFY(!rowReading(QStringLiteral("Brown, Bo")).isValid());
+    QCOMPARE(selectedText(), QStringLiteral("B"));
+    QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+}
+
+QTEST_MAIN(TestPicking)
+#include "tst_picking.moc"
