@@ -1,45 +1,60 @@
-// Times the index and the record store on sample address books of 10,000, 100,000 and 1,000,000 people,
-// each beside its floor: the bare ordered read of record number, last and first name through SQLite itself.
+// Times the real window and its index on one sample address book, each measure beside its floor: the bare
+// ordered read of record number, last and first name through the SQLite C library, in the same process.
+// Usage: quellory-bench FOLDER, where FOLDER holds phone.mdb.
 
+#include "app/messagebox.h"
+#include "app/phone.h"
 #include "data/contacttable.h"
 #include "data/dbengine.h"
 #include "data/recordset.h"
 #include "data/storeerror.h"
 #include "index/nameindex.h"
 #include "index/outline.h"
+#include "index/outlineview.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QToolButton>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
 
-double medianSeconds(int runs, const std::function<void()> &work)
+double secondsOf(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e9);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-void bareOrderedRead(SqliteConnection &connection)
+double medianSeconds(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(secondsOf(work));
+    return median(times);
+}
+
+void bareOrderedRead(sqlite3 *database)
 {
     sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(connection.handle(),
-                       "SELECT ID, LastName, FirstName FROM PhoneList ORDER BY LastName, FirstName", -1, &statement,
-                       nullptr);
+    sqlite3_prepare_v2(database, "SELECT ID, LastName, FirstName FROM PhoneList ORDER BY LastName, FirstName", -1,
+                       &statement, nullptr);
     qint64 bytes = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         bytes += sqlite3_column_int64(statement, 0);
@@ -52,52 +67,117 @@ void bareOrderedRead(SqliteConnection &connection)
         QTextStream(stderr) << "the floor read nothing\n";
 }
 
-struct Row {
-    QString what;
-    qint64 people;
-    double seconds;
-    double floorSeconds;
-};
-
-void print(QTextStream &out, const Row &row)
+class Table
 {
-    out << QStringLiteral("%1 %2 %3 s %4 s %5\n")
-               .arg(row.what, -22)
-               .arg(row.people, 9)
-               .arg(row.seconds, 9, 'f', 4)
-               .arg(row.floorSeconds, 9, 'f', 4)
-               .arg(row.seconds / row.floorSeconds, 7, 'f', 2);
-    out.flush();
-}
+public:
+    explicit Table(qint64 people)
+        : m_people(people)
+    {
+    }
+
+    void ratio(const QString &what, double seconds, double floor)
+    {
+        line(what, QStringLiteral("%1 s").arg(seconds, 9, 'f', 4), QStringLiteral("%1 s").arg(floor, 9, 'f', 4),
+             QString::number(seconds / floor, 'f', 2));
+    }
+    void micro(const QString &what, double seconds)
+    {
+        line(what, QStringLiteral("%1 us").arg(seconds * 1e6, 8, 'f', 1), QString(), QString());
+    }
+    void megabytes(const QString &what, double bytes)
+    {
+        line(what, QStringLiteral("%1 MB").arg(bytes / 1e6, 8, 'f', 1), QString(), QString());
+    }
+
+private:
+    void line(const QString &what, const QString &value, const QString &floor, const QString &ratio)
+    {
+        m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                     .arg(what, -26)
+                     .arg(m_people, 9)
+                     .arg(value, 12)
+                     .arg(floor, 11)
+                     .arg(ratio, 5);
+        m_out.flush();
+    }
+
+    qint64 m_people;
+    QTextStream m_out{stdout};
+};
 
 }
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
-    QTextStream out(stdout);
+    QApplication application(argc, argv);
+    MessageBox::startRecording();
     const QString folder = application.arguments().value(1, QStringLiteral("."));
+    const QString path = QDir(folder).filePath(QStringLiteral("phone.mdb"));
 
-    out << QStringLiteral("%1 %2 %3   %4   %5\n").arg(QStringLiteral("measure"), -22).arg(QStringLiteral("people"), 9)
-               .arg(QStringLiteral("time"), 9).arg(QStringLiteral("floor"), 9).arg(QStringLiteral("ratio"), 7);
-    for (const qint64 people : {10'000LL, 100'000LL, 1'000'000LL}) {
-        const QString path = QDir(folder).filePath(QStringLiteral("people-%1.mdb").arg(people));
-        try {
-            auto connection = DBEngine::OpenDatabase(path);
-            const int runs = people >= 1'000'000 ? 5 : 9;
-            bareOrderedRead(*connection);
-            const double floor = medianSeconds(runs, [&] { bareOrderedRead(*connection); });
-
-            auto records = Recordset::open(*connection, ContactTable::Query);
-            Outline outline;
-            NameIndex index(outline);
-            const auto ignore = [](const StoreError &) {};
-            const double fill = medianSeconds(runs, [&] { index.FillOutline(*records, ignore); });
-            print(out, {QStringLiteral("FillOutline"), people, fill, floor});
-        } catch (const StoreError &error) {
-            QTextStream(stderr) << path << ": " << error.text() << "\n";
-            return 1;
-        }
+    qint64 people = 0;
+    {
+        auto connection = DBEngine::OpenDatabase(path);
+        people = Recordset::open(*connection, ContactTable::Query)->recordCount();
     }
+    Table table(people);
+    const int runs = people >= 1'000'000 ? 5 : 9;
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
+    bareOrderedRead(database);
+    const double floor = medianSeconds(runs, [&] { bareOrderedRead(database); });
+    sqlite3_close(database);
+
+    // Start-up of the real window: construction, Load and the first paint.
+    std::unique_ptr<Phone> window;
+    const double startup = secondsOf([&] {
+        window = std::make_unique<Phone>(folder);
+        if (!window->Load())
+            qFatal("the window did not load");
+        window->show();
+        window->repaint();
+        QCoreApplication::processEvents();
+    });
+    table.ratio(QStringLiteral("start-up of the window"), startup, floor);
+
+    {
+        auto connection = DBEngine::OpenDatabase(path);
+        auto records = Recordset::open(*connection, ContactTable::Query);
+        Outline outline;
+        NameIndex index(outline);
+        const double fill = medianSeconds(runs, [&] {
+            index.FillOutline(*records, [](const StoreError &) {});
+            index.CollapseOutline();
+        });
+        table.ratio(QStringLiteral("FillOutline + Collapse"), fill, floor);
+    }
+
+    // A step: MoveNext through the bar's button and the RecordMoved that follows.
+    auto *next = window->findChild<QToolButton *>(QStringLiteral("Next"));
+    auto *first = window->findChild<QToolButton *>(QStringLiteral("First"));
+    std::vector<double> steps;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 500 == 0)
+            first->click();
+        steps.push_back(secondsOf([&] { next->click(); }));
+    }
+    table.micro(QStringLiteral("navigator step (median)"), median(steps));
+
+    // A find: picking a name in the index, as a click on it does.
+    auto *view = window->findChild<OutlineView *>(QStringLiteral("Outline1"));
+    auto *outline = static_cast<Outline *>(view->model());
+    std::mt19937 random(7);
+    std::vector<double> finds;
+    for (int i = 0; i < 2000; ++i) {
+        int item = int(random() % quint32(outline->itemCount()));
+        while (outline->Indent(item) != 2)
+            item = (item + 1) % outline->itemCount();
+        outline->setListIndex(item);
+        finds.push_back(secondsOf([&] { emit view->Click(); }));
+    }
+    table.micro(QStringLiteral("find by name (median)"), median(finds));
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    table.megabytes(QStringLiteral("peak memory"), double(usage.ru_maxrss) * 1024.0);
     return 0;
 }

@@ -18,6 +18,8 @@ MultiLineTextField *MultiLineTextField::createMember(int index) const
     auto *member = new MultiLineTextField(objectName(), m_dataField, parentWidget());
     member->setPlainText(toPlainText());
     member->document()->setModified(false);
+    member->m_value = m_value;
+    member->m_valuePending = m_valuePending;
     member->setFrameShape(frameShape());
     member->setTabChangesFocus(tabChangesFocus());
     member->setVerticalScrollBarPolicy(verticalScrollBarPolicy());
@@ -32,13 +34,37 @@ int MultiLineTextField::memberIndex() const
 
 void MultiLineTextField::showValue(const QVariant &value)
 {
-    setPlainText(value.toString());
-    document()->setModified(false);
+    const QString text = value.toString();
+    // Laying out a document is the dearest part of a step, so an unchanged value is left as it is.
+    if (!m_valuePending && !isChanged() && text == m_value)
+        return;
+    m_value = text;
+    m_valuePending = !isVisible();
+    if (!m_valuePending)
+        display(m_value);
+}
+
+QString MultiLineTextField::text() const
+{
+    return m_valuePending ? m_value : toPlainText();
 }
 
 bool MultiLineTextField::isChanged() const
 {
-    return document()->isModified();
+    return !m_valuePending && document()->isModified();
+}
+
+void MultiLineTextField::showEvent(QShowEvent *event)
+{
+    if (std::exchange(m_valuePending, false))
+        display(m_value);
+    QPlainTextEdit::showEvent(event);
+}
+
+void MultiLineTextField::display(const QString &text)
+{
+    setPlainText(text);
+    document()->setModified(false);
 }
 
 void MultiLineTextField::keyPressEvent(QKeyEvent *event)

@@ -18,7 +18,7 @@ public:
     QString dataField() const override { return m_dataField; }
     void setDataField(const QString &column) { m_dataField = column; }
     void showValue(const QVariant &value) override;
-    QString text() const override { return toPlainText(); }
+    QString text() const override;
     bool isChanged() const override;
 
 signals:
@@ -26,7 +26,14 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void display(const QString &text);
+
     QString m_dataField;
+    // A hidden field lays out a value only when it is shown; stepping through people costs no text layout
+    // for the pages nobody sees.
+    QString m_value;
+    bool m_valuePending = false;
 };

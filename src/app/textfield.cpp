@@ -15,6 +15,8 @@ TextField *TextField::createMember(int index) const
 {
     auto *member = new TextField(objectName(), m_dataField, parentWidget());
     member->setText(QLineEdit::text());
+    member->m_value = m_value;
+    member->m_valuePending = m_valuePending;
     member->setFrame(hasFrame());
     FieldArray::copyLook(this, member, index);
     return member;
@@ -27,7 +29,33 @@ int TextField::memberIndex() const
 
 void TextField::showValue(const QVariant &value)
 {
-    setText(value.toString());
+    m_value = value.toString();
+    m_valuePending = !isVisible();
+    if (!m_valuePending)
+        display(m_value);
+}
+
+QString TextField::text() const
+{
+    return m_valuePending ? m_value : QLineEdit::text();
+}
+
+bool TextField::isChanged() const
+{
+    return !m_valuePending && isModified();
+}
+
+void TextField::showEvent(QShowEvent *event)
+{
+    if (std::exchange(m_valuePending, false))
+        display(m_value);
+    QLineEdit::showEvent(event);
+}
+
+void TextField::display(const QString &text)
+{
+    if (isModified() || QLineEdit::text() != text)
+        setText(text);
     setModified(false);
     setCursorPosition(0);
 }

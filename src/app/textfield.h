@@ -19,8 +19,8 @@ public:
     QString dataField() const override { return m_dataField; }
     void setDataField(const QString &column) { m_dataField = column; }
     void showValue(const QVariant &value) override;
-    QString text() const override { return QLineEdit::text(); }
-    bool isChanged() const override { return isModified(); }
+    QString text() const override;
+    bool isChanged() const override;
 
 signals:
     // The handler may clear the character code (set it to 0), and then nothing is typed.
@@ -28,7 +28,14 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void display(const QString &text);
+
     QString m_dataField;
+    // A hidden field lays out a value only when it is shown; stepping through people costs no text layout
+    // for the pages nobody sees.
+    QString m_value;
+    bool m_valuePending = false;
 };

@@ -36,6 +36,7 @@ void Navigator::Refresh()
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);
     m_recordset->setListener(this);
+    lookUpFieldColumns();
     recordMoved();
 }
 
@@ -66,8 +67,16 @@ void Navigator::bind(BoundField *field)
     m_fields.push_back(field);
     if (!m_recordset)
         return;
+    lookUpFieldColumns();
     const bool current = m_recordset->hasCurrentRow() && m_recordset->editMode() != Recordset::EditAdd;
-    field->showValue(current ? m_recordset->value(field->dataField()) : QVariant());
+    field->showValue(current ? m_recordset->value(m_fieldColumns.back()) : QVariant());
+}
+
+void Navigator::lookUpFieldColumns()
+{
+    m_fieldColumns.clear();
+    for (const BoundField *field : m_fields)
+        m_fieldColumns.push_back(m_recordset->columnIndex(field->dataField()));
 }
 
 void Navigator::CommitFields()
@@ -161,6 +170,6 @@ void Navigator::showCurrentRow()
     if (!m_recordset)
         return;
     const bool current = m_recordset->hasCurrentRow() && m_recordset->editMode() != Recordset::EditAdd;
-    for (BoundField *field : m_fields)
-        field->showValue(current ? m_recordset->value(field->dataField()) : QVariant());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->showValue(current ? m_recordset->value(m_fieldColumns[i]) : QVariant());
 }

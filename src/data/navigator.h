@@ -62,6 +62,7 @@ private:
     void copyFieldsIntoRow(bool changedOnly);
     void saveFields();
     void showCurrentRow();
+    void lookUpFieldColumns();
 
     QString m_databaseName;
     QString m_recordSource;
@@ -69,4 +70,6 @@ private:
     std::unique_ptr<SqliteConnection> m_connection;
     std::unique_ptr<class Recordset> m_recordset;
     std::vector<BoundField *> m_fields;
+    // Each bound field's column in the current record set, looked up once a refresh.
+    std::vector<int> m_fieldColumns;
 };

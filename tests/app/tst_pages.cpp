@@ -118,6 +118,7 @@ void TestPages::fieldsShowTheStoredValues()
 {
     QCOMPARE(m_fixture->control<QLineEdit>("tLName")->text(), QStringLiteral("7up"));
     QCOMPARE(m_fixture->control<QLineEdit>("tRegion", 0)->text(), QString());
+    QTest::mouseClick(m_fixture->control<QLabel>("Label2"), Qt::LeftButton);
     QCOMPARE(m_fixture->control<QLineEdit>("tRegion", 1)->text(), QString());
 }
 

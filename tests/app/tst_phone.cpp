@@ -225,6 +225,7 @@ void TestPhone::navigatorStepsInNameOrder()
     // The bar stops at the last person.
     QCOMPARE(seen, QStringList({QStringLiteral("Adams|Al|Adams, Al"), QStringLiteral("adams|Zed|adams, Zed"),
                                 QStringLiteral("Smith|John|Smith, John"), QStringLiteral("Smith|John|Smith, John")}));
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), QStringLiteral("plays chess"));
     QTest::mouseClick(m_fixture->control<QToolButton>("First"), Qt::LeftButton);
     QCOMPARE(caption->text(), QStringLiteral("Adams, Al"));

@@ -125,9 +125,10 @@ void TestPicking::clickingANameShowsThatPerson()
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
     QCOMPARE(caption(), item);
     QCOMPARE(m_fixture->control<QLineEdit>("tFName")->text(), firstName);
-    QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
     // The selection follows the record found: the first of twins.
     QCOMPARE(m_view->currentIndex(), first);
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
+    QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
 }
 
 void TestPicking::steppingSelectsThePersonOrItsFoldedLetter()
