@@ -40,7 +40,15 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_controls(PhoneLayout::layOut(this, m_outline, m_data1))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)
+    , m_editState(m_controls)
+    , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
+    , m_deletePerson(this, m_controls, m_data1, m_outline)
 {
+    connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
+    connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
+    connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
+    connect(&m_data1, &Navigator::RecordLeaving, this,
+            [this](int &action, bool &save) { m_addUpdate.Data1RecordLeaving(action, save); });
     connect(m_controls.Label1, &ClickableLabel::Click, this, [this] { m_pages.ShowHomePage(); });
     connect(m_controls.Label2, &ClickableLabel::Click, this, [this] { m_pages.ShowWorkPage(); });
     connect(m_controls.Label3, &ClickableLabel::Click, this, [this] { m_pages.ShowNotesPage(); });
@@ -104,6 +112,7 @@ void Phone::createSecondMembers()
     c.tCountry[1] = c.tCountry[0]->createMember(1);
     c.tPost[1] = c.tPost[0]->createMember(1);
     PhoneLayout::setTabOrder(c);
+    m_editState.watchFields();
 }
 
 void Phone::LoadContacts()

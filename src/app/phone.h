@@ -4,6 +4,9 @@
 #include "phonelayout.h"
 
 #include "data/navigator.h"
+#include "editing/addupdate.h"
+#include "editing/deleteperson.h"
+#include "editing/editstate.h"
 #include "index/nameindex.h"
 #include "index/outline.h"
 
@@ -56,5 +59,8 @@ private:
     PhoneControls m_controls;
     DetailPages m_pages;
     NameIndex m_nameIndex;
+    EditState m_editState;
+    AddUpdate m_addUpdate;
+    DeletePerson m_deletePerson;
     bool m_homeKeyQueued = false;
 };

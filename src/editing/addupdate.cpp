@@ -1,0 +1,132 @@
+#include "addupdate.h"
+
+#include "editstate.h"
+
+#include "app/detailpages.h"
+#include "app/messagebox.h"
+#include "app/phonelayout.h"
+#include "app/textfield.h"
+#include "data/contacttable.h"
+#include "data/navigator.h"
+#include "data/storeerror.h"
+#include "index/nameindex.h"
+
+AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
+                     EditState &editState, DetailPages &pages)
+    : m_window(window)
+    , m_controls(controls)
+    , m_navigator(navigator)
+    , m_nameIndex(nameIndex)
+    , m_editState(editState)
+    , m_pages(pages)
+{
+}
+
+void AddUpdate::cNewClick()
+{
+    try {
+        try {
+            SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
+        } catch (const StoreError &error) {
+            // With no current row (an empty table, or past the end) the last saved number stays.
+            if (error.number() != StoreError::NoCurrentRecord)
+                throw;
+        }
+        m_navigator.Recordset().AddNew();
+        m_navigator.setCaption(QStringLiteral("New Record"));
+        m_editState.BeginEdit();
+        // The last name lies on the Home page, which must be showing before it can take the focus.
+        m_pages.ShowHomePage();
+        m_controls.tLName->setFocus(Qt::OtherFocusReason);
+    } catch (const StoreError &error) {
+        MessageBox::show(m_window, error.text());
+    }
+}
+
+void AddUpdate::cUpdateClick()
+{
+    if (!m_navigator.Recordset().Updatable()) {
+        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        return;
+    }
+    if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
+        MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+        return;
+    }
+    if (m_navigator.editMode() == Recordset::EditAdd)
+        saveNewRecord();
+    else
+        saveShownRecord();
+}
+
+void AddUpdate::saveNewRecord()
+{
+    try {
+        Recordset &records = m_navigator.Recordset();
+        records.Update();
+        if (m_navigator.editMode() == Recordset::EditNone) {
+            records.MoveLast();
+            SavedId = records.value(ContactTable::IdColumn).toLongLong();
+            refreshAndFindSaved();
+        } else {
+            // The save was refused: this find drops the pending row and shows the person from before Add.
+            m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
+        }
+        m_editState.EndEdit();
+    } catch (const StoreError &error) {
+        // Whatever failed, the window stays editing with everything typed still in the fields.
+        MessageBox::show(m_window, error.text());
+    }
+}
+
+void AddUpdate::saveShownRecord()
+{
+    try {
+        m_navigator.CommitFields();
+        if (m_navigator.editMode() != Recordset::EditNone) {
+            m_navigator.ReloadFields();
+        } else {
+            SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
+            refreshAndFindSaved();
+        }
+        m_editState.EndEdit();
+    } catch (const StoreError &error) {
+        if (error.number() == StoreError::CommitFailed)
+            MessageBox::beep();
+    }
+}
+
+void AddUpdate::refreshAndFindSaved()
+{
+    m_navigator.Refresh();
+    m_nameIndex.FillOutline(m_navigator.Recordset(),
+                            [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
+    m_nameIndex.CollapseOutline();
+    m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
+}
+
+void AddUpdate::Data1RecordLeaving(int &action, bool &save)
+{
+    switch (LeavingAction(action)) {
+    case LeavingAction::Update:
+        if (save
+            && MessageBox::show(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+                != MessageBox::Yes) {
+            action = int(LeavingAction::Cancel);
+            save = false;
+        }
+        break;
+    case LeavingAction::Find:
+        save = false;
+        break;
+    case LeavingAction::Close:
+        if (save
+            && MessageBox::show(m_window, QStringLiteral("Commit Changes before Closing?"),
+                                MessageBox::YesNo | MessageBox::ExclamationIcon)
+                != MessageBox::Yes)
+            save = false;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+class Navigator;
+class Outline;
+class QWidget;
+struct PhoneControls;
+
+// Delete: removes the navigator's current person after asking, and that person's item from the index.
+class DeletePerson
+{
+public:
+    DeletePerson(QWidget *window, const PhoneControls &controls, Navigator &navigator, Outline &outline);
+
+    void cDeleteClick();
+
+private:
+    // The item to take out with the current person: the selected name, or the first item from the selected
+    // letter on that reads the person's display name; -1 when there is none.
+    int itemOfCurrentPerson();
+
+    QWidget *m_window;
+    const PhoneControls &m_controls;
+    Navigator &m_navigator;
+    Outline &m_outline;
+};
