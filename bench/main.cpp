@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -175,6 +176,34 @@ int main(int argc, char *argv[])
         finds.push_back(secondsOf([&] { emit view->Click(); }));
     }
     table.micro(QStringLiteral("find by name (median)"), median(finds));
+
+    // The whole Update of an edited person: save, refresh, fill, fold and find, against the floor plus one bare
+    // save of a single row.
+    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(database, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_stmt *save = nullptr;
+    sqlite3_prepare_v2(database, "UPDATE PhoneList SET Notes = ?1 WHERE ID = 1", -1, &save, nullptr);
+    const double bareSave = medianSeconds(runs, [&] {
+        static int round = 0;
+        const QByteArray notes = QByteArray::number(++round);
+        sqlite3_bind_text(save, 1, notes.constData(), int(notes.size()), SQLITE_TRANSIENT);
+        sqlite3_step(save);
+        sqlite3_reset(save);
+    });
+    sqlite3_finalize(save);
+    sqlite3_close(database);
+    auto *firstName = window->findChild<QWidget *>(QStringLiteral("tFName"));
+    auto *update = window->findChild<QAbstractButton *>(QStringLiteral("cUpdate"));
+    std::vector<double> updates;
+    for (int i = 0; i < runs; ++i) {
+        QKeyEvent press(QEvent::KeyPress, i % 2 ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                        i % 2 ? QStringLiteral("\b") : QStringLiteral("x"));
+        QCoreApplication::sendEvent(firstName, &press);
+        if (!update->isEnabled())
+            qFatal("typing did not start an edit");
+        updates.push_back(secondsOf([&] { update->click(); }));
+    }
+    table.ratio(QStringLiteral("Update of a person"), median(updates), floor + bareSave);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -118,6 +118,8 @@ void Phone::createSecondMembers()
 void Phone::LoadContacts()
 {
     m_data1.setRecordSource(ContactTable::Query);
+    // The index is filled right after every refresh; reading the names in the same pass spares it one.
+    m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
     m_data1.Refresh();
     bindFieldArrays();
     m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });

@@ -2,38 +2,62 @@
 
 #include <algorithm>
 
-Keyset::Keyset(std::vector<qint64> ids)
+Keyset::Keyset(std::vector<qint64> ids, std::unique_ptr<PrefetchedColumns> prefetched)
     : m_ids(std::move(ids))
+    , m_prefetched(std::move(prefetched))
 {
 }
 
 void Keyset::append(qint64 id)
 {
     m_ids.push_back(id);
-    if (m_positionsValid) {
-        const std::pair<qint64, qsizetype> entry(id, size() - 1);
-        m_positions.insert(std::lower_bound(m_positions.begin(), m_positions.end(), entry), entry);
-    }
+    m_prefetched.reset();
+    m_positionsValid = false;
 }
 
 void Keyset::removeAt(qsizetype position)
 {
     m_ids.erase(m_ids.begin() + position);
+    m_prefetched.reset();
     m_positionsValid = false;
 }
 
 qsizetype Keyset::positionOf(qint64 id) const
 {
-    if (!m_positionsValid) {
-        m_positions.clear();
-        m_positions.reserve(m_ids.size());
-        for (size_t i = 0; i < m_ids.size(); ++i)
-            m_positions.emplace_back(m_ids[i], qsizetype(i));
-        std::sort(m_positions.begin(), m_positions.end());
-        m_positionsValid = true;
+    if (!m_positionsValid)
+        indexPositions();
+    if (!m_positionById.empty() || m_positions.empty()) {
+        const qint64 slot = id - m_lowestId;
+        if (slot < 0 || slot >= qint64(m_positionById.size()))
+            return -1;
+        return m_positionById[size_t(slot)];
     }
     const auto found = std::lower_bound(m_positions.begin(), m_positions.end(), std::pair<qint64, qsizetype>(id, -1));
     if (found == m_positions.end() || found->first != id)
         return -1;
     return found->second;
+}
+
+void Keyset::indexPositions() const
+{
+    m_positionById.clear();
+    m_positions.clear();
+    m_positionsValid = true;
+    if (m_ids.empty())
+        return;
+    const auto [lowest, highest] = std::minmax_element(m_ids.begin(), m_ids.end());
+    m_lowestId = *lowest;
+    // A table of positions by number costs no sort; it is used while it is no more than a few times the keyset.
+    const quint64 span = quint64(*highest) - quint64(*lowest) + 1;
+    if (span <= 4 * m_ids.size() + 1024) {
+        m_positionById.assign(size_t(span), -1);
+        // Backwards, so that a number held twice (a foreign table may) maps to its first place.
+        for (size_t i = m_ids.size(); i-- > 0;)
+            m_positionById[size_t(m_ids[i] - m_lowestId)] = qsizetype(i);
+        return;
+    }
+    m_positions.reserve(m_ids.size());
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        m_positions.emplace_back(m_ids[i], qsizetype(i));
+    std::sort(m_positions.begin(), m_positions.end());
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "prefetchedcolumns.h"
+
 #include <QtGlobal>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,7 +12,7 @@
 class Keyset
 {
 public:
-    explicit Keyset(std::vector<qint64> ids);
+    Keyset(std::vector<qint64> ids, std::unique_ptr<PrefetchedColumns> prefetched);
 
     qsizetype size() const { return qsizetype(m_ids.size()); }
     qint64 at(qsizetype position) const { return m_ids[size_t(position)]; }
@@ -20,9 +23,19 @@ public:
     // The position of a record number, or -1 when the keyset does not hold it.
     qsizetype positionOf(qint64 id) const;
 
+    // Columns read with the record numbers, until a scan has used them or the keyset changed; may be null.
+    const PrefetchedColumns *prefetched() const { return m_prefetched.get(); }
+    void releasePrefetched() { m_prefetched.reset(); }
+
 private:
+    void indexPositions() const;
+
     std::vector<qint64> m_ids;
-    // Record numbers sorted with their positions, built on the first look-up after a change.
+    std::unique_ptr<PrefetchedColumns> m_prefetched;
+    // Built on the first look-up after a change: positions by record number when the numbers are dense (as a
+    // table's own numbering keeps them), else record numbers sorted with their positions.
+    mutable std::vector<qsizetype> m_positionById;
+    mutable qint64 m_lowestId = 0;
     mutable std::vector<std::pair<qint64, qsizetype>> m_positions;
     mutable bool m_positionsValid = false;
 };

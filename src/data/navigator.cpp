@@ -31,7 +31,7 @@ void Navigator::Refresh()
 {
     if (!m_connection)
         m_connection = DBEngine::OpenDatabase(m_databaseName);
-    auto recordset = Recordset::open(*m_connection, m_recordSource);
+    auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns);
     for (const BoundField *field : m_fields)
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);

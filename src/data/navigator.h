@@ -24,6 +24,8 @@ public:
     QString databaseName() const { return m_databaseName; }
     void setRecordSource(const QString &query) { m_recordSource = query; }
     QString recordSource() const { return m_recordSource; }
+    // Columns read along with the record numbers at each refresh, for a scan that follows it at once.
+    void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
 
     // Opens the file on first use, runs the query again and makes the first row current.
     void Refresh();
@@ -66,6 +68,7 @@ private:
 
     QString m_databaseName;
     QString m_recordSource;
+    QStringList m_prefetchColumns;
     QString m_caption;
     std::unique_ptr<SqliteConnection> m_connection;
     std::unique_ptr<class Recordset> m_recordset;

@@ -32,16 +32,21 @@ StoreError noCurrentRecord()
 
 }
 
-std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query)
+std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
+                                           const QStringList &prefetch)
 {
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2)").arg(quotedIdentifier(IdColumn), query));
+    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(QStringList{IdColumn} + prefetch), query));
     std::vector<qint64> ids;
+    auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch);
     keys.start();
-    while (keys.step())
+    while (keys.step()) {
         ids.push_back(keys.int64(0));
-    return std::unique_ptr<Recordset>(
-        new Recordset(connection, query, std::make_shared<Keyset>(std::move(ids)), QStringList()));
+        if (prefetched)
+            prefetched->append(keys, 1);
+    }
+    return std::unique_ptr<Recordset>(new Recordset(
+        connection, query, std::make_shared<Keyset>(std::move(ids), std::move(prefetched)), QStringList()));
 }
 
 Recordset::Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
@@ -70,6 +75,12 @@ Recordset::Recordset(SqliteConnection &connection, const QString &query, std::sh
             tables << table;
     }
     m_idColumn = columnIndex(IdColumn);
+    if (const PrefetchedColumns *prefetched = m_keyset->prefetched(); prefetched && !projection.isEmpty()) {
+        for (const QString &column : std::as_const(m_columns))
+            m_prefetchSlots.push_back(column.compare(IdColumn, Qt::CaseInsensitive) == 0 ? -1 : prefetched->slotOf(column));
+        if (std::count(m_prefetchSlots.begin(), m_prefetchSlots.end(), -1) != 1)
+            m_prefetchSlots.clear();
+    }
     // Rows can be written back only when every column comes straight from one table.
     if (tables.size() == 1 && !tables.first().isEmpty())
         m_table = tables.first();
@@ -125,7 +136,8 @@ bool Recordset::leave(LeavingAction action)
         return false;
     // Whatever the listener did not save is dropped with the row it belonged to.
     m_editMode = EditNone;
-    m_buffer.clear();
+    if (!m_buffer.isEmpty())
+        m_buffer.clear();
     return true;
 }
 
@@ -173,6 +185,14 @@ const QVariant &Recordset::value(int columnIndex) const
     requireCurrentRow();
     if (m_rowInStream && m_values.isEmpty())
         takeRow(*m_stream);
+    if (m_rowInPrefetch && m_values.isEmpty()) {
+        for (int column = 0; column < m_columns.size(); ++column) {
+            const int slot = m_prefetchSlots[size_t(column)];
+            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetched()->text(m_position, slot);
+            m_values.append(slot < 0 ? QVariant(m_keyset->at(m_position))
+                                     : text.isNull() ? QVariant() : QVariant(QString::fromUtf8(text)));
+        }
+    }
     return m_values.at(columnIndex);
 }
 
@@ -181,7 +201,9 @@ QByteArrayView Recordset::utf8(int columnIndex) const
     requireCurrentRow();
     if (m_rowInStream)
         return m_stream->utf8(columnIndex);
-    const QVariant &stored = m_values.at(columnIndex);
+    if (m_rowInPrefetch && m_prefetchSlots[size_t(columnIndex)] >= 0)
+        return m_keyset->prefetched()->text(m_position, m_prefetchSlots[size_t(columnIndex)]);
+    const QVariant &stored = value(columnIndex);
     if (stored.isNull())
         return {};
     if (m_utf8.isEmpty())
@@ -314,14 +336,22 @@ bool Recordset::Updatable() const
 
 void Recordset::loadCurrentRow()
 {
-    m_values.clear();
-    m_utf8.clear();
+    if (!m_values.isEmpty())
+        m_values.clear();
+    if (!m_utf8.isEmpty())
+        m_utf8.clear();
     m_rowInStream = false;
+    m_rowInPrefetch = false;
     if (!hasCurrentRow()) {
         // Past the end a stream has nothing more to give; resetting it lets other programs write again.
         m_stream.reset();
+        // A scan that used the prefetched columns has no more need of them.
+        if (!m_prefetchSlots.empty() && m_position >= m_keyset->size())
+            m_keyset->releasePrefetched();
         return;
     }
+    if (readPrefetchedRow())
+        return;
     const qint64 id = m_keyset->at(m_position);
     if (readStreamedRow(id))
         return;
@@ -332,6 +362,13 @@ void Recordset::loadCurrentRow()
     }
     takeRow(*m_rowStatement);
     m_rowStatement->start();
+}
+
+bool Recordset::readPrefetchedRow()
+{
+    const PrefetchedColumns *prefetched = m_keyset->prefetched();
+    m_rowInPrefetch = !m_prefetchSlots.empty() && prefetched && m_position < prefetched->rowCount();
+    return m_rowInPrefetch;
 }
 
 bool Recordset::readStreamedRow(qint64 id)
@@ -363,7 +400,7 @@ void Recordset::takeRow(const SqliteStatement &statement) const
 
 void Recordset::requireCurrentRow() const
 {
-    if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream))
+    if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream && !m_rowInPrefetch))
         throw noCurrentRecord();
 }
 

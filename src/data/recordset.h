@@ -46,8 +46,10 @@ class Recordset
 public:
     enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
 
-    // Runs the query reduced to its record numbers; throws StoreError when it cannot run.
-    static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query);
+    // Runs the query reduced to its record numbers; throws StoreError when it cannot run. The prefetched
+    // columns are read in the same pass, for the first clone that scans them.
+    static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query,
+                                           const QStringList &prefetch = {});
     ~Recordset();
 
     // A cursor at the first row. Given columns, it reads only those, streaming them while it steps forward.
@@ -97,6 +99,7 @@ private:
     bool leave(LeavingAction action);
     void loadCurrentRow();
     bool readStreamedRow(qint64 id);
+    bool readPrefetchedRow();
     void takeRow(const SqliteStatement &statement) const;
     void requireCurrentRow() const;
     void requireUpdatable() const;
@@ -122,6 +125,9 @@ private:
     bool m_currentDeleted = false;
     // A row from the stream is read out of the statement only when a value is asked for.
     bool m_rowInStream = false;
+    // For a clone whose columns were all read with the keyset: each column's slot there, -1 for the ID.
+    std::vector<int> m_prefetchSlots;
+    bool m_rowInPrefetch = false;
     mutable QVector<QVariant> m_values;
     mutable QList<QByteArray> m_utf8;
 

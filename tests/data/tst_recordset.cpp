@@ -29,6 +29,7 @@ private slots:
     void cloneSharesTheKeysetWithItsOwnPosition();
     void projectedCloneStreamsOnlyItsColumns();
 
+    void prefetchedNamesServeTheFirstScan();
     void findFirstByName_data();
     void findFirstByName();
     void findFirstById();
@@ -174,6 +175,37 @@ void TestRecordset::projectedCloneStreamsOnlyItsColumns()
     QCOMPARE(seen, 50);
     // At its end the scan holds no read lock, so another program may write.
     Fixture::execute(path, QStringLiteral("BEGIN IMMEDIATE; UPDATE PhoneList SET Notes = 'x'; COMMIT"));
+}
+
+void TestRecordset::prefetchedNamesServeTheFirstScan()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(),
+                                                  {{QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                                   {QStringLiteral("Adams"), QVariant()},
+                                                   {QStringLiteral("\u00c9mile"), QStringLiteral("")},
+                                                   {QVariant(), QStringLiteral("Nobody")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query, {QStringLiteral("LastName"), QStringLiteral("FirstName")});
+    const auto scanAll = [&records] {
+        QStringList seen;
+        auto scan = records->Clone({QStringLiteral("LastName"), QStringLiteral("FirstName")});
+        for (; !scan->Eof(); scan->MoveNext()) {
+            const auto describe = [](QByteArrayView text) {
+                return text.isNull() ? QStringLiteral("<null>") : QString::fromUtf8(text);
+            };
+            seen << describe(scan->utf8(1)) + QLatin1Char('|') + describe(scan->utf8(2)) + QLatin1Char('|')
+                    + scan->value(QStringLiteral("ID")).toString() + QLatin1Char('|')
+                    + scan->value(QStringLiteral("FirstName")).toString();
+        }
+        return seen;
+    };
+    const QStringList expected{QStringLiteral("<null>|Nobody|4|Nobody"), QStringLiteral("Adams|<null>|2|"),
+                               QStringLiteral("Brown|Bo|1|Bo"), QStringLiteral("\u00c9mile||3|")};
+    QCOMPARE(scanAll(), expected);
+    // The second scan reads the table itself, and so does one after the keyset changed.
+    QCOMPARE(scanAll(), expected);
+    Fixture::execute(path, QStringLiteral("UPDATE PhoneList SET FirstName = 'Bob' WHERE ID = 1"));
+    QVERIFY(scanAll().contains(QStringLiteral("Brown|Bob|1|Bob")));
 }
 
 void TestRecordset::findFirstByName_data()
