@@ -61,6 +61,7 @@ QFrame *line(QWidget *window, const char *name, int x1, int y1, int x2, int y2)
 {
     auto *control = new QFrame(window);
     control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(QLatin1String(name));
     const QPoint from(fromTwips(x1), fromTwips(y1));
     const QPoint to(fromTwips(x2), fromTwips(y2));
     control->setGeometry(QRect(from, to).normalized().adjusted(0, 0, 1, 1));
@@ -72,6 +73,7 @@ QLabel *picture(QWidget *window, const char *name, const QString &resource, cons
 {
     auto *control = new QLabel(window);
     control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(QLatin1String(name));
     control->setPixmap(QPixmap(resource));
     control->setGeometry(place);
     return control;
@@ -142,10 +144,12 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
 
     c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465));
     c.Picture2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    c.Picture2->setAccessibleName(QStringLiteral("Page tabs"));
     paint(c.Picture2, LightCyan);
 
     c.Picture1 = new QWidget(window);
     c.Picture1->setObjectName(QStringLiteral("Picture1"));
+    c.Picture1->setAccessibleName(QStringLiteral("Home and Work page"));
     c.Picture1->setGeometry(twips(2250, 600, 5715, 2790));
     paint(c.Picture1, LightGrey);
 

@@ -170,6 +170,10 @@ void TestPhone::windowIsFixedWithItsFontsAndFocus()
     QTRY_COMPARE(m_fixture->control<QLineEdit>("tLName")->cursorPosition(), 0);
     QVERIFY(!m_fixture->control<QPushButton>("cUpdate")->isEnabled());
     QVERIFY(m_fixture->control<QPushButton>("cNew")->isEnabled());
+    // Every control can be found by screen readers and UI automation.
+    for (QWidget *control : window.findChildren<QWidget *>())
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith(QLatin1String("qt_")))
+            QVERIFY2(!control->accessibleName().isEmpty() || qobject_cast<QLabel *>(control), qPrintable(control->objectName()));
     // Every label fits its text in the chosen face.
     for (QLabel *label : window.findChildren<QLabel *>())
         if (label->objectName().startsWith(QLatin1String("Label")))
