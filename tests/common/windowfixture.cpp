@@ -2,6 +2,9 @@
 
 #include "app/messagebox.h"
 #include "app/phone.h"
+#include "index/outline.h"
+#include "index/outlinerowgeometry.h"
+#include "index/outlineview.h"
 
 #include <QDir>
 #include <QTest>
@@ -38,4 +41,19 @@ bool WindowFixture::load()
         return false;
     QCoreApplication::processEvents();
     return true;
+}
+
+QModelIndex WindowFixture::indexRowReading(const QString &text) const
+{
+    const QAbstractItemModel *model = control<OutlineView>("Outline1")->model();
+    return model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchCaseSensitive).value(0);
+}
+
+void WindowFixture::clickIndexText(const QString &text)
+{
+    auto *view = control<OutlineView>("Outline1");
+    const QModelIndex row = indexRowReading(text);
+    QVERIFY2(row.isValid(), qPrintable(text));
+    const OutlineRowGeometry geometry(view->visualRect(row), row.data(Outline::IndentRole).toInt());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, geometry.text.center());
 }

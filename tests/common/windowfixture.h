@@ -4,6 +4,7 @@
 
 #include "app/phone.h"
 
+#include <QModelIndex>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -33,6 +34,10 @@ public:
                 return found;
         return nullptr;
     }
+
+    // The name index as the user works it: the row showing a text, a click on an item's text.
+    QModelIndex indexRowReading(const QString &text) const;
+    void clickIndexText(const QString &text);
 
 private:
     QTemporaryDir m_folder;

@@ -70,8 +70,8 @@ private:
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
     QLineEdit *lineEdit(const char *name, int member = 0) const { return m_fixture->control<QLineEdit>(name, member); }
     void click(const char *button) { QTest::mouseClick(m_fixture->control<QWidget>(button), Qt::LeftButton); }
-    QModelIndex rowReading(const QString &text) const;
-    void clickItem(const QString &text);
+    QModelIndex rowReading(const QString &text) const { return m_fixture->indexRowReading(text); }
+    void clickItem(const QString &text) { m_fixture->clickIndexText(text); }
     void unfold(const QString &letter);
     QStringList shownNames() const;
     QVariant stored(qint64 id, const char *column) const;
@@ -110,21 +110,6 @@ bool TestEditing::browsing() const
 {
     return !m_fixture->control<QWidget>("cUpdate")->isEnabled() && m_fixture->control<QWidget>("cNew")->isEnabled()
         && m_fixture->control<QWidget>("cDelete")->isEnabled() && m_fixture->control<QWidget>("Data1")->isEnabled();
-}
-
-QModelIndex TestEditing::rowReading(const QString &text) const
-{
-    return m_view->model()
-        ->match(m_view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchCaseSensitive)
-        .value(0);
-}
-
-void TestEditing::clickItem(const QString &text)
-{
-    const QModelIndex row = rowReading(text);
-    QVERIFY2(row.isValid(), qPrintable(text));
-    const OutlineRowGeometry geometry(m_view->visualRect(row), row.data(Outline::IndentRole).toInt());
-    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
 }
 
 void TestEditing::unfold(const QString &letter)

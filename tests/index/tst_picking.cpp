@@ -31,8 +31,8 @@ private slots:
 
 private:
     void load(const QList<Person> &people);
-    QModelIndex rowReading(const QString &text) const;
-    void clickText(const QString &text);
+    QModelIndex rowReading(const QString &text) const { return m_fixture->indexRowReading(text); }
+    void clickText(const QString &text) { m_fixture->clickIndexText(text); }
     void doubleClickText(const QString &text);
     QString selectedText() const;
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
@@ -58,21 +58,6 @@ void TestPicking::load(const QList<Person> &people)
     QVERIFY(m_fixture->load());
     m_view = m_fixture->control<OutlineView>("Outline1");
     QVERIFY(m_view);
-}
-
-QModelIndex TestPicking::rowReading(const QString &text) const
-{
-    const QModelIndexList found = m_view->model()->match(m_view->model()->index(0, 0), Qt::DisplayRole, text, 1,
-                                                         Qt::MatchExactly | Qt::MatchCaseSensitive);
-    return found.value(0);
-}
-
-void TestPicking::clickText(const QString &text)
-{
-    const QModelIndex row = rowReading(text);
-    QVERIFY2(row.isValid(), qPrintable(text));
-    const OutlineRowGeometry geometry(m_view->visualRect(row), row.data(Outline::IndentRole).toInt());
-    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
 }
 
 void TestPicking::doubleClickText(const QString &text)
