@@ -27,11 +27,6 @@ MultiLineTextField *MultiLineTextField::createMember(int index) const
     return member;
 }
 
-int MultiLineTextField::memberIndex() const
-{
-    return property(FieldArray::IndexProperty).toInt();
-}
-
 void MultiLineTextField::showValue(const QVariant &value)
 {
     const QString text = value.toString();

@@ -13,7 +13,6 @@ public:
     MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent);
 
     MultiLineTextField *createMember(int index) const;
-    int memberIndex() const;
 
     QString dataField() const override { return m_dataField; }
     void setDataField(const QString &column) { m_dataField = column; }

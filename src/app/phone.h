@@ -29,8 +29,6 @@ public:
     // Opens the address book and fills the window; false, after telling the user, when it cannot.
     bool Load();
 
-    QString dbPath() const { return DbPath; }
-
 signals:
     // The program is to end now with this status, without the window's closing question.
     void programEnded(int exitCode);

@@ -22,11 +22,6 @@ TextField *TextField::createMember(int index) const
     return member;
 }
 
-int TextField::memberIndex() const
-{
-    return property(FieldArray::IndexProperty).toInt();
-}
-
 void TextField::showValue(const QVariant &value)
 {
     m_value = value.toString();

@@ -14,7 +14,6 @@ public:
 
     // The next member of this field's array: the same container, place, look and design text.
     TextField *createMember(int index) const;
-    int memberIndex() const;
 
     QString dataField() const override { return m_dataField; }
     void setDataField(const QString &column) { m_dataField = column; }

@@ -21,9 +21,7 @@ public:
     ~Navigator() override;
 
     void setDatabaseName(const QString &path) { m_databaseName = path; }
-    QString databaseName() const { return m_databaseName; }
     void setRecordSource(const QString &query) { m_recordSource = query; }
-    QString recordSource() const { return m_recordSource; }
     // Columns read along with the record numbers at each refresh, for a scan that follows it at once.
     void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
 

@@ -72,8 +72,7 @@ qint64 SqliteConnection::lastInsertId() const
     return sqlite3_last_insert_rowid(m_handle);
 }
 
-void SqliteConnection::fail(const QString &context) const
+void SqliteConnection::fail() const
 {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
-    throw StoreError(sqlite3_errcode(m_handle), context.isEmpty() ? text : context + QStringLiteral(": ") + text);
+    throw StoreError(sqlite3_errcode(m_handle), QString::fromUtf8(sqlite3_errmsg(m_handle)));
 }

@@ -24,8 +24,8 @@ public:
     void execute(const QString &sql);
     qint64 lastInsertId() const;
 
-    // Throws the connection's last error, prefixed with what was being done.
-    [[noreturn]] void fail(const QString &context = {}) const;
+    // Throws the connection's last error.
+    [[noreturn]] void fail() const;
 
 private:
     QString m_path;

@@ -98,11 +98,6 @@ QString SqliteStatement::columnTableName(int column) const
     return QString::fromUtf8(sqlite3_column_table_name(m_statement, column));
 }
 
-bool SqliteStatement::isNull(int column) const
-{
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-}
-
 qint64 SqliteStatement::int64(int column) const
 {
     return sqlite3_column_int64(m_statement, column);

@@ -28,7 +28,6 @@ public:
     QString columnName(int column) const;
     QString columnTableName(int column) const;
 
-    bool isNull(int column) const;
     qint64 int64(int column) const;
     QVariant value(int column) const;
     // The column's UTF-8 bytes, valid until the next step; a null view for a null value.

@@ -209,8 +209,6 @@ QVariant Outline::data(const QModelIndex &index, int role) const
         return hasSubItems(item);
     case ExpandedRole:
         return m_items[size_t(item)].expanded;
-    case ItemIndexRole:
-        return item;
     default:
         return {};
     }

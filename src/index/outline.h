@@ -14,7 +14,7 @@ class Outline : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role { IndentRole = Qt::UserRole + 1, HasSubItemsRole, ExpandedRole, ItemIndexRole };
+    enum Role { IndentRole = Qt::UserRole + 1, HasSubItemsRole, ExpandedRole };
 
     // Holds back every signal to the views until it ends, so a refill costs one reset instead of one per item.
     class BulkChange
