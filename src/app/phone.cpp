@@ -37,6 +37,7 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_programFolder(programFolder)
+    , m_data1(*new Navigator(this))
     , m_controls(PhoneLayout::layOut(this, m_outline, m_data1))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)

@@ -53,7 +53,8 @@ private:
     QString DbPath;
     std::unique_ptr<SqliteConnection> ContactDb;
     Outline m_outline;
-    Navigator m_data1;
+    // A child of the window, so that tests can reach the file through it as the window does.
+    Navigator &m_data1;
     PhoneControls m_controls;
     DetailPages m_pages;
     NameIndex m_nameIndex;

@@ -3,12 +3,16 @@
 #include "fieldarray.h"
 #include "keycharacter.h"
 
+#include <limits>
+
 TextField::TextField(const QString &name, const QString &dataField, QWidget *parent)
     : QLineEdit(name, parent)
     , m_dataField(dataField)
 {
     setObjectName(name);
     setFrame(false);
+    // A name from a file may be longer than a line edit takes by default; cutting it would lose it on save.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 TextField *TextField::createMember(int index) const
@@ -18,6 +22,7 @@ TextField *TextField::createMember(int index) const
     member->m_value = m_value;
     member->m_valuePending = m_valuePending;
     member->setFrame(hasFrame());
+    member->setMaxLength(maxLength());
     FieldArray::copyLook(this, member, index);
     return member;
 }

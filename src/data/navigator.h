@@ -29,6 +29,7 @@ public:
     void Refresh();
     // Valid after the first Refresh.
     class Recordset &Recordset();
+    SqliteConnection &connection() { return *m_connection; }
     bool hasRecordset() const { return m_recordset != nullptr; }
 
     QString caption() const { return m_caption; }

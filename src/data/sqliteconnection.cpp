@@ -33,6 +33,9 @@ SqliteConnection::SqliteConnection(const QString &path, Access access)
         throw error;
     }
 
+    // A quoted name of a column that is not there must fail, not read as a text: the keyset names its column.
+    sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // SQLite reads the file lazily; reading the schema now is what finds a foreign or locked file, without waiting.
     try {
         execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
