@@ -6,6 +6,7 @@
 MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent)
     : QPlainTextEdit(name, parent)
     , m_dataField(dataField)
+    , m_value(name)
 {
     setObjectName(name);
     setFrameShape(QFrame::NoFrame);
