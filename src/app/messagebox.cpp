@@ -85,6 +85,11 @@ void MessageBox::setNextAnswer(int answer)
     recorder().answers.append(answer);
 }
 
+void MessageBox::discardAnswers()
+{
+    recorder().answers.clear();
+}
+
 QList<MessageBox::Shown> MessageBox::takeShown()
 {
     return std::exchange(recorder().shown, {});

@@ -41,6 +41,8 @@ public:
     static void startRecording();
     static void stopRecording();
     static void setNextAnswer(int answer);
+    // Forgets answers no box took.
+    static void discardAnswers();
     static QList<Shown> takeShown();
     static int takeBeeps();
 };

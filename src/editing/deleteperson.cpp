@@ -47,21 +47,25 @@ void DeletePerson::cDeleteClick()
 int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
-    if (m_outline.Indent(selected) == 2)
-        return selected;
-    m_outline.setExpanded(selected, true);
     const Recordset &records = m_navigator.Recordset();
     const auto name = ContactTable::displayName(records.value(ContactTable::LastNameColumn),
                                                 records.value(ContactTable::FirstNameColumn));
-    if (!name)
-        return -1;
-    // The search may run past the letter's own names to the end of the list.
-    const int first = m_outline.findItem(*name);
-    if (first < 0 || first >= selected)
-        return first;
-    const int count = m_outline.itemCount();
-    for (int i = selected; i < count; ++i)
-        if (m_outline.itemTextView(i) == *name)
-            return i;
-    return -1;
+    if (m_outline.Indent(selected) == 2) {
+        if (name && m_outline.itemTextView(selected) == *name)
+            return selected;
+    } else {
+        m_outline.setExpanded(selected, true);
+        // The search may run past the letter's own names to the end of the list; the first item that reads the
+        // name anywhere is the answer whenever it lies from the letter on.
+        const int first = name ? m_outline.findItem(*name) : -1;
+        if (first >= selected)
+            return first;
+        const int count = m_outline.itemCount();
+        for (int i = selected; first >= 0 && i < count; ++i)
+            if (m_outline.itemTextView(i) == *name)
+                return i;
+    }
+    // The selection can be left on somebody else (a person without a place in the index was stepped to) or on
+    // a letter after the person's: the item to take out is still the one that reads the current person's name.
+    return name ? m_outline.findItem(*name) : -1;
 }

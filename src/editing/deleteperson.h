@@ -14,8 +14,8 @@ public:
     void cDeleteClick();
 
 private:
-    // The item to take out with the current person: the selected name, or the first item from the selected
-    // letter on that reads the person's display name; -1 when there is none.
+    // The item to take out with the current person: the selected name when it is theirs, else the first item
+    // from the selected letter on, else the first anywhere, that reads their display name; -1 when none does.
     int itemOfCurrentPerson();
 
     QWidget *m_window;

@@ -62,6 +62,8 @@ private slots:
     void deleteWithALetterSelected();
     void deleteTheOnlyPerson();
     void deleteThatFailsKeepsThePersonListed();
+    void deleteTakesOutTheCurrentPersonsItemWhateverIsSelected_data();
+    void deleteTakesOutTheCurrentPersonsItemWhateverIsSelected();
 
 private:
     void load(const QList<Person> &people = {});
@@ -549,6 +551,43 @@ void TestEditing::deleteThatFailsKeepsThePersonListed()
     QVERIFY(rowReading(QStringLiteral("Brown, Bo")).isValid());
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
     QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
+}
+
+void TestEditing::deleteTakesOutTheCurrentPersonsItemWhateverIsSelected_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QStringList>("namesAfter");
+    // Stepping to somebody the index does not list leaves the selection on the name before.
+    QTest::newRow("a name of somebody else")
+        << QStringLiteral("Adams, Al") << 1
+        << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Clark, Cy"), QStringLiteral("Young, Yu")};
+    QTest::newRow("a letter after the person's")
+        << QStringLiteral("Y") << 2 << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Young, Yu")};
+}
+
+void TestEditing::deleteTakesOutTheCurrentPersonsItemWhateverIsSelected()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, steps);
+    QFETCH(QStringList, namesAfter);
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Brown"), QVariant()},
+          {QStringLiteral("Clark"), QStringLiteral("Cy")},
+          {QStringLiteral("Young"), QStringLiteral("Yu")}});
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Y")})
+        unfold(letter);
+    clickItem(QStringLiteral("Adams, Al"));
+    for (int i = 0; i < steps; ++i)
+        click("Next");
+    if (selected.size() == 1)
+        clickItem(selected);
+    QCOMPARE(m_view->currentIndex().data().toString(), selected);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
+    QCOMPARE(shownNames(), namesAfter);
 }
 
 QTEST_MAIN(TestEditing)
