@@ -1,0 +1,49 @@
+// Opens arbitrary bytes as phone.mdb the way the window does: open, run the query with the names prefetched,
+// fill and fold the index, step and find. Every failure must arrive as a StoreError, never a crash.
+
+#include "data/contacttable.h"
+#include "data/dbengine.h"
+#include "data/recordset.h"
+#include "data/storeerror.h"
+#include "index/nameindex.h"
+#include "index/outline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("phone.mdb"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    try {
+        auto connection = DBEngine::OpenDatabase(path, SqliteConnection::Access::ReadOnly);
+        auto records = Recordset::open(*connection, ContactTable::Query,
+                                       {ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+        Outline outline;
+        NameIndex index(outline);
+        index.FillOutline(*records, [](const StoreError &) {});
+        index.CollapseOutline();
+        for (int step = 0; step < 8 && !records->Eof(); ++step) {
+            index.follow(ContactTable::displayName(records->value(ContactTable::LastNameColumn),
+                                                   records->value(ContactTable::FirstNameColumn)));
+            records->MoveNext();
+        }
+        if (outline.itemCount() > 27) {
+            if (const auto names = index.namesOf(27))
+                records->FindFirst(ContactTable::NameCondition, {names->first, names->second});
+        }
+    } catch (const StoreError &) {
+    }
+    QFile::remove(path);
+    return 0;
+}
