@@ -31,7 +31,9 @@ void Navigator::Refresh()
 {
     if (!m_connection)
         m_connection = DBEngine::OpenDatabase(m_databaseName);
-    auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns);
+    // The last refresh is the best guess at the size of this one.
+    auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns,
+                                     m_recordset ? m_recordset->recordCount() + 16 : 0);
     for (const BoundField *field : m_fields)
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 
 #include <vector>
@@ -12,7 +12,8 @@ class SqliteStatement;
 class PrefetchedColumns
 {
 public:
-    explicit PrefetchedColumns(const QStringList &columns);
+    // expectedRows sizes the buffers, so that reading a million names copies none of them twice.
+    PrefetchedColumns(const QStringList &columns, qsizetype expectedRows);
 
     const QStringList &columns() const { return m_columns; }
     // The slot of a column among those prefetched, or -1.
@@ -26,9 +27,9 @@ public:
 
 private:
     QStringList m_columns;
-    QByteArray m_bytes;
+    std::vector<char> m_bytes;
     // Value i, counting a column a row, lies from m_offsets[i] to m_offsets[i + 1].
-    std::vector<qint64> m_offsets{0};
+    std::vector<quint32> m_offsets{0};
     std::vector<unsigned char> m_nulls;
     qsizetype m_rows = 0;
 };

@@ -33,12 +33,13 @@ StoreError noCurrentRecord()
 }
 
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch)
+                                           const QStringList &prefetch, qsizetype expectedRows)
 {
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
     SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(QStringList{IdColumn} + prefetch), query));
     std::vector<qint64> ids;
-    auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch);
+    ids.reserve(size_t(expectedRows));
+    auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);
     keys.start();
     while (keys.step()) {
         ids.push_back(keys.int64(0));

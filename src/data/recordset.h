@@ -49,7 +49,7 @@ public:
     // Runs the query reduced to its record numbers; throws StoreError when it cannot run. The prefetched
     // columns are read in the same pass, for the first clone that scans them.
     static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch = {});
+                                           const QStringList &prefetch = {}, qsizetype expectedRows = 0);
     ~Recordset();
 
     // A cursor at the first row. Given columns, it reads only those, streaming them while it steps forward.

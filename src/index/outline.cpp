@@ -1,6 +1,7 @@
 #include "outline.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 Outline::BulkChange::BulkChange(Outline &outline)
@@ -68,8 +69,12 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
 
 void Outline::appendItem(qsizetype start, qsizetype length)
 {
-    m_items.push_back(Item{start, int(length), 1, false});
-    m_lookup.clear();
+    // Texts lie in one buffer of UTF-16 units, which a 32-bit start keeps below eight gigabytes.
+    if (start > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("outline texts past eight gigabytes");
+    m_items.push_back(Item{quint32(start), qint32(length), 1, false});
+    if (m_lookup.isBuilt())
+        m_lookup.clear();
     if (m_bulkDepth > 0)
         return;
     m_parents.push_back(-1);
@@ -111,7 +116,7 @@ int Outline::Indent(int index) const
 void Outline::setIndent(int index, int indent)
 {
     requireItem(index);
-    m_items[size_t(index)].indent = indent;
+    m_items[size_t(index)].indent = qint16(indent);
     publishRows(index);
 }
 

@@ -75,9 +75,9 @@ signals:
 private:
     // The texts of all items lie end to end in one buffer, so a million names cost no million strings.
     struct Item {
-        qsizetype start;
-        int length;
-        int indent;
+        quint32 start;
+        qint32 length;
+        qint16 indent;
         bool expanded;
     };
 
