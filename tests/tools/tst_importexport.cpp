@@ -1,0 +1,297 @@
+#include "common/fixture.h"
+
+#include "addressbookfile.h"
+#include "csvtable.h"
+#include "phonefile.h"
+#include "vcard.h"
+
+#include "data/storeerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using People = QList<Fixture::Person>;
+Q_DECLARE_METATYPE(People)
+
+namespace {
+
+QByteArray contents(const QString &name)
+{
+    QFile file(QStringLiteral(QUELLORY_CONTACT_SAMPLES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString notesOf(const Person &person)
+{
+    return person.columns.value(QStringLiteral("Notes"));
+}
+
+}
+
+class TestImportExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void roundTripGivesIdenticalFiles_data();
+    void roundTripGivesIdenticalFiles();
+    void writtenCardsFoldAt75OctetsWholeCharacters();
+
+    void readsTheRfc6350Example();
+    void readsRfc2426CardsWithoutN();
+    void readsVersion21QuotedPrintable();
+    void readsOutlookAndThunderbirdTables();
+
+    void badCardsAreSkippedWithTheirLine_data();
+    void badCardsAreSkippedWithTheirLine();
+    void badRowsAreSkippedWithTheirLine_data();
+    void badRowsAreSkippedWithTheirLine();
+
+    void failurePartWayLeavesTheFileAsItWas();
+
+private:
+    QString emptyBook(const QString &name);
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestImportExport::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+}
+
+QString TestImportExport::emptyBook(const QString &name)
+{
+    const QString path = m_folder->filePath(name);
+    PhoneFile::create(path);
+    return path;
+}
+
+void TestImportExport::roundTripGivesIdenticalFiles_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<People>("people");
+    const People plain{{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("WorkPhone"), QStringLiteral("555-0100")}}},
+                              {QStringLiteral("Brown"), QStringLiteral("Bo")}};
+    const People nonAscii{{QStringLiteral("M\u00fcller"), QStringLiteral("Ren\u00e9e Zo\u00eb"),
+                                  {{QStringLiteral("HomeCity"), QStringLiteral("\u6771\u4eac")},
+                                   {QStringLiteral("Notes"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd \U0001F600 \u0645\u0631\u062d\u0628\u0627")}}}};
+    const People punctuation{{QStringLiteral("O'Brien"), QStringLiteral("D'Arcy, Jr."),
+                                     {{QStringLiteral("WorkAddress"), QStringLiteral("1; 2, 3 \\ back\\slash")},
+                                      {QStringLiteral("Notes"), QStringLiteral("\"quoted\", semi; colon: and, commas")}}}};
+    const People lineBreaks{{QStringLiteral("Eve"), QStringLiteral("Ann"),
+                                    {{QStringLiteral("HomeAddress"), QStringLiteral("Flat 3\n12 Quay St")},
+                                     {QStringLiteral("Notes"), QStringLiteral("first line\nsecond line\n\nafter a blank")}}}};
+    const People longValues{{QString(300, QChar(u'\u00e9')), QStringLiteral("Long"),
+                                    {{QStringLiteral("Notes"), QStringLiteral("\u4e2d\U0001F600x").repeated(100)}}}};
+    for (const char *format : {"vcf", "csv"}) {
+        const QString f = QLatin1String(format);
+        QTest::newRow(qPrintable(f + QStringLiteral(": plain"))) << f << plain;
+        QTest::newRow(qPrintable(f + QStringLiteral(": non-ASCII names"))) << f << nonAscii;
+        QTest::newRow(qPrintable(f + QStringLiteral(": apostrophes, commas, semicolons"))) << f << punctuation;
+        QTest::newRow(qPrintable(f + QStringLiteral(": line breaks in notes"))) << f << lineBreaks;
+        QTest::newRow(qPrintable(f + QStringLiteral(": long values"))) << f << longValues;
+    }
+}
+
+void TestImportExport::roundTripGivesIdenticalFiles()
+{
+    QFETCH(QString, format);
+    QFETCH(People, people);
+    const QString original = Fixture::createPhoneFile(m_folder->path(), people);
+    const auto write = format == QLatin1String("vcf") ? &VCard::write : &CsvTable::write;
+    const auto read = format == QLatin1String("vcf") ? &VCard::read : &CsvTable::read;
+    const QByteArray first = write(AddressBookFile::people(original));
+    const ImportResult result = read(first);
+    QCOMPARE(result.skipped.size(), 0);
+    QCOMPARE(result.keptInNotes, 0);
+    const QString copy = emptyBook(QStringLiteral("copy.mdb"));
+    AddressBookFile::addPeople(copy, result.people);
+    const QByteArray second = write(AddressBookFile::people(copy));
+    QCOMPARE(second, first);
+    // Nothing that fits the table was lost on the way.
+    const auto before = Fixture::rows(original);
+    const auto after = Fixture::rows(copy);
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        QCOMPARE(after.at(i), before.at(i));
+}
+
+void TestImportExport::writtenCardsFoldAt75OctetsWholeCharacters()
+{
+    Person person;
+    person.columns.insert(QStringLiteral("LastName"), QStringLiteral("Fold"));
+    const QString notes = QStringLiteral("a\u00e9\u4e2d\U0001F600").repeated(60);
+    person.columns.insert(QStringLiteral("Notes"), notes);
+    const QByteArray card = VCard::write({person});
+    for (const QByteArray &line : card.split('\n')) {
+        QVERIFY(line.isEmpty() || line.endsWith('\r'));
+        QVERIFY2(line.size() - 1 <= 75, line.constData());
+        // Every physical line is whole UTF-8 by itself.
+        QVERIFY(!QString::fromUtf8(line).contains(QChar::ReplacementCharacter));
+    }
+    QCOMPARE(notesOf(VCard::read(card).people.value(0)), notes);
+}
+
+void TestImportExport::readsTheRfc6350Example()
+{
+    const ImportResult result = VCard::read(contents(QStringLiteral("rfc6350-example.vcf")));
+    QCOMPARE(result.people.size(), 1);
+    const auto &columns = result.people.first().columns;
+    QCOMPARE(columns.value(QStringLiteral("LastName")), QStringLiteral("Perreault"));
+    QCOMPARE(columns.value(QStringLiteral("FirstName")), QStringLiteral("Simon"));
+    QCOMPARE(columns.value(QStringLiteral("WorkAddress")), QStringLiteral("Suite D2-630\n2875 Laurier"));
+    QCOMPARE(columns.value(QStringLiteral("WorkCity")), QStringLiteral("Quebec"));
+    QCOMPARE(columns.value(QStringLiteral("WorkRegion")), QStringLiteral("QC"));
+    QCOMPARE(columns.value(QStringLiteral("WorkPostalCode")), QStringLiteral("G1V 2M2"));
+    QCOMPARE(columns.value(QStringLiteral("WorkCountry")), QStringLiteral("Canada"));
+    QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-418-656-9254;ext=102"));
+    QVERIFY(!columns.contains(QStringLiteral("HomePhone")));
+    const QString notes = columns.value(QStringLiteral("Notes"));
+    QVERIFY(notes.startsWith(QStringLiteral("--- Also on the card ---\n")));
+    for (const char *kept : {"EMAIL (work): simon.perreault@viagenie.ca", "BDAY: --0203", "TEL (cell,text,video,voice,work): +1-418-262-6501",
+                             "Other parts of the name: ing. jr,M.Sc.", "URL (home): http://nomis80.org",
+                             "KEY: (a picture or other data, not kept)"})
+        QVERIFY2(notes.contains(QLatin1String(kept)), kept);
+    QCOMPARE(result.keptInNotes, 13);
+}
+
+void TestImportExport::readsRfc2426CardsWithoutN()
+{
+    const ImportResult result = VCard::read(contents(QStringLiteral("rfc2426-examples.vcf")));
+    QCOMPARE(result.people.size(), 2);
+    const auto &frank = result.people.at(0).columns;
+    QCOMPARE(frank.value(QStringLiteral("LastName")), QStringLiteral("Dawson"));
+    QCOMPARE(frank.value(QStringLiteral("FirstName")), QStringLiteral("Frank"));
+    QCOMPARE(frank.value(QStringLiteral("WorkAddress")), QStringLiteral("6544 Battleford Drive"));
+    QCOMPARE(frank.value(QStringLiteral("WorkCity")), QStringLiteral("Raleigh"));
+    QCOMPARE(frank.value(QStringLiteral("WorkPostalCode")), QStringLiteral("27613-3502"));
+    QCOMPARE(frank.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-919-676-9515"));
+    QVERIFY(frank.value(QStringLiteral("Notes")).contains(QStringLiteral("TEL (fax,work): +1-919-676-9564")));
+    QCOMPARE(result.people.at(1).columns.value(QStringLiteral("WorkRegion")), QStringLiteral("CA"));
+    QCOMPARE(result.people.at(1).line, 14);
+}
+
+void TestImportExport::readsVersion21QuotedPrintable()
+{
+    const ImportResult result = VCard::read(contents(QStringLiteral("version21-quoted-printable.vcf")));
+    QCOMPARE(result.people.size(), 1);
+    const auto &columns = result.people.first().columns;
+    QCOMPARE(columns.value(QStringLiteral("LastName")), QStringLiteral("M\u00fcller"));
+    QCOMPARE(columns.value(QStringLiteral("FirstName")), QStringLiteral("J\u00fcrgen"));
+    QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+49 30 1234567"));
+    QCOMPARE(columns.value(QStringLiteral("HomePhone")), QStringLiteral("+49 30 7654321"));
+    QCOMPARE(columns.value(QStringLiteral("HomeAddress")), QStringLiteral("Hauptstra\u00dfe 1"));
+    QCOMPARE(columns.value(QStringLiteral("HomeCountry")), QStringLiteral("Deutschland"));
+    QCOMPARE(columns.value(QStringLiteral("Notes")),
+             QStringLiteral("Erste Zeile\nZweite Zeile\n--- Also on the card ---\nTEL (cell): +49 170 1111111"));
+}
+
+void TestImportExport::readsOutlookAndThunderbirdTables()
+{
+    const ImportResult outlook = CsvTable::read(contents(QStringLiteral("outlook-export.csv")));
+    QCOMPARE(outlook.people.size(), 2);
+    const auto &nancy = outlook.people.at(0).columns;
+    QCOMPARE(nancy.value(QStringLiteral("LastName")), QStringLiteral("Davolio"));
+    QCOMPARE(nancy.value(QStringLiteral("WorkAddress")), QStringLiteral("507 - 20th Ave. E.\r\nApt. 2A"));
+    QCOMPARE(nancy.value(QStringLiteral("WorkCountry")), QStringLiteral("USA"));
+    QCOMPARE(nancy.value(QStringLiteral("HomePhone")), QStringLiteral("(206) 555-1212"));
+    QCOMPARE(nancy.value(QStringLiteral("Notes")), QStringLiteral("Education includes a BA in psychology, \"cum laude\"\n"
+                                                                  "--- Also on the card ---\nE-mail Address: nancy@example.com"));
+    QCOMPARE(outlook.people.at(1).line, 4);
+    QCOMPARE(outlook.unknownColumns, QStringList({QStringLiteral("Middle Name"), QStringLiteral("Mobile Phone"),
+                                                  QStringLiteral("E-mail Address")}));
+
+    const ImportResult thunderbird = CsvTable::read(contents(QStringLiteral("thunderbird-export.csv")));
+    QCOMPARE(thunderbird.people.size(), 1);
+    const auto &renee = thunderbird.people.first().columns;
+    QCOMPARE(renee.value(QStringLiteral("FirstName")), QStringLiteral("Ren\u00e9e"));
+    QCOMPARE(renee.value(QStringLiteral("LastName")), QStringLiteral("O'Neill"));
+    QCOMPARE(renee.value(QStringLiteral("HomePostalCode")), QStringLiteral("H91"));
+    QCOMPARE(renee.value(QStringLiteral("WorkPhone")), QStringLiteral("+353 1 555 0101"));
+    QVERIFY(renee.value(QStringLiteral("Notes")).startsWith(QStringLiteral("Likes tea; hates coffee\n--- Also on the card ---\n")));
+    QVERIFY(thunderbird.unknownColumns.contains(QStringLiteral("Home Address 2")));
+}
+
+void TestImportExport::badCardsAreSkippedWithTheirLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good = "BEGIN:VCARD\nVERSION:3.0\nN:Good;Guy\nEND:VCARD\n";
+    QTest::newRow("card without END") << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Lost;Len\n") + good << 1 << 1
+                                      << QStringLiteral("the card has no END:VCARD");
+    QTest::newRow("card without a name") << good + "BEGIN:VCARD\nVERSION:3.0\nTEL:555\nEND:VCARD\n" << 1 << 5
+                                         << QStringLiteral("the card has no name (N or FN)");
+    QTest::newRow("line without a colon") << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Bad;Bea\ngarbage here\nEND:VCARD\n") + good
+                                          << 1 << 1 << QStringLiteral("line 4 has no ':'");
+    QTest::newRow("unknown version") << good + "BEGIN:VCARD\nVERSION:5.0\nN:New;Ned\nEND:VCARD\n" << 1 << 5
+                                     << QStringLiteral("version 5.0 is not one this program reads");
+    QTest::newRow("file cut off in a card") << good + "BEGIN:VCARD\nVERSION:4.0\nN:Cut;C" << 1 << 5
+                                            << QStringLiteral("the card has no END:VCARD");
+}
+
+void TestImportExport::badCardsAreSkippedWithTheirLine()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, added);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    const ImportResult result = VCard::read(file);
+    QCOMPARE(result.people.size(), added);
+    QCOMPARE(result.people.first().columns.value(QStringLiteral("LastName")), QStringLiteral("Good"));
+    QCOMPARE(result.skipped.size(), 1);
+    QCOMPARE(result.skipped.first().line, line);
+    QCOMPARE(result.skipped.first().reason, reason);
+    QCOMPARE(result.read(), added + 1);
+}
+
+void TestImportExport::badRowsAreSkippedWithTheirLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+    const QByteArray header = "LastName,FirstName,Notes\r\nGood,Guy,\"two\r\nlines\"\r\n";
+    QTest::newRow("quoted field not closed") << header + "Bad,Bea,\"never closed\r\n" << 4
+                                             << QStringLiteral("a quoted field is not closed");
+    QTest::newRow("text after a closing quote") << header + "Bad,\"Bea\"x,notes\r\nLate,Lou,\r\n" << 4
+                                                << QStringLiteral("text follows a closing quote");
+    QTest::newRow("too many fields") << header + "Bad,Bea,one,two\r\nLate,Lou,\r\n" << 4
+                                     << QStringLiteral("4 fields where the header has 3");
+    QTest::newRow("no name") << header + ",,only notes\r\nLate,Lou,\r\n" << 4
+                             << QStringLiteral("the row has no last or first name");
+}
+
+void TestImportExport::badRowsAreSkippedWithTheirLine()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    const ImportResult result = CsvTable::read(file);
+    QVERIFY(!result.people.isEmpty());
+    QCOMPARE(result.people.first().columns.value(QStringLiteral("Notes")), QStringLiteral("two\r\nlines"));
+    if (result.people.size() > 1)
+        QCOMPARE(result.people.last().columns.value(QStringLiteral("LastName")), QStringLiteral("Late"));
+    QCOMPARE(result.skipped.size(), 1);
+    QCOMPARE(result.skipped.first().line, line);
+    QCOMPARE(result.skipped.first().reason, reason);
+}
+
+void TestImportExport::failurePartWayLeavesTheFileAsItWas()
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Kept"), QStringLiteral("Kim")}});
+    Fixture::execute(path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PhoneList WHEN NEW.LastName = 'Boom' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const ImportResult result = CsvTable::read("LastName,FirstName\nFirst,Fay\nBoom,Bob\nLast,Lee\n");
+    QCOMPARE(result.people.size(), 3);
+    QVERIFY_THROWS_EXCEPTION(StoreError, AddressBookFile::addPeople(path, result.people));
+    QCOMPARE(Fixture::rows(path).size(), 1);
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestImportExport)
+#include "tst_importexport.moc"
