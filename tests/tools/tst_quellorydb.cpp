@@ -1,5 +1,6 @@
 #include "common/fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,11 +15,12 @@ private slots:
     void createsAnEmptyAddressBookForItsOwnerOnly();
     void sampleHoldsTheHardCases();
     void neverOverwritesAFile();
+    void importsAndExportsWithASummary();
     void refusesBadArguments_data();
     void refusesBadArguments();
 
 private:
-    int run(const QStringList &arguments, QString *errors = nullptr);
+    int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr);
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
 };
@@ -29,7 +31,7 @@ void TestQuelloryDb::init()
     m_path = m_folder->filePath(QStringLiteral("phone.mdb"));
 }
 
-int TestQuelloryDb::run(const QStringList &arguments, QString *errors)
+int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output)
 {
     QProcess tool;
     tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
@@ -37,6 +39,8 @@ int TestQuelloryDb::run(const QStringList &arguments, QString *errors)
         return -1;
     if (errors)
         *errors = QString::fromUtf8(tool.readAllStandardError());
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput());
     return tool.exitCode();
 }
 
@@ -76,6 +80,35 @@ void TestQuelloryDb::neverOverwritesAFile()
     QCOMPARE(run({QStringLiteral("create"), m_path}, &errors), 1);
     QVERIFY2(errors.contains(QStringLiteral("already exists")), qPrintable(errors));
     QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 3);
+}
+
+void TestQuelloryDb::importsAndExportsWithASummary()
+{
+    const QString cards = m_folder->filePath(QStringLiteral("in.vcf"));
+    QFile file(cards);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Al\r\nEMAIL:al@example.org\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:555\r\nEND:VCARD\r\n");
+    file.close();
+    QString output;
+    QString errors;
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, &errors, &output), 1);
+    QVERIFY2(errors.contains(QStringLiteral("does not exist")), qPrintable(errors));
+    QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, &errors, &output), 0);
+    QCOMPARE(output, QStringLiteral("Read 2 people from %1: added 1, skipped 1.\n"
+                                    "  skipped at line 6: the card has no name (N or FN)\n"
+                                    "Kept 1 details that have no column of their own in Notes, under \"--- Also on the card ---\".\n")
+                         .arg(cards));
+    const QString table = m_folder->filePath(QStringLiteral("out.txt"));
+    QCOMPARE(run({QStringLiteral("export"), table, QStringLiteral("--from"), m_path, QStringLiteral("--format"), QStringLiteral("csv")},
+                 &errors, &output),
+             0);
+    QCOMPARE(output, QStringLiteral("Wrote 1 people to %1.\n").arg(table));
+    QFile written(table);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("Adams,Al,"));
+    QCOMPARE(run({QStringLiteral("export"), m_folder->filePath(QStringLiteral("out.txt")), QStringLiteral("--from"), m_path}, &errors), 2);
 }
 
 void TestQuelloryDb::refusesBadArguments_data()
