@@ -109,14 +109,16 @@ QByteArray decodeQuotedPrintable(const QByteArray &value)
 {
     QByteArray bytes;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        bool hex = false;
-        const int byte = value.at(i) == '=' ? value.mid(i + 1, 2).toInt(&hex, 16) : 0;
-        if (hex && i + 2 < value.size() + 1) {
-            bytes += char(byte);
-            i += 2;
-        } else {
-            bytes += value.at(i);
+        if (value.at(i) == '=' && i + 2 < value.size()) {
+            bool hex = false;
+            const int byte = value.mid(i + 1, 2).toInt(&hex, 16);
+            if (hex) {
+                bytes += char(byte);
+                i += 2;
+                continue;
+            }
         }
+        bytes += value.at(i);
     }
     return bytes;
 }
