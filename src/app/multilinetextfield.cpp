@@ -59,7 +59,10 @@ void MultiLineTextField::showEvent(QShowEvent *event)
 
 void MultiLineTextField::display(const QString &text)
 {
-    setPlainText(text);
+    // Straight into the document: half the cost of the widget's own setPlainText, which also scrolls and
+    // re-centres what nobody has looked at yet.
+    document()->setPlainText(text);
+    moveCursor(QTextCursor::Start);
     document()->setModified(false);
 }
 
