@@ -97,8 +97,8 @@ void TestCrashSafety::killAndCheck()
             QCOMPARE(row.value(QStringLiteral("Notes")).toString(), notesFor(it.value()));
         }
     };
-    // 250 kills, and never past two minutes however slow the machine.
-    while (kills < 250 && clock.elapsed() < 120'000) {
+    // 250 kills, and never past four minutes however slow the machine.
+    while (kills < 250 && clock.elapsed() < 240'000) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-forever"), path});
         QVERIFY(child.waitForStarted());
