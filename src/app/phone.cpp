@@ -16,10 +16,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#ifndef QUELLORY_CONTACT_EMAIL
-#define QUELLORY_CONTACT_EMAIL "quellory@example.org"
-#endif
-
 namespace {
 
 QString aboutText()
