@@ -100,7 +100,8 @@ void Navigator::Close()
     if (!m_recordset)
         return;
     int action = int(LeavingAction::Close);
-    bool save = editMode() != Recordset::EditNone;
+    // As for every other action, there is something to save only when a bound field was changed.
+    bool save = fieldsChanged();
     emit RecordLeaving(action, save);
     if (save)
         CommitFields();

@@ -54,6 +54,7 @@ private slots:
     void closingWithAPendingChange_data();
     void closingWithAPendingChange();
     void exitAnsweredYesDropsPendingChanges();
+    void closingAfterAnUntouchedAddAsksNothing();
 
     void deleteNeedsASelection();
     void deleteAnsweredNoChangesNothing();
@@ -445,6 +446,15 @@ void TestEditing::exitAnsweredYesDropsPendingChanges()
     m_fixture.reset();
     MessageBox::startRecording();
     QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+}
+
+void TestEditing::closingAfterAnUntouchedAddAsksNothing()
+{
+    load();
+    click("cNew");
+    QVERIFY(m_fixture->window().close());
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
 }
 
 void TestEditing::deleteNeedsASelection()
