@@ -23,6 +23,7 @@ private slots:
     void iconsHaveTheirSizes();
     void manualPagesReadWithoutWarnings_data();
     void manualPagesReadWithoutWarnings();
+    void installedProgramsUseTheDataFolder();
 
 private:
     struct Run {
@@ -183,6 +184,22 @@ void TestInstall::manualPagesReadWithoutWarnings()
     const QString plain = QString(text.output).remove(QRegularExpression(QStringLiteral(".\x08")));
     QVERIFY(plain.contains(QStringLiteral("SYNOPSIS")));
     QVERIFY2(plain.contains(mentions), qPrintable(plain));
+}
+
+void TestInstall::installedProgramsUseTheDataFolder()
+{
+    // A home of its own: nothing of the real user's is read or made.
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const Run where = run(installed(QStringLiteral("bin/quellory-db")), {QStringLiteral("where")}, environment);
+    QCOMPARE(where.exitCode, 0);
+    QCOMPARE(where.output, home.filePath(QStringLiteral("data/Quellory/phone.mdb")) + QLatin1Char('\n'));
+    const Run version = run(installed(QStringLiteral("bin/quellory")), {QStringLiteral("--version")}, environment);
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.output, QStringLiteral("Quellory 2.0\n"));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("data"))));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -1,5 +1,6 @@
 #include "common/fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,8 @@ private slots:
     void importsAndExportsWithASummary();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void usesTheFileItNamesWhere_data();
+    void usesTheFileItNamesWhere();
 
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr);
@@ -129,6 +132,60 @@ void TestQuelloryDb::refusesBadArguments()
             argument = m_folder->filePath(argument);
     QCOMPARE(run(arguments), 2);
     QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+void TestQuelloryDb::usesTheFileItNamesWhere_data()
+{
+    QTest::addColumn<bool>("besideTool");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("data folder used over the file beside the tool") << true << "tool/phone.mdb";
+    QTest::newRow("file beside the tool used when there is none") << false << "data/Quellory/phone.mdb";
+}
+
+void TestQuelloryDb::usesTheFileItNamesWhere()
+{
+    QFETCH(bool, besideTool);
+    QFETCH(QString, expected);
+    // A copy of the tool in a folder of its own, so that no phone.mdb beside the built one can decide; HOME and
+    // XDG_DATA_HOME in the temporary folder, so that the user's own data folder is never touched.
+    const QString tool = m_folder->filePath(QStringLiteral("tool/quellory-db"));
+    QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("tool"))));
+    QVERIFY(QFile::copy(QStringLiteral(QUELLORY_DB_TOOL), tool));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_folder->path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder->filePath(QStringLiteral("data")));
+    auto runCopy = [&](const QStringList &arguments, QString *output = nullptr) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        if (!process.waitForFinished(120000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    };
+    const QString path = m_folder->filePath(expected);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (besideTool) {
+        const QString dataFolder = m_folder->filePath(QStringLiteral("data/Quellory"));
+        QVERIFY(QDir().mkpath(dataFolder));
+        QCOMPARE(runCopy({QStringLiteral("create"), dataFolder + QStringLiteral("/phone.mdb")}), 0);
+        QCOMPARE(runCopy({QStringLiteral("create"), path}), 0);
+    }
+    QString output;
+    QCOMPARE(runCopy({QStringLiteral("where")}, &output), 0);
+    QCOMPARE(output, path + QLatin1Char('\n'));
+
+    // The other commands use that very file when none is named.
+    if (!besideTool)
+        QCOMPARE(runCopy({QStringLiteral("create"), path}), 0);
+    const QString cards = m_folder->filePath(QStringLiteral("in.vcf"));
+    QFile file(cards);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Al\r\nEND:VCARD\r\n");
+    file.close();
+    QCOMPARE(runCopy({QStringLiteral("import"), cards}), 0);
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT LastName FROM PhoneList")).toString(), QStringLiteral("Adams"));
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)
