@@ -23,10 +23,14 @@ int usage(QTextStream &err)
            "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
            "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv]\n"
            "       quellory-db where\n"
+           "       quellory-db backup [FILE] [--to PATH]\n"
+           "       quellory-db restore BACKUP [FILE] [--yes]\n"
            "  create makes an empty address book, or one with N made-up people.\n"
            "  import adds the people of a vCard or CSV file; export writes everyone to one.\n"
            "  where prints the address book used when none is named: the phone.mdb beside the program\n"
-           "  when there is one, else the one in the user's data folder.\n";
+           "  when there is one, else the one in the user's data folder.\n"
+           "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
+           "  restore puts a backup back after asking, keeping the file as it was in backups/.\n";
     return 2;
 }
 
@@ -156,6 +160,12 @@ int main(int argc, char *argv[])
         const QString defaultFile = AddressBookLocation::defaultFile(QCoreApplication::applicationDirPath());
         if (command == QLatin1String("where"))
             return SafetyCommands::where(arguments, defaultFile, out, err);
+        if (command == QLatin1String("backup"))
+            return SafetyCommands::backup(arguments, defaultFile, out, err);
+        if (command == QLatin1String("restore")) {
+            QTextStream in(stdin);
+            return SafetyCommands::restore(arguments, defaultFile, in, out, err);
+        }
     } catch (const StoreError &error) {
         err << "quellory-db: " << error.text() << "\n";
         return 1;
