@@ -4,6 +4,7 @@
 #include "data/addressbooklocation.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(AddressBookLocation::applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLORY_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quellory"));
+    // The installed icon, from the theme; run from the build folder there is none and the window has the default.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.Quellory")));
 
     const Startup::Choice choice = Startup::choose(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
     if (choice.exitCode)

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int FirstPeople = 100;
+constexpr int FirstPeople = 200;
 
 // Long enough that one round's notes spread over many pages, so a copy torn mid-save shows two rounds.
 QString notesOfRound(qint64 round)
@@ -109,6 +109,19 @@ void TestBackup::copyIsWholeWhileAnotherProcessSaves()
 
 void TestBackup::copyWhileSaving()
 {
+    // One save's state: every note from one round, and one added person for each round before it.
+    const auto roundOf = [](const QString &copy) -> qint64 {
+        if (integrityOf(copy) != QLatin1String("ok"))
+            return -1;
+        const qint64 round = Fixture::scalar(copy, QStringLiteral("SELECT count(*) FROM PhoneList")).toLongLong() - FirstPeople;
+        const bool whole = Fixture::scalar(copy, QStringLiteral("SELECT count(DISTINCT Notes) FROM PhoneList")).toInt() == 1
+            && Fixture::scalar(copy, QStringLiteral("SELECT Notes FROM PhoneList LIMIT 1")).toString() == notesOfRound(round)
+            && Fixture::scalar(copy, QStringLiteral("SELECT coalesce(max(CAST(FirstName AS INTEGER)), 0) FROM PhoneList "
+                                                    "WHERE LastName = 'Round'"))
+                    .toLongLong()
+                == round;
+        return whole ? round : -1;
+    };
     QProcess writer;
     writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-rounds"), m_path});
     QVERIFY(writer.waitForStarted());
@@ -116,27 +129,24 @@ void TestBackup::copyWhileSaving()
     QList<qint64> rounds;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 30 && clock.elapsed() < 60000; ++i) {
+    for (int i = 0; i < 60 && clock.elapsed() < 60000; ++i) {
         const QString copy = m_folder->filePath(QStringLiteral("copy%1.mdb").arg(i));
         Backup::copy(m_path, copy);
-        QCOMPARE(integrityOf(copy), QStringLiteral("ok"));
-        // One save's state: every note from one round, and one added person for each round before it.
-        const qint64 round = Fixture::scalar(copy, QStringLiteral("SELECT count(*) FROM PhoneList")).toLongLong() - FirstPeople;
-        QCOMPARE(Fixture::scalar(copy, QStringLiteral("SELECT count(DISTINCT Notes) FROM PhoneList")).toInt(), 1);
-        QCOMPARE(Fixture::scalar(copy, QStringLiteral("SELECT Notes FROM PhoneList LIMIT 1")).toString(), notesOfRound(round));
-        QCOMPARE(Fixture::scalar(copy, QStringLiteral("SELECT coalesce(max(CAST(FirstName AS INTEGER)), 0) FROM PhoneList "
-                                                      "WHERE LastName = 'Round'"))
-                     .toLongLong(),
-                 round);
+        const qint64 round = roundOf(copy);
+        QVERIFY2(round >= 0, qPrintable(QStringLiteral("copy %1 is not one save's state").arg(i)));
         rounds << round;
-        QTest::qSleep(20);
     }
+    // Killed mid-save, the writer leaves its journal; the next copy holds the last save that finished.
     writer.kill();
     writer.waitForFinished();
     QVERIFY2(writer.readAllStandardError().isEmpty(), "the writer failed");
+    const QList<QByteArray> reported = writer.readAllStandardOutput().trimmed().split('\n');
+    const QString last = m_folder->filePath(QStringLiteral("last.mdb"));
+    Backup::copy(m_path, last);
+    const qint64 lastRound = roundOf(last);
+    QVERIFY2(lastRound >= reported.last().toLongLong(), qPrintable(QStringLiteral("round %1").arg(lastRound)));
     // The writer was saving all along: the copies caught different rounds.
     QVERIFY2(rounds.last() > rounds.first(), qPrintable(QStringLiteral("%1 to %2").arg(rounds.first()).arg(rounds.last())));
-    QCOMPARE(integrityOf(m_path), QStringLiteral("ok"));
 }
 
 void TestBackup::copyIsPrivateAndNeverOverwrites()

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,10 +105,16 @@ void TestInstall::desktopEntryPassesItsValidator()
 
 void TestInstall::desktopEntryNamesWhatWasInstalled()
 {
-    QSettings entry(installed(QStringLiteral("share/applications/org.example.Quellory.desktop")), QSettings::IniFormat);
-    entry.beginGroup(QStringLiteral("Desktop Entry"));
-    QVERIFY(QFileInfo(installed(QStringLiteral("bin/") + entry.value(QStringLiteral("Exec")).toString())).isExecutable());
-    const QString icon = entry.value(QStringLiteral("Icon")).toString();
+    QFile desktop(installed(QStringLiteral("share/applications/org.example.Quellory.desktop")));
+    QVERIFY(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
+    // The menu starts the installed program by its full path, whatever the session's PATH holds.
+    QVERIFY2(lines.contains(QStringLiteral("Exec=\"%1\"").arg(installed(QStringLiteral("bin/quellory")))),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QString icon;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("Icon=")))
+            icon = line.mid(5);
     QVERIFY(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon))));
 
     QFile metainfo(installed(QStringLiteral("share/metainfo/org.example.Quellory.metainfo.xml")));
