@@ -124,8 +124,8 @@ QString newPathIn(const QString &folder, const QString &file, const QDateTime &w
                                                + when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
     const QString suffix = dottedSuffix(file);
     QString path = stem + suffix;
-    for (int second = 2; QFileInfo::exists(path); ++second)
-        path = stem + QLatin1Char('-') + QString::number(second) + suffix;
+    for (int sequence = 2; QFileInfo::exists(path); ++sequence)
+        path = stem + QLatin1Char('-') + QString::number(sequence) + suffix;
     return path;
 }
 
@@ -238,7 +238,10 @@ QString restore(const QString &backup, const QString &file)
                                            + dottedSuffix(file));
             if (!QFile::rename(file, keptAs))
                 throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(file)));
-            QFile::remove(file + QStringLiteral("-journal"));
+            // A journal left beside it holds pages of that file and goes with it, lest it be applied to the new one.
+            const QString journal = file + QStringLiteral("-journal");
+            if (QFileInfo::exists(journal) && !QFile::rename(journal, keptAs + QStringLiteral("-journal")))
+                throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(journal)));
         }
     }
     const bool existed = QFileInfo::exists(file);
