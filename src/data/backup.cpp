@@ -101,6 +101,32 @@ bool heldForWriting(SqliteConnection &connection)
     return false;
 }
 
+// An empty file or one that starts as every SQLite database does; anything else SQLite must not open, as it
+// would take a journal beside it for its own and delete it.
+bool looksLikeDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray start = file.read(16);
+    return start.isEmpty() || start == QByteArray("SQLite format 3", 16);
+}
+
+// Moves a file that no longer reads as a database into the folder whole, with its journal, under a name no
+// pruning matches; returns its new path.
+QString moveAside(const QString &file, const QString &folder)
+{
+    const QString keptAs = QDir(folder).filePath(QFileInfo(newPathIn(folder, file)).completeBaseName()
+                                                 + QStringLiteral("-damaged") + dottedSuffix(file));
+    if (!QFile::rename(file, keptAs))
+        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(file)));
+    // The journal holds pages of that file; left behind, SQLite would apply it to the restored one.
+    const QString journal = file + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) && !QFile::rename(journal, keptAs + QStringLiteral("-journal")))
+        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(journal)));
+    return keptAs;
+}
+
 QString integrityOf(SqliteConnection &connection)
 {
     SqliteStatement check(connection, QStringLiteral("PRAGMA integrity_check"));
@@ -213,35 +239,32 @@ QString restore(const QString &backup, const QString &file)
                                 .arg(native(file));
     QString keptAs;
     if (QFileInfo::exists(file)) {
-        try {
-            SqliteConnection target(file);
-            sqlite3_busy_timeout(target.handle(), 0);
-            if (heldForWriting(target))
-                throw StoreError(SQLITE_BUSY, refused);
-        } catch (const StoreError &error) {
-            if (error.number() == SQLITE_BUSY || error.number() == SQLITE_LOCKED)
-                throw StoreError(SQLITE_BUSY, refused);
-            if (error.number() != SQLITE_NOTADB && error.number() != SQLITE_CORRUPT)
-                throw;
-        }
         const QString folder = folderFor(file);
+        const bool database = looksLikeDatabase(file);
+        if (database) {
+            try {
+                SqliteConnection target(file);
+                sqlite3_busy_timeout(target.handle(), 0);
+                if (heldForWriting(target))
+                    throw StoreError(SQLITE_BUSY, refused);
+            } catch (const StoreError &error) {
+                if (error.number() == SQLITE_BUSY || error.number() == SQLITE_LOCKED)
+                    throw StoreError(SQLITE_BUSY, refused);
+                if (error.number() != SQLITE_NOTADB && error.number() != SQLITE_CORRUPT)
+                    throw;
+            }
+        }
         if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
             throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot make the folder %1; nothing was restored.").arg(native(folder)));
         keptAs = newPathIn(folder, file);
         try {
+            if (!database)
+                throw StoreError(SQLITE_NOTADB, QString());
             copy(file, keptAs);
         } catch (const StoreError &error) {
             if (error.number() != SQLITE_NOTADB && error.number() != SQLITE_CORRUPT)
                 throw;
-            // What no longer reads as a database is moved aside whole, under a name no pruning matches.
-            keptAs = QDir(folder).filePath(QFileInfo(newPathIn(folder, file)).completeBaseName() + QStringLiteral("-damaged")
-                                           + dottedSuffix(file));
-            if (!QFile::rename(file, keptAs))
-                throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(file)));
-            // A journal left beside it holds pages of that file and goes with it, lest it be applied to the new one.
-            const QString journal = file + QStringLiteral("-journal");
-            if (QFileInfo::exists(journal) && !QFile::rename(journal, keptAs + QStringLiteral("-journal")))
-                throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(journal)));
+            keptAs = moveAside(file, folder);
         }
     }
     const bool existed = QFileInfo::exists(file);

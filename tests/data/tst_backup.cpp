@@ -247,6 +247,9 @@ void TestBackup::restorePutsTheBackupBack()
             QFile file(m_path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(damage);
+            QFile journal(m_path + QStringLiteral("-journal"));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write("pages of the damaged file");
         }
     }
     const QString keptAs = Backup::restore(backup, m_path);
@@ -260,6 +263,9 @@ void TestBackup::restorePutsTheBackupBack()
     } else if (current == QLatin1String("damaged")) {
         QVERIFY2(keptAs.endsWith(QLatin1String("-damaged.mdb")), qPrintable(keptAs));
         QCOMPARE(bytesOf(keptAs), damage);
+        // Its journal went with it, and was not applied to the restored file.
+        QCOMPARE(bytesOf(keptAs + QStringLiteral("-journal")), QByteArray("pages of the damaged file"));
+        QVERIFY(!QFileInfo::exists(m_path + QStringLiteral("-journal")));
     } else {
         QCOMPARE(keptAs, QString());
     }
