@@ -72,7 +72,8 @@ Phone::~Phone() = default;
 bool Phone::Load()
 {
     // The separator goes in unchanged, even after a folder that already ends in one.
-    DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
+    if (DbPath.isEmpty())
+        DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
     m_data1.setDatabaseName(DbPath);
     if (!ConnectDatabase(DbPath))
         return false;

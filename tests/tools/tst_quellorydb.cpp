@@ -1,5 +1,8 @@
 #include "common/fixture.h"
 
+#include "data/sqliteconnection.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,9 +21,16 @@ private slots:
     void importsAndExportsWithASummary();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void usesTheFileItNamesWhere_data();
+    void usesTheFileItNamesWhere();
+    void backsUpIntoADatedFolderKeepingTheLastTen();
+    void restoresOnlyWhenToldYes_data();
+    void restoresOnlyWhenToldYes();
+    void refusesToRestoreWhileAnotherProgramWrites();
 
 private:
-    int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr);
+    int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
+            const QByteArray &input = {});
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
 };
@@ -31,10 +41,12 @@ void TestQuelloryDb::init()
     m_path = m_folder->filePath(QStringLiteral("phone.mdb"));
 }
 
-int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output)
+int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output, const QByteArray &input)
 {
     QProcess tool;
     tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
     if (!tool.waitForFinished(120000))
         return -1;
     if (errors)
@@ -129,6 +141,147 @@ void TestQuelloryDb::refusesBadArguments()
             argument = m_folder->filePath(argument);
     QCOMPARE(run(arguments), 2);
     QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+void TestQuelloryDb::usesTheFileItNamesWhere_data()
+{
+    QTest::addColumn<bool>("besideTool");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("data folder used over the file beside the tool") << true << "tool/phone.mdb";
+    QTest::newRow("file beside the tool used when there is none") << false << "data/Quellory/phone.mdb";
+}
+
+void TestQuelloryDb::usesTheFileItNamesWhere()
+{
+    QFETCH(bool, besideTool);
+    QFETCH(QString, expected);
+    // A copy of the tool in a folder of its own, so that no phone.mdb beside the built one can decide; HOME and
+    // XDG_DATA_HOME in the temporary folder, so that the user's own data folder is never touched.
+    const QString tool = m_folder->filePath(QStringLiteral("tool/quellory-db"));
+    QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("tool"))));
+    QVERIFY(QFile::copy(QStringLiteral(QUELLORY_DB_TOOL), tool));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_folder->path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder->filePath(QStringLiteral("data")));
+    auto runCopy = [&](const QStringList &arguments, QString *output = nullptr) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        if (!process.waitForFinished(120000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    };
+    const QString path = m_folder->filePath(expected);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (besideTool) {
+        const QString dataFolder = m_folder->filePath(QStringLiteral("data/Quellory"));
+        QVERIFY(QDir().mkpath(dataFolder));
+        QCOMPARE(runCopy({QStringLiteral("create"), dataFolder + QStringLiteral("/phone.mdb")}), 0);
+        QCOMPARE(runCopy({QStringLiteral("create"), path}), 0);
+    }
+    QString output;
+    QCOMPARE(runCopy({QStringLiteral("where")}, &output), 0);
+    QCOMPARE(output, path + QLatin1Char('\n'));
+
+    // The other commands use that very file when none is named.
+    if (!besideTool)
+        QCOMPARE(runCopy({QStringLiteral("create"), path}), 0);
+    const QString cards = m_folder->filePath(QStringLiteral("in.vcf"));
+    QFile file(cards);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Al\r\nEND:VCARD\r\n");
+    file.close();
+    QCOMPARE(runCopy({QStringLiteral("import"), cards}), 0);
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT LastName FROM PhoneList")).toString(), QStringLiteral("Adams"));
+}
+
+void TestQuelloryDb::backsUpIntoADatedFolderKeepingTheLastTen()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("7")}), 0);
+    const QString backups = m_folder->filePath(QStringLiteral("backups"));
+    QString output;
+    QString errors;
+    for (int i = 1; i <= 12; ++i) {
+        QCOMPARE(run({QStringLiteral("backup"), m_path}, &errors, &output), 0);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    }
+    const QStringList names = QDir(backups).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 10);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const QString &name : names)
+        QVERIFY2(name.startsWith(QStringLiteral("phone-") + today) && name.endsWith(QLatin1String(".mdb")), qPrintable(name));
+    QVERIFY2(output.startsWith(QStringLiteral("Backed up 7 people from %1 to %2/phone-").arg(m_path, backups)), qPrintable(output));
+    QVERIFY2(output.endsWith(QStringLiteral("Removed 1 older backup; the last 10 are kept.\n")), qPrintable(output));
+    QVERIFY(!(QFileInfo(backups).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+    for (const QString &name : names)
+        QCOMPARE(Fixture::scalar(QDir(backups).filePath(name), QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 7);
+
+    // --to names the copy; it never overwrites one.
+    const QString named = m_folder->filePath(QStringLiteral("copy.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), named}), 0);
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), named}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("already exists")), qPrintable(errors));
+    QCOMPARE(run({QStringLiteral("backup"), m_folder->filePath(QStringLiteral("none.mdb"))}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("there is no address book")), qPrintable(errors));
+}
+
+void TestQuelloryDb::restoresOnlyWhenToldYes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("yes not taken") << QByteArray("y\n") << QStringList{} << true;
+    QTest::newRow("no taken for yes") << QByteArray("n\n") << QStringList{} << false;
+    QTest::newRow("no answer taken for yes") << QByteArray() << QStringList{} << false;
+    QTest::newRow("--yes still asks") << QByteArray() << QStringList{QStringLiteral("--yes")} << true;
+}
+
+void TestQuelloryDb::restoresOnlyWhenToldYes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, options);
+    QFETCH(bool, restored);
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    Fixture::execute(m_path, QStringLiteral("DELETE FROM PhoneList"));
+    QString output;
+    QString errors;
+    QCOMPARE(run(QStringList{QStringLiteral("restore"), backup, m_path} + options, &errors, &output, input), restored ? 0 : 1);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), restored ? 5 : 0);
+    const QString question = QStringLiteral("Replace %1 with %2 (5 people)? The address book as it is now is kept in %3. [y/N] ")
+                                 .arg(m_path, backup, m_folder->filePath(QStringLiteral("backups")));
+    QCOMPARE(output.startsWith(question), options.isEmpty());
+    if (restored) {
+        QVERIFY2(output.contains(QStringLiteral("Restored 5 people to %1.\n").arg(m_path)), qPrintable(output));
+        // The emptied file is kept, not lost.
+        const QStringList kept = QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(Fixture::scalar(m_folder->filePath(QStringLiteral("backups/")) + kept.first(),
+                                 QStringLiteral("SELECT count(*) FROM PhoneList"))
+                     .toInt(),
+                 0);
+    } else {
+        QVERIFY(output.endsWith(QStringLiteral("Nothing was restored.\n")));
+    }
+}
+
+void TestQuelloryDb::refusesToRestoreWhileAnotherProgramWrites()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    SqliteConnection window(m_path);
+    window.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    window.execute(QStringLiteral("DELETE FROM PhoneList WHERE ID > 2"));
+    QString errors;
+    QCOMPARE(run({QStringLiteral("restore"), backup, m_path, QStringLiteral("--yes")}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("is being changed by another program")), qPrintable(errors));
+    window.execute(QStringLiteral("COMMIT"));
+    // The other program's save went through, untouched by the refused restore.
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)

@@ -1,9 +1,11 @@
 #include "addressbookfile.h"
 #include "csvtable.h"
 #include "phonefile.h"
+#include "safetycommands.h"
 #include "samplepeople.h"
 #include "vcard.h"
 
+#include "data/addressbooklocation.h"
 #include "data/sqliteconnection.h"
 #include "data/storeerror.h"
 
@@ -20,9 +22,15 @@ int usage(QTextStream &err)
     err << "usage: quellory-db create FILE [--sample N]\n"
            "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
            "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv]\n"
+           "       quellory-db where\n"
+           "       quellory-db backup [FILE] [--to PATH]\n"
+           "       quellory-db restore BACKUP [FILE] [--yes]\n"
            "  create makes an empty address book, or one with N made-up people.\n"
            "  import adds the people of a vCard or CSV file; export writes everyone to one.\n"
-           "  The address book is the phone.mdb beside the program unless another is named.\n";
+           "  where prints the address book used when none is named: the phone.mdb beside the program\n"
+           "  when there is one, else the one in the user's data folder.\n"
+           "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
+           "  restore puts a backup back after asking, keeping the file as it was in backups/.\n";
     return 2;
 }
 
@@ -51,7 +59,7 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
 struct Transfer {
     QString file;
-    QString addressBook = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("phone.mdb"));
+    QString addressBook = AddressBookLocation::defaultFile(QCoreApplication::applicationDirPath());
     QString format;
 };
 
@@ -149,6 +157,15 @@ int main(int argc, char *argv[])
             return importFile(arguments, out, err);
         if (command == QLatin1String("export"))
             return exportFile(arguments, out, err);
+        const QString defaultFile = AddressBookLocation::defaultFile(QCoreApplication::applicationDirPath());
+        if (command == QLatin1String("where"))
+            return SafetyCommands::where(arguments, defaultFile, out, err);
+        if (command == QLatin1String("backup"))
+            return SafetyCommands::backup(arguments, defaultFile, out, err);
+        if (command == QLatin1String("restore")) {
+            QTextStream in(stdin);
+            return SafetyCommands::restore(arguments, defaultFile, in, out, err);
+        }
     } catch (const StoreError &error) {
         err << "quellory-db: " << error.text() << "\n";
         return 1;
