@@ -198,18 +198,27 @@ void Phone::Data1RecordMoved()
     const Recordset &records = m_data1.Recordset();
     m_data1.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                     records.value(ContactTable::FirstNameColumn)));
+        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                 records.value(ContactTable::FirstNameColumn)));
 }
 
 void Phone::Outline1Click()
 {
-    const auto names = m_nameIndex.namesOf(m_outline.ListIndex());
+    const int item = m_outline.ListIndex();
+    const auto names = m_nameIndex.namesOf(item);
     if (!names)
         return;
-    try {
-        m_data1.Recordset().FindFirst(ContactTable::NameCondition, {names->first, names->second});
-    } catch (const StoreError &error) {
-        reportError(error);
-    }
+    // The find moves the selection, so the item is read before it.
+    m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
+        Recordset &records = m_data1.Recordset();
+        // By name first, so that of two people listed alike the first is shown; by record number when the
+        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
+        // is found as somebody listed otherwise.
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
+            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                     records.value(ContactTable::FirstNameColumn))
+                == listed)
+            return;
+        records.FindFirst(ContactTable::idCondition(id));
+    });
 }

@@ -11,6 +11,8 @@
 #include "data/storeerror.h"
 #include "index/nameindex.h"
 
+#include <QPushButton>
+
 AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
                      EditState &editState, DetailPages &pages)
     : m_window(window)
@@ -117,7 +119,22 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
         }
         break;
     case LeavingAction::Find:
-        save = false;
+        if (m_pick == Pick::Asking && save) {
+            if (MessageBox::show(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+                != MessageBox::Yes) {
+                m_pick = Pick::Dropped;
+                save = false;
+            } else if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
+                MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+                m_pick = Pick::Refused;
+            } else {
+                m_pick = Pick::Saved;
+            }
+        }
+        if (m_pick == Pick::Refused)
+            action = int(LeavingAction::Cancel);
+        if (m_pick != Pick::Saved)
+            save = false;
         break;
     case LeavingAction::Close:
         if (save
@@ -129,4 +146,36 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
     default:
         break;
     }
+}
+
+void AddUpdate::pickFromIndex(const std::function<void()> &find)
+{
+    const bool editing = m_controls.cUpdate->isEnabled();
+    m_pick = Pick::Asking;
+    try {
+        find();
+    } catch (const StoreError &error) {
+        // The save was refused: the edited person stays, still editing, with everything typed.
+        m_pick = Pick::None;
+        MessageBox::beep();
+        MessageBox::show(m_window, error.text());
+        return;
+    }
+    const Pick outcome = std::exchange(m_pick, Pick::None);
+    if (outcome == Pick::Refused)
+        return;
+    try {
+        if (outcome == Pick::Saved) {
+            // As after Update: the saved name may belong under another letter now.
+            m_navigator.Refresh();
+            m_nameIndex.FillOutline(m_navigator.Recordset(),
+                                    [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
+            m_nameIndex.CollapseOutline();
+            find();
+        }
+    } catch (const StoreError &error) {
+        MessageBox::show(m_window, error.text());
+    }
+    if (editing)
+        m_editState.EndEdit();
 }

@@ -5,6 +5,7 @@
 #include "data/contacttable.h"
 #include "data/navigator.h"
 #include "data/storeerror.h"
+#include "index/nameindex.h"
 #include "index/outline.h"
 #include "index/outlineview.h"
 
@@ -48,8 +49,8 @@ int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
     const Recordset &records = m_navigator.Recordset();
-    const auto name = ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                records.value(ContactTable::FirstNameColumn));
+    const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                              records.value(ContactTable::FirstNameColumn));
     if (m_outline.Indent(selected) == 2) {
         if (name && m_outline.itemTextView(selected) == *name)
             return selected;

@@ -72,7 +72,7 @@ void Outline::appendItem(qsizetype start, qsizetype length)
     // Texts lie in one buffer of UTF-16 units, which a 32-bit start keeps below eight gigabytes.
     if (start > qsizetype(std::numeric_limits<quint32>::max()))
         throw std::length_error("outline texts past eight gigabytes");
-    m_items.push_back(Item{quint32(start), qint32(length), 1, false});
+    m_items.push_back(Item{quint32(start), qint32(length), 1, false, 0});
     if (m_lookup.isBuilt())
         m_lookup.clear();
     if (m_bulkDepth > 0)
@@ -254,6 +254,39 @@ int Outline::parentOf(int index) const
 {
     requireItem(index);
     return m_bulkDepth > 0 ? scanBackForParent(index) : m_parents[size_t(index)];
+}
+
+qint64 Outline::itemTag(int index) const
+{
+    requireItem(index);
+    return m_items[size_t(index)].tag;
+}
+
+void Outline::setItemTag(int index, qint64 tag)
+{
+    requireItem(index);
+    m_items[size_t(index)].tag = tag;
+}
+
+void Outline::arrange(const std::vector<int> &order)
+{
+    if (order.size() != m_items.size())
+        throw std::invalid_argument("an outline order names every item once");
+    BulkChange change(*this);
+    std::vector<Item> arranged;
+    arranged.reserve(m_items.size());
+    std::vector<bool> taken(m_items.size(), false);
+    for (const int index : order) {
+        requireItem(index);
+        if (taken[size_t(index)])
+            throw std::invalid_argument("an outline order names every item once");
+        taken[size_t(index)] = true;
+        // Texts stay where they lie in the buffer; only the items that point at them move.
+        arranged.push_back(m_items[size_t(index)]);
+    }
+    m_items = std::move(arranged);
+    m_lookup.clear();
+    m_listIndex = -1;
 }
 
 int Outline::scanBackForParent(int index) const

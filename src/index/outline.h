@@ -56,6 +56,11 @@ public:
     void removeItem(int index);
     // The item's parent, -1 for an item at the top.
     int parentOf(int index) const;
+    // A number the program keeps with an item, 0 until set; it goes where the item goes.
+    qint64 itemTag(int index) const;
+    void setItemTag(int index, qint64 tag);
+    // Puts the items in a new order: the item numbered order[k] becomes item k. Every item appears once.
+    void arrange(const std::vector<int> &order);
 
     // The first item whose text equals text, letter case counting, or -1; found without a scan.
     int findItem(QStringView text) const;
@@ -79,6 +84,7 @@ private:
         qint32 length;
         qint16 indent;
         bool expanded;
+        qint64 tag;
     };
 
     void requireItem(int index) const;

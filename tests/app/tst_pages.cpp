@@ -127,15 +127,16 @@ void TestPages::startupFillsTheIndexFolded()
     auto &window = m_fixture->window();
     auto *view = window.findChild<QAbstractItemView *>(QStringLiteral("Outline1"));
     QAbstractItemModel *model = view->model();
-    QCOMPARE(model->rowCount(), 26);
+    QCOMPARE(model->rowCount(), 27);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A"));
     QCOMPARE(model->index(25, 0).data().toString(), QStringLiteral("Z"));
-    // The digit initial and the missing first name are passed over; everyone else is filed.
+    // The digit initial goes under the item after Z, the missing first name under its letter.
+    QCOMPARE(model->index(26, 0).data().toString(), QStringLiteral("#"));
     QString lettersWithNames;
-    for (int row = 0; row < 26; ++row)
+    for (int row = 0; row < 27; ++row)
         if (model->index(row, 0).data(Outline::HasSubItemsRole).toBool())
             lettersWithNames += model->index(row, 0).data().toString();
-    QCOMPARE(lettersWithNames, QStringLiteral("ABY"));
+    QCOMPARE(lettersWithNames, QStringLiteral("ABYZ#"));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 

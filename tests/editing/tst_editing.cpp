@@ -49,6 +49,8 @@ private slots:
     void updateOfAShownPersonAsksNothing();
     void phoneTypedOnTheHomePageIsTheWorkPhone();
     void findFromTheIndexWhileEditingDropsTheChange();
+    void pickFromTheIndexWhileEditing_data();
+    void pickFromTheIndexWhileEditing();
     void newRecordThatCannotBeSavedKeepsEverything();
 
     void closingWithAPendingChange_data();
@@ -365,14 +367,95 @@ void TestEditing::findFromTheIndexWhileEditingDropsTheChange()
     load();
     QTest::keyClicks(lineEdit("tFName"), QStringLiteral("zz"));
     unfold(QStringLiteral("C"));
+    MessageBox::setNextAnswer(MessageBox::No);
     clickItem(QStringLiteral("Clark, Cy"));
     QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
-    QVERIFY(editing());
-    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
     QCOMPARE(stored(1, "FirstName").toString(), QStringLiteral("Al"));
-    click("cUpdate");
+    // Nothing is pending any more, so the window browses again.
     QVERIFY(browsing());
-    QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Cy"));
+}
+
+void TestEditing::pickFromTheIndexWhileEditing_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("prompts");
+    QTest::addColumn<QString>("storedFirstName");
+    QTest::addColumn<QString>("shownCaption");
+    QTest::addColumn<bool>("stillEditing");
+    const QString commit = CommitChanges.prompt;
+    QTest::newRow("Yes saves the change, then shows the pick")
+        << QStringLiteral("type") << MessageBox::Yes << QStringList{commit} << QStringLiteral("zzAl")
+        << QStringLiteral("Clark, Cy") << false;
+    QTest::newRow("a missing name refuses the save and stays editing")
+        << QStringLiteral("erase") << MessageBox::Yes
+        << QStringList{commit, QStringLiteral("First and last name must have a value")} << QStringLiteral("Al")
+        << QStringLiteral("Adams, Al") << true;
+    QTest::newRow("a refused save stays editing with everything typed")
+        << QStringLiteral("refuse") << MessageBox::Yes << QStringList{commit, QStringLiteral("*")} << QStringLiteral("Al")
+        << QStringLiteral("Adams, Al") << true;
+    QTest::newRow("editing with nothing changed asks nothing and browses")
+        << QStringLiteral("escape") << MessageBox::Yes << QStringList{} << QStringLiteral("Al") << QStringLiteral("Clark, Cy")
+        << false;
+    QTest::newRow("a new person typed is saved on Yes")
+        << QStringLiteral("add") << MessageBox::Yes << QStringList{commit} << QStringLiteral("Al")
+        << QStringLiteral("Clark, Cy") << false;
+}
+
+void TestEditing::pickFromTheIndexWhileEditing()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, answer);
+    QFETCH(QStringList, prompts);
+    QFETCH(QString, storedFirstName);
+    QFETCH(QString, shownCaption);
+    QFETCH(bool, stillEditing);
+    load();
+    unfold(QStringLiteral("C"));
+    if (edit == QLatin1String("refuse"))
+        Fixture::execute(m_fixture->path(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON PhoneList "
+                                                           "BEGIN SELECT RAISE(ABORT, 'not now'); END"));
+    if (edit == QLatin1String("erase")) {
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_End);
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_Backspace);
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_Backspace);
+    } else if (edit == QLatin1String("escape")) {
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_Escape);
+    } else if (edit == QLatin1String("add")) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Ng"));
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Lan"));
+    } else {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("zz"));
+    }
+    QVERIFY(editing());
+    const QString typed = lineEdit("tFName")->text();
+    MessageBox::setNextAnswer(answer);
+    clickItem(QStringLiteral("Clark, Cy"));
+    QStringList asked;
+    for (const Shown &shown : MessageBox::takeShown())
+        asked << (asked.isEmpty() || prompts.value(asked.size()) != QLatin1String("*") ? shown.prompt : QStringLiteral("*"));
+    QCOMPARE(asked, prompts);
+    QCOMPARE(stored(1, "FirstName").toString(), storedFirstName);
+    QCOMPARE(caption(), shownCaption);
+    QCOMPARE(editing(), stillEditing);
+    QCOMPARE(browsing(), !stillEditing);
+    if (stillEditing) {
+        // The edited person is still shown with what was typed, and Update can still save it.
+        QCOMPARE(lineEdit("tFName")->text(), typed);
+        QCOMPARE(lineEdit("tLName")->text(), QStringLiteral("Adams"));
+        return;
+    }
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Cy"));
+    if (edit == QLatin1String("add")) {
+        QCOMPARE(Fixture::rows(m_fixture->path()).size(), 4);
+        QCOMPARE(stored(4, "LastName").toString(), QStringLiteral("Ng"));
+        // The index was rebuilt with the new person in it.
+        unfold(QStringLiteral("N"));
+        QVERIFY(rowReading(QStringLiteral("Ng, Lan")).isValid());
+    }
 }
 
 void TestEditing::newRecordThatCannotBeSavedKeepsEverything()
@@ -568,9 +651,9 @@ void TestEditing::deleteTakesOutTheCurrentPersonsItemWhateverIsSelected_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("steps");
     QTest::addColumn<QStringList>("namesAfter");
-    // Stepping to somebody the index does not list leaves the selection on the name before.
-    QTest::newRow("a name of somebody else")
-        << QStringLiteral("Adams, Al") << 1
+    // Stepping to a person without a first name selects that person's folded letter.
+    QTest::newRow("the folded letter of a person without a first name")
+        << QStringLiteral("B") << 1
         << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Clark, Cy"), QStringLiteral("Young, Yu")};
     QTest::newRow("a letter after the person's")
         << QStringLiteral("Y") << 2 << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Young, Yu")};
