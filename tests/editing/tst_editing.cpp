@@ -39,6 +39,7 @@ private slots:
     void keysThatTypeNothingKeepBrowsing();
     void lastNameAdmitsLettersOnly_data();
     void lastNameAdmitsLettersOnly();
+    void backspaceInTheLastNameEditsIt();
 
     void addThenUpdate_data();
     void addThenUpdate();
@@ -195,11 +196,18 @@ void TestEditing::lastNameAdmitsLettersOnly_data()
     QTest::addColumn<bool>("admitted");
     for (const char *admitted : {"A", "Z", "a", "z", "`", "q"})
         QTest::newRow(admitted) << QString::fromLatin1(admitted) << true;
+    // Letters beyond A to Z are letters of real names.
+    const QList<std::pair<const char *, QString>> letters{
+        {"accented letter", QStringLiteral("\u00e9")}, {"umlaut", QStringLiteral("\u00fc")},
+        {"stroked l", QStringLiteral("\u0142")},       {"sharp s", QStringLiteral("\u00df")},
+        {"Cyrillic letter", QStringLiteral("\u0416")}, {"ideograph", QStringLiteral("\u674e")}};
+    for (const auto &[name, text] : letters)
+        QTest::newRow(name) << text << true;
     const QList<std::pair<const char *, QString>> refused{
         {"space", QStringLiteral(" ")}, {"hyphen", QStringLiteral("-")}, {"apostrophe", QStringLiteral("'")},
         {"digit", QStringLiteral("7")}, {"at sign, just before A", QStringLiteral("@")},
         {"bracket, just after Z", QStringLiteral("[")}, {"brace, just after z", QStringLiteral("{")},
-        {"underscore", QStringLiteral("_")}, {"accented letter", QStringLiteral("\u00e9")},
+        {"underscore", QStringLiteral("_")}, {"full stop", QStringLiteral(".")},
         {"emoji", QStringLiteral("\U0001F600")}, {"tab character", QStringLiteral("\t")}};
     for (const auto &[name, text] : refused)
         QTest::newRow(name) << text << false;
@@ -217,13 +225,22 @@ void TestEditing::lastNameAdmitsLettersOnly()
     QCOMPARE(field->text(), admitted ? typed + QStringLiteral("Adams") : QStringLiteral("Adams"));
     QCOMPARE(editing(), admitted);
     QCOMPARE(MessageBox::takeBeeps(), admitted ? 0 : 1);
-    // Backspace is refused too.
-    if (!admitted) {
-        field->setCursorPosition(5);
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QCOMPARE(field->text(), QStringLiteral("Adams"));
-        QCOMPARE(MessageBox::takeBeeps(), 1);
-    }
+}
+
+void TestEditing::backspaceInTheLastNameEditsIt()
+{
+    load();
+    auto *field = lineEdit("tLName");
+    field->setCursorPosition(5);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QStringLiteral("Adam"));
+    QCOMPARE(MessageBox::takeBeeps(), 0);
+    QVERIFY(editing());
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(field, &accented);
+    click("cUpdate");
+    QCOMPARE(stored(1, "LastName").toString(), QStringLiteral("Adam\u00e9"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
 void TestEditing::addThenUpdate_data()
