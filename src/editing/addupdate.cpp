@@ -112,7 +112,7 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
     switch (LeavingAction(action)) {
     case LeavingAction::Update:
         if (save
-            && MessageBox::show(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+            && MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes) {
             action = int(LeavingAction::Cancel);
             save = false;
@@ -120,7 +120,7 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
         break;
     case LeavingAction::Find:
         if (m_pick == Pick::Asking && save) {
-            if (MessageBox::show(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+            if (MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes) {
                 m_pick = Pick::Dropped;
                 save = false;
@@ -138,7 +138,7 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
         break;
     case LeavingAction::Close:
         if (save
-            && MessageBox::show(m_window, QStringLiteral("Commit Changes before Closing?"),
+            && MessageBox::ask(m_window, QStringLiteral("Commit Changes before Closing?"),
                                 MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes)
             save = false;

@@ -57,6 +57,8 @@ private slots:
     void closingWithAPendingChange_data();
     void closingWithAPendingChange();
     void exitAnsweredYesDropsPendingChanges();
+    void escapeSettlesNoCommitQuestion_data();
+    void escapeSettlesNoCommitQuestion();
     void closingAfterAnUntouchedAddAsksNothing();
 
     void deleteNeedsASelection();
@@ -533,6 +535,55 @@ void TestEditing::closingWithAPendingChange()
         QCOMPARE(rows.last().value(QStringLiteral("LastName")).toString(), QStringLiteral("Dunn"));
     if (!newRecord)
         QCOMPARE(rows.first().value(QStringLiteral("FirstName")).toString(), saved ? QStringLiteral("DiAl") : QStringLiteral("Al"));
+}
+
+void TestEditing::escapeSettlesNoCommitQuestion_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answerAfterEscape");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("firstNameAfter");
+    // Escape does nothing on a commit question; only the Yes or No after it decides.
+    QTest::newRow("Update of a new person, then Yes") << QStringLiteral("add") << MessageBox::Yes << 4 << QStringLiteral("Al");
+    QTest::newRow("closing, then Yes") << QStringLiteral("close") << MessageBox::Yes << 3 << QStringLiteral("DiAl");
+    QTest::newRow("a pick from the index, then Yes") << QStringLiteral("pick") << MessageBox::Yes << 3 << QStringLiteral("DiAl");
+    // On the delete question Escape is No.
+    QTest::newRow("delete, Escape alone") << QStringLiteral("delete") << MessageBox::Yes << 3 << QStringLiteral("Al");
+}
+
+void TestEditing::escapeSettlesNoCommitQuestion()
+{
+    QFETCH(QString, action);
+    QFETCH(int, answerAfterEscape);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, firstNameAfter);
+    load();
+    MessageBox::setNextAnswer(MessageBox::Escape);
+    MessageBox::setNextAnswer(answerAfterEscape);
+    QList<Shown> asked{CommitChanges};
+    if (action == QLatin1String("add")) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+        click("cUpdate");
+    } else if (action == QLatin1String("delete")) {
+        clickItem(QStringLiteral("A"));
+        click("cDelete");
+        asked = {SureToDelete};
+    } else {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+        if (action == QLatin1String("pick")) {
+            unfold(QStringLiteral("C"));
+            clickItem(QStringLiteral("Clark, Cy"));
+        } else {
+            QVERIFY(m_fixture->window().close());
+            asked = {CommitBeforeClosing};
+        }
+    }
+    QCOMPARE(MessageBox::takeShown(), asked);
+    MessageBox::discardAnswers();
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), rowsAfter);
+    QCOMPARE(stored(1, "FirstName").toString(), firstNameAfter);
 }
 
 void TestEditing::exitAnsweredYesDropsPendingChanges()
