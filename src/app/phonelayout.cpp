@@ -206,7 +206,9 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     c.tPost[0] = field<TextField>(page, "tPost", "", twips(4425, 1800, 1140, 285), c.Label11);
     c.Label5 = fieldLabel(page, "Label5", QStringLiteral("Phone:"), twips(375, 2400, 615, 255));
     c.tPhone[0] = field<TextField>(page, "tPhone", "", twips(1125, 2400, 1665, 285), c.Label5);
-    c.tAddress[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fourth line of an address, and long notes, can be reached only by scrolling.
+    c.tAddress[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    c.tNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     setTabOrder(c);
     return c;
