@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -60,6 +61,15 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     });
     connect(m_controls.Outline1, &OutlineView::Collapse, this, [this](int index) { m_outline.setListIndex(index); });
     connect(m_controls.Outline1, &OutlineView::PictureDblClick, this, [this](int index) { m_outline.setListIndex(index); });
+
+    // As in every tabbed window; the focus chain of Tab alone stays as it is.
+    for (const auto &[keys, steps] : std::initializer_list<std::pair<QKeySequence, int>>{
+             {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
 
     m_data1.bind(m_controls.tLName);
     m_data1.bind(m_controls.tFName);
@@ -109,6 +119,7 @@ void Phone::createSecondMembers()
     c.tCountry[1] = c.tCountry[0]->createMember(1);
     c.tPost[1] = c.tPost[0]->createMember(1);
     PhoneLayout::setTabOrder(c);
+    PhoneLayout::nameAddressFieldsByPage(c);
     m_editState.watchFields();
 }
 

@@ -7,6 +7,8 @@
 #include "data/navigatorbar.h"
 #include "index/outlineview.h"
 
+#include <array>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -228,6 +230,24 @@ void setTabOrder(const PhoneControls &c)
         if (previous)
             QWidget::setTabOrder(previous, control);
         previous = control;
+    }
+}
+
+void nameAddressFieldsByPage(const PhoneControls &c)
+{
+    const std::array<QString, 2> pages{QStringLiteral("Home"), QStringLiteral("Work")};
+    for (int member = 0; member < 2; ++member) {
+        const auto name = [&](QWidget *field, const QLabel *label) {
+            if (field)
+                field->setAccessibleName(pages[size_t(member)] + QLatin1Char(' ')
+                                         + label->text().remove(QLatin1Char(':')).toLower());
+        };
+        name(c.tAddress[member], c.Label6);
+        name(c.tCity[member], c.Label9);
+        name(c.tRegion[member], c.Label7);
+        name(c.tCountry[member], c.Label10);
+        name(c.tPost[member], c.Label11);
+        name(c.tPhone[member], c.Label5);
     }
 }
 
