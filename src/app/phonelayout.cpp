@@ -142,6 +142,9 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     paint(c.Outline1, Cyan, QPalette::Base);
     QPalette outlinePalette = c.Outline1->palette();
     outlinePalette.setColor(QPalette::Text, NavyText);
+    // The selection keeps its colours while a question box or another window is in front.
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        outlinePalette.setColor(QPalette::Inactive, role, outlinePalette.color(QPalette::Active, role));
     c.Outline1->setPalette(outlinePalette);
 
     c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465));
