@@ -159,10 +159,12 @@ void Phone::reportError(const StoreError &error)
     MessageBox::show(this, error.text());
 }
 
-void Phone::showEvent(QShowEvent *event)
+void Phone::changeEvent(QEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!std::exchange(m_homeKeyQueued, false))
+    QWidget::changeEvent(event);
+    // The focus lands in the window only once it is active, which the window system may grant some time
+    // after showing it; a key sent before would reach nobody.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !std::exchange(m_homeKeyQueued, false))
         return;
     // Once the window is up, Home puts the caret at the start of whatever field has the focus.
     QMetaObject::invokeMethod(

@@ -243,8 +243,16 @@ void TestNameIndex::collapseFoldsEveryLetter()
     m_outline.setExpanded(2, true);
     QCOMPARE(m_outline.rowCount(), 28);
     m_index.CollapseOutline();
-    QCOMPARE(m_outline.rowCount(), 26);
-    QVERIFY(!m_outline.isItemVisible(1));
+    // Exactly the letters show, in order, and every letter with names is folded.
+    QStringList visible;
+    for (int row = 0; row < m_outline.rowCount(); ++row)
+        visible << m_outline.index(row).data().toString();
+    QCOMPARE(visible.join(QString()), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    for (const int letter : {0, 2}) {
+        QVERIFY(!m_outline.isExpanded(letter));
+        QVERIFY(!m_outline.isItemVisible(letter + 1));
+        QVERIFY(!m_outline.index(m_outline.rowOfItem(letter)).data(Outline::ExpandedRole).toBool());
+    }
 }
 
 void TestNameIndex::refillReplacesTheItems()
@@ -309,6 +317,9 @@ void TestNameIndex::namesOfCutsAtTheFirstComma_data()
     QTest::newRow("apostrophe") << QStringLiteral("O'Brien, D'Arcy") << QStringLiteral("O'Brien") << QStringLiteral("D'Arcy");
     QTest::newRow("commas in first name") << QStringLiteral("Eve, Ann, Marie") << QStringLiteral("Eve")
                                           << QStringLiteral("Ann, Marie");
+    QTest::newRow("quoted first name holding a comma")
+        << QStringLiteral("Smith, \"Ann, Jr\"") << QStringLiteral("Smith") << QStringLiteral("\"Ann, Jr\"");
+    QTest::newRow("no first name") << QStringLiteral("Madonna, ") << QStringLiteral("Madonna") << QString();
 }
 
 void TestNameIndex::namesOfCutsAtTheFirstComma()
