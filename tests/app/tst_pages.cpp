@@ -121,6 +121,7 @@ void TestPages::keysSwitchPages_data()
     QTest::newRow("Ctrl+Shift+Tab as Tab with Shift")
         << QStringLiteral("tLName") << int(Qt::Key_Tab) << controlShift << backward;
     QTest::newRow("Ctrl+PgDown in the address") << QStringLiteral("tAddress") << int(Qt::Key_PageDown) << control << forward;
+    QTest::newRow("Ctrl+Tab in the address") << QStringLiteral("tAddress") << int(Qt::Key_Tab) << control << forward;
     QTest::newRow("Ctrl+PgUp in the index") << QStringLiteral("Outline1") << int(Qt::Key_PageUp) << control << backward;
     QTest::newRow("Ctrl+Tab on a button") << QStringLiteral("cNew") << int(Qt::Key_Tab) << control << forward;
 }
