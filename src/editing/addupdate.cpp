@@ -124,6 +124,10 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
                 != MessageBox::Yes) {
                 m_pick = Pick::Dropped;
                 save = false;
+            } else if (!m_navigator.Recordset().Updatable()) {
+                // Yes saves as Update would, with Update's checks, and stays on the edited person when refused.
+                MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+                m_pick = Pick::Refused;
             } else if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
                 MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
                 m_pick = Pick::Refused;
