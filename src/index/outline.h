@@ -84,7 +84,6 @@ private:
         qint32 length;
         qint16 indent;
         bool expanded;
-        qint64 tag;
     };
 
     void requireItem(int index) const;
@@ -97,6 +96,8 @@ private:
     void appendItem(qsizetype start, qsizetype length);
 
     std::vector<Item> m_items;
+    // Apart from the items, which stay twelve bytes each.
+    std::vector<qint64> m_tags;
     QString m_characters;
     std::vector<int> m_rows;
     std::vector<int> m_parents;
