@@ -163,11 +163,14 @@ void AddUpdate::pickFromIndex(const std::function<void()> &find)
         m_pick = Pick::None;
         MessageBox::beep();
         MessageBox::show(m_window, error.text());
+        selectShownPerson();
         return;
     }
     const Pick outcome = std::exchange(m_pick, Pick::None);
-    if (outcome == Pick::Refused)
+    if (outcome == Pick::Refused) {
+        selectShownPerson();
         return;
+    }
     try {
         if (outcome == Pick::Saved) {
             // As after Update: the saved name may belong under another letter now.
@@ -182,4 +185,13 @@ void AddUpdate::pickFromIndex(const std::function<void()> &find)
     }
     if (editing)
         m_editState.EndEdit();
+}
+
+void AddUpdate::selectShownPerson()
+{
+    // The click moved the selection to the pick; it goes back to the person still being edited.
+    const Recordset &records = m_navigator.Recordset();
+    if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
+        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                 records.value(ContactTable::FirstNameColumn)));
 }

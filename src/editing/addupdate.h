@@ -31,6 +31,7 @@ private:
     void saveShownRecord();
     // Runs the query again and rebuilds the index, then brings back the saved person.
     void refreshAndFindSaved();
+    void selectShownPerson();
 
     QWidget *m_window;
     const PhoneControls &m_controls;

@@ -465,6 +465,8 @@ void TestEditing::pickFromTheIndexWhileEditing()
         // The edited person is still shown with what was typed, and Update can still save it.
         QCOMPARE(lineEdit("tFName")->text(), typed);
         QCOMPARE(lineEdit("tLName")->text(), QStringLiteral("Adams"));
+        // The selection is back on the edited person's folded letter.
+        QCOMPARE(m_view->currentIndex().data().toString(), QStringLiteral("A"));
         return;
     }
     QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Cy"));
