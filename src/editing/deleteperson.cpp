@@ -34,7 +34,7 @@ void DeletePerson::cDeleteClick()
         records.Delete();
         // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
         if (item >= 0)
-            m_outline.removeItem(item);
+            NameIndex::removeName(m_outline, item);
         records.MoveNext();
         if (records.Eof())
             records.MovePrevious();

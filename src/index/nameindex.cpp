@@ -156,6 +156,14 @@ void NameIndex::FillOutline(const Recordset &records, const ErrorReporter &repor
     m_outline.arrange(order);
 }
 
+void NameIndex::removeName(Outline &outline, int item)
+{
+    const int letter = outline.parentOf(item);
+    outline.removeItem(item);
+    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemTextView(letter) == QStringView(&OtherInitialsText, 1))
+        outline.removeItem(letter);
+}
+
 void NameIndex::CollapseOutline()
 {
     const int count = m_outline.itemCount();

@@ -27,6 +27,9 @@ public:
     // Rebuilds the index in one pass over the records' order, through a clone of its own: every person once,
     // under the base letter of the last name's first character, or under "#" after Z for any other.
     void FillOutline(const Recordset &records, const ErrorReporter &reportError);
+    // Takes one name item out without a rebuild; "#" goes with the last name under it, as a refill would
+    // leave it out, while the letters A to Z stay even when empty.
+    static void removeName(Outline &outline, int item);
     // Folds every letter, so only the letters show.
     void CollapseOutline();
 

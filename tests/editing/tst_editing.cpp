@@ -70,6 +70,8 @@ private slots:
     void deleteThatFailsKeepsThePersonListed();
     void deleteTakesOutTheCurrentPersonsItemWhateverIsSelected_data();
     void deleteTakesOutTheCurrentPersonsItemWhateverIsSelected();
+    void deletingTheLastPersonUnderOtherInitialsTakesTheItemAway_data();
+    void deletingTheLastPersonUnderOtherInitialsTakesTheItemAway();
 
 private:
     void load(const QList<Person> &people = {});
@@ -751,6 +753,38 @@ void TestEditing::deleteTakesOutTheCurrentPersonsItemWhateverIsSelected()
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
     QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
     QCOMPARE(shownNames(), namesAfter);
+}
+
+void TestEditing::deletingTheLastPersonUnderOtherInitialsTakesTheItemAway_data()
+{
+    QTest::addColumn<bool>("letterSelected");
+    QTest::addColumn<int>("others");
+    QTest::newRow("the name selected, nobody else under #") << false << 0;
+    QTest::newRow("# selected, nobody else under it") << true << 0;
+    QTest::newRow("somebody else still under #") << false << 1;
+}
+
+void TestEditing::deletingTheLastPersonUnderOtherInitialsTakesTheItemAway()
+{
+    QFETCH(bool, letterSelected);
+    QFETCH(int, others);
+    QList<Person> people{{QStringLiteral("9Lives"), QStringLiteral("Cat")}, {QStringLiteral("Adams"), QStringLiteral("Al")}};
+    if (others > 0)
+        people << Person{QStringLiteral("_Under"), QStringLiteral("Score")};
+    load(people);
+    // The digit sorts first, so the person shown at start is the one under "#".
+    QCOMPARE(caption(), QStringLiteral("9Lives, Cat"));
+    m_view->scrollToBottom();
+    unfold(QStringLiteral("#"));
+    clickItem(letterSelected ? QStringLiteral("#") : QStringLiteral("9Lives, Cat"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), people.size() - 1);
+    QCOMPARE(rowReading(QStringLiteral("#")).isValid(), others > 0);
+    QCOMPARE(m_view->model()->rowCount(), 26 + (others > 0 ? 2 : 0));
+    // The next person in the bar's order is shown.
+    QCOMPARE(caption(), others > 0 ? QStringLiteral("_Under, Score") : QStringLiteral("Adams, Al"));
 }
 
 QTEST_MAIN(TestEditing)
