@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -60,6 +61,15 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     });
     connect(m_controls.Outline1, &OutlineView::Collapse, this, [this](int index) { m_outline.setListIndex(index); });
     connect(m_controls.Outline1, &OutlineView::PictureDblClick, this, [this](int index) { m_outline.setListIndex(index); });
+
+    // As in every tabbed window; the focus chain of Tab alone stays as it is.
+    for (const auto &[keys, steps] : std::initializer_list<std::pair<QKeySequence, int>>{
+             {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
 
     m_data1.bind(m_controls.tLName);
     m_data1.bind(m_controls.tFName);
@@ -110,6 +120,7 @@ void Phone::createSecondMembers()
     c.tCountry[1] = c.tCountry[0]->createMember(1);
     c.tPost[1] = c.tPost[0]->createMember(1);
     PhoneLayout::setTabOrder(c);
+    PhoneLayout::nameAddressFieldsByPage(c);
     m_editState.watchFields();
 }
 
@@ -149,10 +160,12 @@ void Phone::reportError(const StoreError &error)
     MessageBox::show(this, error.text());
 }
 
-void Phone::showEvent(QShowEvent *event)
+void Phone::changeEvent(QEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!std::exchange(m_homeKeyQueued, false))
+    QWidget::changeEvent(event);
+    // The focus lands in the window only once it is active, which the window system may grant some time
+    // after showing it; a key sent before would reach nobody.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !std::exchange(m_homeKeyQueued, false))
         return;
     // Once the window is up, Home puts the caret at the start of whatever field has the focus.
     QMetaObject::invokeMethod(
@@ -199,18 +212,27 @@ void Phone::Data1RecordMoved()
     const Recordset &records = m_data1.Recordset();
     m_data1.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                     records.value(ContactTable::FirstNameColumn)));
+        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                 records.value(ContactTable::FirstNameColumn)));
 }
 
 void Phone::Outline1Click()
 {
-    const auto names = m_nameIndex.namesOf(m_outline.ListIndex());
+    const int item = m_outline.ListIndex();
+    const auto names = m_nameIndex.namesOf(item);
     if (!names)
         return;
-    try {
-        m_data1.Recordset().FindFirst(ContactTable::NameCondition, {names->first, names->second});
-    } catch (const StoreError &error) {
-        reportError(error);
-    }
+    // The find moves the selection, so the item is read before it.
+    m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
+        Recordset &records = m_data1.Recordset();
+        // By name first, so that of two people listed alike the first is shown; by record number when the
+        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
+        // is found as somebody listed otherwise.
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
+            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                     records.value(ContactTable::FirstNameColumn))
+                == listed)
+            return;
+        records.FindFirst(ContactTable::idCondition(id));
+    });
 }

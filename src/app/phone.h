@@ -37,7 +37,7 @@ signals:
     void programEnded(int exitCode);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -62,6 +62,8 @@ public:
     bool hasCurrentRow() const { return !m_currentDeleted && m_position >= 0 && m_position < m_keyset->size(); }
     // The current row's place in the order, -1 when no row is current.
     qsizetype absolutePosition() const { return hasCurrentRow() ? m_position : -1; }
+    // The current row's record number, read from the keyset without loading the row.
+    qint64 currentId() const { return requireCurrentRow(), m_keyset->at(m_position); }
 
     void MoveFirst();
     void MoveNext();

@@ -5,6 +5,7 @@
 #include "data/contacttable.h"
 #include "data/navigator.h"
 #include "data/storeerror.h"
+#include "index/nameindex.h"
 #include "index/outline.h"
 #include "index/outlineview.h"
 
@@ -33,7 +34,7 @@ void DeletePerson::cDeleteClick()
         records.Delete();
         // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
         if (item >= 0)
-            m_outline.removeItem(item);
+            NameIndex::removeName(m_outline, item);
         records.MoveNext();
         if (records.Eof())
             records.MovePrevious();
@@ -48,8 +49,8 @@ int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
     const Recordset &records = m_navigator.Recordset();
-    const auto name = ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                records.value(ContactTable::FirstNameColumn));
+    const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                              records.value(ContactTable::FirstNameColumn));
     if (m_outline.Indent(selected) == 2) {
         if (name && m_outline.itemTextView(selected) == *name)
             return selected;
