@@ -98,13 +98,13 @@ void TestQuelloryDb::importsAndExportsWithASummary()
     QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, &errors, &output), 0);
     QCOMPARE(output, QStringLiteral("Read 2 people from %1: added 1, skipped 1.\n"
                                     "  skipped at line 6: the card has no name (N or FN)\n"
-                                    "Kept 1 details that have no column of their own in Notes, under \"--- Also on the card ---\".\n")
+                                    "Kept 1 detail that has no column of its own in Notes, under \"--- Also on the card ---\".\n")
                          .arg(cards));
     const QString table = m_folder->filePath(QStringLiteral("out.txt"));
     QCOMPARE(run({QStringLiteral("export"), table, QStringLiteral("--from"), m_path, QStringLiteral("--format"), QStringLiteral("csv")},
                  &errors, &output),
              0);
-    QCOMPARE(output, QStringLiteral("Wrote 1 people to %1.\n").arg(table));
+    QCOMPARE(output, QStringLiteral("Wrote 1 person to %1.\n").arg(table));
     QFile written(table);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().contains("Adams,Al,"));

@@ -1,0 +1,287 @@
+#include "vcardsyntax.h"
+
+#include "bytesource.h"
+
+namespace VCardSyntax {
+
+namespace {
+
+constexpr qsizetype MaxLogicalLine = 16 * 1024 * 1024;
+
+// Where the colon that ends the name and parameters is: the first one outside double quotes.
+qsizetype headEnd(QByteArrayView text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+QByteArrayList splitOutsideQuotes(QByteArrayView text, char separator)
+{
+    QByteArrayList parts;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == separator && !quoted) {
+            parts << text.sliced(start, i - start).toByteArray();
+            start = i + 1;
+        }
+    }
+    parts << text.sliced(start).toByteArray();
+    return parts;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}
+
+LineReader::LineReader(ByteSource &source)
+    : m_source(source)
+{
+}
+
+bool LineReader::readPending()
+{
+    ByteSource::Line line;
+    if (!m_source.readLine(line)) {
+        m_hasPending = false;
+        return false;
+    }
+    m_pendingText = std::move(line.text);
+    m_pendingNumber = line.number;
+    m_pendingCut = line.cut;
+    m_hasPending = true;
+    return true;
+}
+
+bool LineReader::next(Logical &logical)
+{
+    if (!m_hasPending && !readPending())
+        return false;
+    logical.text = std::move(m_pendingText);
+    logical.number = m_pendingNumber;
+    logical.cut = m_pendingCut;
+    m_hasPending = false;
+
+    // The head is scanned once, as lines arrive, so a long line without a colon costs linear time.
+    qsizetype scanned = 0;
+    bool quoted = false;
+    qsizetype colon = -1;
+    std::optional<bool> quotedPrintable;
+    const auto scanHead = [&] {
+        for (; colon < 0 && scanned < logical.text.size(); ++scanned) {
+            const char c = logical.text.at(scanned);
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ':' && !quoted)
+                colon = scanned;
+        }
+    };
+    // Only a value whose parameters say quoted-printable has soft line breaks; a base64 "=" is padding.
+    const auto isQuotedPrintable = [&] {
+        if (colon < 0)
+            return false;
+        if (!quotedPrintable) {
+            const auto head = parse(logical.text.left(colon + 1), 0);
+            quotedPrintable = head && head->isQuotedPrintable();
+        }
+        return *quotedPrintable;
+    };
+    scanHead();
+    while (readPending()) {
+        QByteArrayView addition;
+        if (logical.text.endsWith('=') && isQuotedPrintable()) {
+            logical.text.chop(1);
+            addition = m_pendingText;
+        } else if (m_pendingText.startsWith(' ') || m_pendingText.startsWith('\t')) {
+            addition = QByteArrayView(m_pendingText).sliced(1);
+        } else {
+            break;
+        }
+        if (m_pendingCut || logical.text.size() + addition.size() > MaxLogicalLine)
+            logical.cut = true;
+        if (logical.text.size() + addition.size() <= MaxLogicalLine)
+            logical.text.append(addition);
+        m_hasPending = false;
+        scanHead();
+    }
+    return true;
+}
+
+std::optional<ContentLine> parse(const QByteArray &logicalLine, int number)
+{
+    const qsizetype colon = headEnd(logicalLine);
+    if (colon < 0)
+        return std::nullopt;
+    ContentLine content;
+    content.line = number;
+    content.value = logicalLine.mid(colon + 1);
+    const QByteArrayList head = splitOutsideQuotes(QByteArrayView(logicalLine).first(colon), ';');
+    content.name = head.first().trimmed().toUpper();
+    if (const qsizetype dot = content.name.lastIndexOf('.'); dot >= 0)
+        content.name = content.name.mid(dot + 1);
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const QByteArray parameter = head.at(i).trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        const QByteArray key = equals < 0 ? QByteArray("TYPE") : parameter.left(equals).trimmed().toUpper();
+        QByteArray value = equals < 0 ? parameter : parameter.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        const QByteArray upper = value.toUpper();
+        // Version 2.1 writes bare parameters: WORK, HOME, QUOTED-PRINTABLE, UTF-8.
+        if (key == "TYPE" && (upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" || upper == "7BIT")) {
+            content.encoding = upper;
+        } else if (key == "TYPE") {
+            for (const QByteArray &type : value.split(',')) {
+                const QByteArray lower = type.trimmed().toLower();
+                if (lower == "pref")
+                    content.preference = content.preference == 0 ? 1 : content.preference;
+                else if (!lower.isEmpty())
+                    content.types << lower;
+            }
+        } else if (key == "PREF") {
+            bool ok = false;
+            const int rank = value.toInt(&ok);
+            content.preference = ok && rank > 0 ? rank : 1;
+        } else if (key == "ENCODING") {
+            content.encoding = upper;
+        } else if (key == "CHARSET") {
+            content.charset = value;
+        } else if (key == "VALUE") {
+            content.valueType = value.toLower();
+        }
+    }
+    return content;
+}
+
+QByteArray decodeQuotedPrintable(QByteArrayView value)
+{
+    QByteArray bytes;
+    bytes.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '=' && i + 2 < value.size()) {
+            const int high = hexValue(value[i + 1]);
+            const int low = hexValue(value[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes += char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        bytes += value[i];
+    }
+    return bytes;
+}
+
+QString unescaped(QStringView value, bool version21)
+{
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c != u'\\' || i + 1 >= value.size()) {
+            text += c;
+            continue;
+        }
+        const QChar next = value[i + 1];
+        if (next == u';' || (!version21 && (next == u',' || next == u'\\' || next == u':'))) {
+            text += next;
+            ++i;
+        } else if (!version21 && (next == u'n' || next == u'N')) {
+            text += u'\n';
+            ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+QStringList components(QStringView value, bool version21)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\') {
+            ++i;
+        } else if (value[i] == u';') {
+            parts << unescaped(value.sliced(start, i - start), version21);
+            start = i + 1;
+        }
+    }
+    parts << unescaped(value.sliced(std::min(start, value.size())), version21);
+    return parts;
+}
+
+QString withLineFeeds(QString text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+void appendEscaped(QByteArray &out, QByteArrayView utf8)
+{
+    qsizetype plain = 0;
+    const qsizetype size = utf8.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = utf8[i];
+        if (c != '\\' && c != ',' && c != ';' && c != '\n' && c != '\r')
+            continue;
+        out.append(utf8.sliced(plain, i - plain));
+        plain = i + 1;
+        if (c == '\n') {
+            out.append("\\n", 2);
+        } else if (c == '\r') {
+            out.append("\\n", 2);
+            // CR LF is one line break.
+            if (i + 1 < size && utf8[i + 1] == '\n') {
+                ++i;
+                plain = i + 1;
+            }
+        } else {
+            out.append('\\');
+            out.append(c);
+        }
+    }
+    out.append(utf8.sliced(plain));
+}
+
+void appendFolded(QByteArray &out, QByteArrayView line)
+{
+    qsizetype start = 0;
+    qsizetype limit = 75;
+    while (line.size() - start > limit) {
+        qsizetype cut = start + limit;
+        while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.append(line.sliced(start, cut - start));
+        out.append("\r\n ", 3);
+        start = cut;
+        // The space that starts a continuation line counts towards its 75 octets.
+        limit = 74;
+    }
+    out.append(line.sliced(start));
+    out.append("\r\n", 2);
+}
+
+}
