@@ -172,11 +172,14 @@ ImportReport importFile(const QString &file, ExchangeFormat format, const QStrin
             throw ExchangeError(QStringLiteral("Cannot read standard input: %1").arg(input.errorString()));
         limit = StandardInputLimit;
     } else {
+        // A device or a pipe never ends the way a file does: /dev/zero would be read for ever, and opening a
+        // named pipe would wait for a writer. Asked before opening, and again of what was opened.
+        struct stat status {};
+        if (::stat(QFile::encodeName(file).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw ExchangeError(QStringLiteral("%1 is not a regular file; nothing was added.").arg(file));
         input.setFileName(file);
         if (!input.open(QIODevice::ReadOnly))
             throw ExchangeError(QStringLiteral("Cannot read %1: %2").arg(file, input.errorString()));
-        // A device or a pipe never ends the way a file does: /dev/zero would be read for ever.
-        struct stat status {};
         if (fstat(input.handle(), &status) != 0 || !S_ISREG(status.st_mode))
             throw ExchangeError(QStringLiteral("%1 is not a regular file; nothing was added.").arg(file));
         size = status.st_size;
