@@ -88,6 +88,16 @@ QByteArrayList typesOfLabel(const QString &label, int *preference)
     return types;
 }
 
+// A display name that only repeats the two names says nothing more.
+bool sameName(const QString &formatted, const Contact &contact)
+{
+    const QString last = contact.value(Column::LastName);
+    const QString first = contact.value(Column::FirstName);
+    const QString words = formatted.simplified();
+    return words == (first + QLatin1Char(' ') + last).simplified() || words == (last + QLatin1Char(' ') + first).simplified()
+        || words == (last + QStringLiteral(", ") + first).simplified();
+}
+
 }
 
 CsvReader::Role CsvReader::roleOf(const QString &header)
@@ -154,7 +164,7 @@ void CsvReader::readHeader()
                 role = Role();
             if (role.kind == Role::Plain)
                 plainTaken[int(role.column)] = true;
-            if (role.kind == Role::Unknown || role.kind == Role::FormattedName)
+            if (role.kind == Role::Unknown)
                 m_report.unknownColumns << name;
             m_roles << role;
         }
@@ -254,7 +264,7 @@ bool CsvReader::next(Contact &contact)
             QStringList words = formattedName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             contact[Column::LastName] = words.takeLast();
             contact[Column::FirstName] = words.join(QLatin1Char(' '));
-        } else if (!formattedName.isEmpty()) {
+        } else if (!formattedName.isEmpty() && !sameName(formattedName, contact)) {
             const int f = int(std::find_if(m_roles.begin(), m_roles.end(), [](const Role &role) { return role.kind == Role::FormattedName; })
                               - m_roles.begin());
             contact.details.prepend(m_header.at(f) + QStringLiteral(": ") + formattedName);
