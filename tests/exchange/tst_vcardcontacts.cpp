@@ -122,8 +122,8 @@ void TestVCardContacts::cardsGiveColumns_data()
         << card("2.1", "N:Org;Olly\r\nORG:Smith\\;Sons\r\n")
         << columns({{"LastName", "Org"}, {"FirstName", "Olly"}, {"Notes", kept("ORG: Smith;Sons")}}) << 0;
     QTest::newRow("2.1 keeps a backslash it does not escape")
-        << card("2.1", "N:Path;Pam\r\nNOTE:C:\\new\\table\r\n")
-        << columns({{"LastName", "Path"}, {"FirstName", "Pam"}, {"Notes", "C:\\new\\table"}}) << 0;
+        << card("2.1", "N:Path;Pam\r\nNOTE:C:\\new\\table\\, 5\\\\\r\n")
+        << columns({{"LastName", "Path"}, {"FirstName", "Pam"}, {"Notes", "C:\\new\\table\\, 5\\\\"}}) << 0;
     QTest::newRow("3.0 escapes undone")
         << card("3.0", "N:Esc;Ed\r\nNOTE:a\\, b\\; c\\\\ d\\ne\r\n")
         << columns({{"LastName", "Esc"}, {"FirstName", "Ed"}, {"Notes", "a, b; c\\ d\ne"}}) << 0;

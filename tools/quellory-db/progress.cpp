@@ -6,7 +6,6 @@
 Progress::Progress()
     : m_terminal(isatty(STDERR_FILENO) == 1)
 {
-    m_timer.start();
 }
 
 Progress::~Progress()
@@ -18,9 +17,9 @@ Progress::~Progress()
 
 void Progress::show(qint64 people, double fraction)
 {
-    if (!m_terminal || m_timer.elapsed() < 200)
+    if (!m_terminal || (m_timer.isValid() && m_timer.elapsed() < 200))
         return;
-    m_timer.restart();
+    m_timer.start();
     const QString counted = people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(people);
     const QString text = fraction >= 0 ? QStringLiteral("\r%1, %2%").arg(counted).arg(int(fraction * 100)) : QStringLiteral("\r%1").arg(counted);
     std::fputs(text.toLocal8Bit().constData(), stderr);
