@@ -10,6 +10,7 @@
 #include "data/storeerror.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -39,15 +40,28 @@ Statement prepare(SqliteConnection &connection, const QString &sql)
     return Statement(statement);
 }
 
-// Names go in as text even when empty, so the person is listed; any other empty column is no value.
-void bindContact(SqliteConnection &connection, sqlite3_stmt *statement, const Contact &contact)
+// Names go in as text even when empty, so the person is listed; any other empty column is no value. The texts
+// go in as UTF-8 from one buffer that is reused, so SQLite converts and copies nothing.
+void bindContact(SqliteConnection &connection, sqlite3_stmt *statement, const Contact &contact, QByteArray &buffer)
 {
+    qsizetype needed = 0;
+    for (const QString &value : contact.values)
+        needed += value.size() * 3;
+    if (buffer.size() < needed + 1)
+        buffer.resize(needed + 1);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char *out = buffer.data();
     for (int i = 0; i < ContactTable::ColumnCount; ++i) {
         const QString &value = contact.values[size_t(i)];
         const bool name = i == int(Column::LastName) || i == int(Column::FirstName);
-        const int rc = value.isEmpty() && !name
-            ? sqlite3_bind_null(statement, i + 1)
-            : sqlite3_bind_text16(statement, i + 1, value.isEmpty() ? static_cast<const void *>(u"") : static_cast<const void *>(value.utf16()), int(value.size() * 2), SQLITE_STATIC);
+        int rc = SQLITE_OK;
+        if (value.isEmpty() && !name) {
+            rc = sqlite3_bind_null(statement, i + 1);
+        } else {
+            char *end = encoder.appendToBuffer(out, value);
+            rc = sqlite3_bind_text(statement, i + 1, out, int(end - out), SQLITE_STATIC);
+            out = end;
+        }
         if (rc != SQLITE_OK)
             connection.fail();
     }
@@ -126,12 +140,13 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
                 lastBefore = sqlite3_column_int64(last.get(), 0);
         }
         Contact contact;
+        QByteArray buffer;
         qint64 done = 0;
         while (reader->next(contact)) {
             bool there = false;
             if (lastBefore > 0) {
                 sqlite3_reset(existing.get());
-                bindContact(*connection, existing.get(), contact);
+                bindContact(*connection, existing.get(), contact, buffer);
                 sqlite3_bind_int64(existing.get(), columns.size() + 1, lastBefore);
                 there = step(*connection, existing.get()) == SQLITE_ROW;
                 sqlite3_reset(existing.get());
@@ -140,7 +155,7 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
                 ++report.alreadyThere;
             } else {
                 sqlite3_reset(insert.get());
-                bindContact(*connection, insert.get(), contact);
+                bindContact(*connection, insert.get(), contact, buffer);
                 step(*connection, insert.get());
                 sqlite3_reset(insert.get());
                 ++report.added;

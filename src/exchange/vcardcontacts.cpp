@@ -32,7 +32,17 @@ QStringList nonBlank(const QStringList &parts)
 
 bool sameWords(const QString &a, const QString &b)
 {
-    return a.simplified() == b.simplified();
+    return a == b || a.simplified() == b.simplified();
+}
+
+bool isBlank(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+bool isVCard(QByteArrayView value)
+{
+    return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
 }
 
 }
@@ -224,7 +234,7 @@ bool VCardReader::next(Contact &contact)
     LineReader::Logical logical;
     while (m_lines.next(logical)) {
         const int number = logical.number;
-        if (logical.text.trimmed().isEmpty()) {
+        if (isBlank(logical.text)) {
             if (m_card)
                 m_card->endBinary();
             continue;
@@ -240,8 +250,9 @@ bool VCardReader::next(Contact &contact)
                 m_report.passOver(number, QStringLiteral("the line has no ':'"));
             continue;
         }
-        const QByteArray value = content->value.trimmed().toUpper();
-        if (content->name == "BEGIN" && value == "VCARD") {
+        const bool begins = content->name == "BEGIN" && isVCard(content->value);
+        const bool ends = !begins && content->name == "END" && isVCard(content->value);
+        if (begins) {
             if (m_card && (m_card->expectsNested() || m_card->inNested())) {
                 m_card->beginNested();
                 continue;
@@ -253,7 +264,7 @@ bool VCardReader::next(Contact &contact)
         }
         if (!m_card)
             continue;
-        if (content->name == "END" && value == "VCARD") {
+        if (ends) {
             if (m_card->inNested()) {
                 m_card->endNested();
                 continue;

@@ -22,21 +22,44 @@ qsizetype headEnd(QByteArrayView text)
     return -1;
 }
 
-QByteArrayList splitOutsideQuotes(QByteArrayView text, char separator)
+bool is(QByteArrayView a, const char *b)
 {
-    QByteArrayList parts;
-    qsizetype start = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == separator && !quoted) {
-            parts << text.sliced(start, i - start).toByteArray();
-            start = i + 1;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void takeParameter(ContentLine &content, QByteArrayView parameter)
+{
+    const qsizetype equals = parameter.indexOf('=');
+    const QByteArrayView key = equals < 0 ? QByteArrayView("TYPE") : parameter.first(equals).trimmed();
+    QByteArrayView value = equals < 0 ? parameter : parameter.sliced(equals + 1).trimmed();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.sliced(1, value.size() - 2);
+    const bool type = is(key, "TYPE");
+    // Version 2.1 writes bare parameters: WORK, HOME, QUOTED-PRINTABLE.
+    if ((type && (is(value, "QUOTED-PRINTABLE") || is(value, "BASE64") || is(value, "8BIT") || is(value, "7BIT")))
+        || is(key, "ENCODING")) {
+        content.encoding = value.toByteArray().toUpper();
+    } else if (type) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= value.size(); ++i) {
+            if (i < value.size() && value[i] != ',')
+                continue;
+            const QByteArrayView one = value.sliced(from, i - from).trimmed();
+            from = i + 1;
+            if (is(one, "pref"))
+                content.preference = content.preference == 0 ? 1 : content.preference;
+            else if (!one.isEmpty())
+                content.types << one.toByteArray().toLower();
         }
+    } else if (is(key, "PREF")) {
+        bool ok = false;
+        const int rank = value.toInt(&ok);
+        content.preference = ok && rank > 0 ? rank : 1;
+    } else if (is(key, "CHARSET")) {
+        content.charset = value.toByteArray();
+    } else if (is(key, "VALUE")) {
+        content.valueType = value.toByteArray().toLower();
     }
-    parts << text.sliced(start).toByteArray();
-    return parts;
 }
 
 int hexValue(char c)
@@ -133,40 +156,27 @@ std::optional<ContentLine> parse(const QByteArray &logicalLine, int number)
     ContentLine content;
     content.line = number;
     content.value = logicalLine.mid(colon + 1);
-    const QByteArrayList head = splitOutsideQuotes(QByteArrayView(logicalLine).first(colon), ';');
-    content.name = head.first().trimmed().toUpper();
-    if (const qsizetype dot = content.name.lastIndexOf('.'); dot >= 0)
-        content.name = content.name.mid(dot + 1);
-    for (qsizetype i = 1; i < head.size(); ++i) {
-        const QByteArray parameter = head.at(i).trimmed();
-        const qsizetype equals = parameter.indexOf('=');
-        const QByteArray key = equals < 0 ? QByteArray("TYPE") : parameter.left(equals).trimmed().toUpper();
-        QByteArray value = equals < 0 ? parameter : parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        const QByteArray upper = value.toUpper();
-        // Version 2.1 writes bare parameters: WORK, HOME, QUOTED-PRINTABLE, UTF-8.
-        if (key == "TYPE" && (upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" || upper == "7BIT")) {
-            content.encoding = upper;
-        } else if (key == "TYPE") {
-            for (const QByteArray &type : value.split(',')) {
-                const QByteArray lower = type.trimmed().toLower();
-                if (lower == "pref")
-                    content.preference = content.preference == 0 ? 1 : content.preference;
-                else if (!lower.isEmpty())
-                    content.types << lower;
-            }
-        } else if (key == "PREF") {
-            bool ok = false;
-            const int rank = value.toInt(&ok);
-            content.preference = ok && rank > 0 ? rank : 1;
-        } else if (key == "ENCODING") {
-            content.encoding = upper;
-        } else if (key == "CHARSET") {
-            content.charset = value;
-        } else if (key == "VALUE") {
-            content.valueType = value.toLower();
+    const QByteArrayView head = QByteArrayView(logicalLine).first(colon);
+    // Parameters are read as views of the line: only what is kept is copied.
+    qsizetype start = 0;
+    bool quoted = false;
+    bool first = true;
+    for (qsizetype i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"')
+            quoted = !quoted;
+        if (i < head.size() && (head[i] != ';' || quoted))
+            continue;
+        const QByteArrayView part = head.sliced(start, i - start).trimmed();
+        start = i + 1;
+        if (first) {
+            first = false;
+            QByteArrayView name = part;
+            if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+                name = name.sliced(dot + 1);
+            content.name = name.toByteArray().toUpper();
+            continue;
         }
+        takeParameter(content, part);
     }
     return content;
 }
@@ -190,7 +200,9 @@ QByteArray decodeQuotedPrintable(QByteArrayView value)
     return bytes;
 }
 
-QString unescaped(QStringView value, bool version21)
+namespace {
+
+QString unescapedView(QStringView value, bool version21)
 {
     QString text;
     text.reserve(value.size());
@@ -214,19 +226,37 @@ QString unescaped(QStringView value, bool version21)
     return text;
 }
 
+}
+
+QString unescaped(const QString &value, bool version21)
+{
+    return value.contains(u'\\') ? unescapedView(value, version21) : value;
+}
+
 QStringList components(QStringView value, bool version21)
 {
     QStringList parts;
+    parts.reserve(7);
+    if (!value.contains(u'\\')) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < value.size(); ++i)
+            if (value[i] == u';') {
+                parts << value.sliced(from, i - from).toString();
+                from = i + 1;
+            }
+        parts << value.sliced(from).toString();
+        return parts;
+    }
     qsizetype start = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\') {
             ++i;
         } else if (value[i] == u';') {
-            parts << unescaped(value.sliced(start, i - start), version21);
+            parts << unescapedView(value.sliced(start, i - start), version21);
             start = i + 1;
         }
     }
-    parts << unescaped(value.sliced(std::min(start, value.size())), version21);
+    parts << unescapedView(value.sliced(std::min(start, value.size())), version21);
     return parts;
 }
 

@@ -62,7 +62,7 @@ std::optional<ContentLine> parse(const QByteArray &logicalLine, int number);
 QByteArray decodeQuotedPrintable(QByteArrayView value);
 
 // Undoes the escapes of a text value: version 3.0 and 4.0 escape \n, \\, \, and \; while 2.1 escapes only \;.
-QString unescaped(QStringView value, bool version21);
+QString unescaped(const QString &value, bool version21);
 // The parts of a structured value (N, ADR), split at semicolons that are not escaped.
 QStringList components(QStringView value, bool version21);
 // CR LF and a lone CR become LF: a stray CR must not reach the table.
