@@ -117,7 +117,8 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     const auto flush = [&] {
         if (file.write(out) != out.size())
             throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
-        out.clear();
+        // Emptied but not freed: the buffer is filled again at once.
+        out.resize(0);
     };
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);

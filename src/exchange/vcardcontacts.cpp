@@ -298,12 +298,25 @@ namespace VCardWriter {
 
 namespace {
 
-void appendProperty(QByteArray &out, QByteArray &line, const char *head, QByteArrayView value)
+// Ends the content line that starts at start; the rare one longer than 75 octets is folded afterwards, so a
+// card is written straight into the output.
+void endLine(QByteArray &out, qsizetype start)
 {
-    line.clear();
-    line.append(head);
-    appendEscaped(line, value);
+    if (out.size() - start <= 75) {
+        put(out, "\r\n");
+        return;
+    }
+    const QByteArray line = out.mid(start);
+    out.resize(start);
     appendFolded(out, line);
+}
+
+void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
+{
+    const qsizetype start = out.size();
+    put(out, head);
+    appendEscaped(out, value);
+    endLine(out, start);
 }
 
 }
@@ -311,18 +324,22 @@ void appendProperty(QByteArray &out, QByteArray &line, const char *head, QByteAr
 void appendCard(QByteArray &out, const Row &row)
 {
     const auto column = [&row](Column c) { return row[size_t(c)]; };
-    QByteArray line;
-    out.append("BEGIN:VCARD\r\nVERSION:4.0\r\n");
-    QByteArray formatted;
+    put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    // FN is the first name, a space and the last name, trimmed; the buffer is kept from card to card.
+    thread_local QByteArray formatted;
+    formatted.resize(0);
     formatted.append(column(Column::FirstName)).append(' ').append(column(Column::LastName));
-    appendProperty(out, line, "FN:", formatted.trimmed());
-    line.clear();
-    line.append("N:");
-    appendEscaped(line, column(Column::LastName));
-    line.append(';');
-    appendEscaped(line, column(Column::FirstName));
-    line.append(";;;");
-    appendFolded(out, line);
+    qsizetype start = out.size();
+    put(out, "FN:");
+    appendEscaped(out, QByteArrayView(formatted).trimmed());
+    endLine(out, start);
+    start = out.size();
+    put(out, "N:");
+    appendEscaped(out, column(Column::LastName));
+    put(out, ";");
+    appendEscaped(out, column(Column::FirstName));
+    put(out, ";;;");
+    endLine(out, start);
     struct Place {
         const char *phoneHead;
         const char *addressHead;
@@ -336,22 +353,22 @@ void appendCard(QByteArray &out, const Row &row)
     };
     for (const Place &place : places) {
         if (!column(place.phone).isEmpty())
-            appendProperty(out, line, place.phoneHead, column(place.phone));
+            appendProperty(out, place.phoneHead, column(place.phone));
         const Column parts[] = {place.address, place.city, place.region, place.postalCode, place.country};
         if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
-            line.clear();
-            line.append(place.addressHead);
+            start = out.size();
+            put(out, place.addressHead);
             for (size_t i = 0; i < std::size(parts); ++i) {
                 if (i > 0)
-                    line.append(';');
-                appendEscaped(line, column(parts[i]));
+                    put(out, ";");
+                appendEscaped(out, column(parts[i]));
             }
-            appendFolded(out, line);
+            endLine(out, start);
         }
     }
     if (!column(Column::Notes).isEmpty())
-        appendProperty(out, line, "NOTE:", column(Column::Notes));
-    out.append("END:VCARD\r\n");
+        appendProperty(out, "NOTE:", column(Column::Notes));
+    put(out, "END:VCARD\r\n");
 }
 
 QByteArray card(const Contact &contact)

@@ -2,6 +2,8 @@
 
 #include "bytesource.h"
 
+#include <cstring>
+
 namespace VCardSyntax {
 
 namespace {
@@ -269,6 +271,16 @@ QString withLineFeeds(QString text)
     return text;
 }
 
+void put(QByteArray &out, QByteArrayView bytes)
+{
+    const qsizetype size = out.size();
+    if (out.capacity() < size + bytes.size())
+        out.reserve(std::max(2 * out.capacity(), size + bytes.size()));
+    out.resize(size + bytes.size());
+    if (!bytes.isEmpty())
+        memcpy(out.data() + size, bytes.data(), size_t(bytes.size()));
+}
+
 void appendEscaped(QByteArray &out, QByteArrayView utf8)
 {
     qsizetype plain = 0;
@@ -277,12 +289,12 @@ void appendEscaped(QByteArray &out, QByteArrayView utf8)
         const char c = utf8[i];
         if (c != '\\' && c != ',' && c != ';' && c != '\n' && c != '\r')
             continue;
-        out.append(utf8.sliced(plain, i - plain));
+        put(out, utf8.sliced(plain, i - plain));
         plain = i + 1;
         if (c == '\n') {
-            out.append("\\n", 2);
+            put(out, "\\n");
         } else if (c == '\r') {
-            out.append("\\n", 2);
+            put(out, "\\n");
             // CR LF is one line break.
             if (i + 1 < size && utf8[i + 1] == '\n') {
                 ++i;
@@ -293,7 +305,7 @@ void appendEscaped(QByteArray &out, QByteArrayView utf8)
             out.append(c);
         }
     }
-    out.append(utf8.sliced(plain));
+    put(out, utf8.sliced(plain));
 }
 
 void appendFolded(QByteArray &out, QByteArrayView line)

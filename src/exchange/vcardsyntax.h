@@ -68,6 +68,9 @@ QStringList components(QStringView value, bool version21);
 // CR LF and a lone CR become LF: a stray CR must not reach the table.
 QString withLineFeeds(QString text);
 
+// Appends bytes without QByteArray::append's general path, which costs more than the copy for short texts.
+void put(QByteArray &out, QByteArrayView bytes);
+
 // Escapes a UTF-8 text value for version 4.0: backslash, comma, semicolon and line breaks.
 void appendEscaped(QByteArray &out, QByteArrayView utf8);
 // Appends a content line folded at 75 octets, never inside a UTF-8 character, and ends it with CR LF.
