@@ -151,6 +151,18 @@ void bareOrderedRead(const QString &path)
         QTextStream(stderr) << "the floor read nothing\n";
 }
 
+qint64 countOf(const QString &path)
+{
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(database, "SELECT count(*) FROM PhoneList", -1, &statement, nullptr);
+    const qint64 count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return count;
+}
+
 void emptyBook(const QString &path)
 {
     QFile::remove(path);
@@ -202,10 +214,10 @@ int main(int argc, char *argv[])
     const QString cards = folder.filePath(QStringLiteral("everyone.vcf"));
     const QString table = folder.filePath(QStringLiteral("everyone.csv"));
 
+    // The rows for the insert floor are read in its child alone, so no other measure carries them.
     std::vector<Row> rows;
     std::vector<Nulls> nulls;
-    readRows(book, rows, nulls);
-    const qint64 people = qint64(rows.size());
+    const qint64 people = countOf(book);
     const int runs = people >= 1000000 ? 3 : 5;
     Table out(people);
 
@@ -215,7 +227,12 @@ int main(int argc, char *argv[])
     out.ratio(QStringLiteral("export vCard"), exportCards.seconds, readFloor.seconds);
     out.ratio(QStringLiteral("export CSV"), exportTable.seconds, readFloor.seconds);
 
-    const Measure insertFloor = median(runs, [&] { emptyBook(copy); }, [&] { bareInsert(copy, rows, nulls); });
+    const Measure insertFloor = median(
+        runs, [&] {
+            emptyBook(copy);
+            readRows(book, rows, nulls);
+        },
+        [&] { bareInsert(copy, rows, nulls); });
     const Measure importCards = median(runs, [&] { emptyBook(copy); },
                                        [&] { Importer::importFile(cards, ExchangeFormat::VCard, copy); });
     const Measure importTable = median(runs, [&] { emptyBook(copy); },
