@@ -89,6 +89,11 @@ bool startsWithCard(QByteArrayView head)
 void checkFormat(ByteSource &source, ExchangeFormat format)
 {
     const QByteArray head = source.head();
+    // An address book, a picture or a UTF-16 file would read as rows of noise.
+    if (head.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        throw ExchangeError(QStringLiteral("%1 is an SQLite database, not a contact file; nothing was added.").arg(source.name()));
+    if (head.contains('\0'))
+        throw ExchangeError(QStringLiteral("%1 is not a text file in UTF-8 or Windows-1252; nothing was added.").arg(source.name()));
     const bool card = startsWithCard(head);
     if (format == ExchangeFormat::Csv && card)
         throw ExchangeError(QStringLiteral("%1 is a vCard file, not a CSV table; nothing was added.").arg(source.name()));

@@ -165,6 +165,10 @@ void TestImporter::aFileInTheOtherFormatSaysSo_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("CSV read as vCard") << QByteArray("Last Name,First Name\nAsh,Ann\n") << int(ExchangeFormat::VCard)
                                        << QStringLiteral("%1 looks like a CSV table, not a vCard file; nothing was added.");
+    QTest::newRow("an address book read as CSV") << QByteArray("SQLite format 3\0\x10\0\x01\x01", 20) << int(ExchangeFormat::Csv)
+                                                 << QStringLiteral("%1 is an SQLite database, not a contact file; nothing was added.");
+    QTest::newRow("UTF-16 read as CSV") << QByteArray("\xFF\xFEL\0a\0s\0t\0,\0F\0\n\0", 16) << int(ExchangeFormat::Csv)
+                                        << QStringLiteral("%1 is not a text file in UTF-8 or Windows-1252; nothing was added.");
     QTest::newRow("vCard read as CSV") << QByteArray("\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ash;Ann\r\nEND:VCARD\r\n")
                                        << int(ExchangeFormat::Csv)
                                        << QStringLiteral("%1 is a vCard file, not a CSV table; nothing was added.");

@@ -50,6 +50,7 @@ private slots:
     void cardsGiveColumns();
     void badLinesAreLeftOutAndTheCardKept_data();
     void badLinesAreLeftOutAndTheCardKept();
+    void aLineOverTheBoundIsLeftOut();
     void writtenCards_data();
     void writtenCards();
 };
@@ -181,6 +182,24 @@ void TestVCardContacts::badLinesAreLeftOutAndTheCardKept()
     QCOMPARE(report.passedOver.first().reason, reason);
     QVERIFY(report.summary(QStringLiteral("in.vcf"))
                 .contains(QStringLiteral("  line %1 left out, the rest of its card kept: %2").arg(line).arg(reason)));
+}
+
+void TestVCardContacts::aLineOverTheBoundIsLeftOut()
+{
+    // Memory is bounded per line: a huge folded note is left out, the card and the next one kept.
+    QByteArray huge = "NOTE:";
+    const QByteArray fold = "\r\n " + QByteArray(72, 'x');
+    while (huge.size() < 17 * 1024 * 1024)
+        huge += fold;
+    ImportReport report;
+    const QList<Contact> contacts = ContactFiles::readCards(card("3.0", "N:Big;Bo\r\n" + huge + "\r\nTEL;TYPE=HOME:1\r\n")
+                                                                + card("3.0", "N:Next;Ned\r\n"),
+                                                            &report);
+    QCOMPARE(contacts.size(), 2);
+    QCOMPARE(ContactFiles::columnsOf(contacts.first()), columns({{"LastName", "Big"}, {"FirstName", "Bo"}, {"HomePhone", "1"}}));
+    QCOMPARE(report.passedOverCount, 1);
+    QCOMPARE(report.passedOver.first().line, 4);
+    QCOMPARE(report.passedOver.first().reason, QStringLiteral("the line is longer than 16 MB"));
 }
 
 void TestVCardContacts::writtenCards_data()
