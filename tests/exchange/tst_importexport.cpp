@@ -81,6 +81,8 @@ private slots:
     void readsVersion21QuotedPrintable();
     void readsOutlookAndThunderbirdTables();
 
+    void readsWhatOtherProgramsWrite_data();
+    void readsWhatOtherProgramsWrite();
     void badCardsAreSkippedWithTheirLine_data();
     void badCardsAreSkippedWithTheirLine();
     void badRowsAreSkippedWithTheirLine_data();
@@ -260,6 +262,84 @@ void TestImportExport::readsOutlookAndThunderbirdTables()
     QCOMPARE(renee.value(QStringLiteral("WorkPhone")), QStringLiteral("+353 1 555 0101"));
     QVERIFY(renee.value(QStringLiteral("Notes")).startsWith(QStringLiteral("Likes tea; hates coffee\n--- Also on the card ---\n")));
     QVERIFY(thunderbird.unknownColumns.contains(QStringLiteral("Home Address 2")));
+}
+
+void TestImportExport::readsWhatOtherProgramsWrite_data()
+{
+    using Columns = QMap<QString, QString>;
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QList<Columns>>("people");
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<int>("windows1252Lines");
+    const auto columns = [](std::initializer_list<std::pair<const char *, QString>> pairs) {
+        Columns map;
+        for (const auto &[name, value] : pairs)
+            map.insert(QString::fromUtf8(name), value);
+        return map;
+    };
+    const auto text = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    QTest::newRow("phone export with the mobile first")
+        << QStringLiteral("phone-mobile-first.vcf")
+        << QList<Columns>{columns({{"LastName", text("Doe")}, {"FirstName", text("John")}, {"HomePhone", text("+1 555 0222")},
+                                   {"WorkPhone", text("+1 555 0111")},
+                                   {"Notes", text("--- Also on the card ---\nEMAIL (internet): john@example.com\nWork fax: +1 555 0333")}})}
+        << 0 << 0;
+    QTest::newRow("company card") << QStringLiteral("company-card.vcf")
+                                  << QList<Columns>{columns({{"LastName", text("Acme Plumbing")}, {"WorkPhone", text("+1 555 0100")},
+                                                             {"Notes", text("--- Also on the card ---\nORG: Acme Plumbing;")}})}
+                                  << 0 << 0;
+    QTest::newRow("CR CR LF line ends")
+        << QStringLiteral("crcrlf-line-ends.vcf")
+        << QList<Columns>{columns({{"LastName", text("Appleseed")}, {"FirstName", text("Jane")}, {"HomeAddress", text("1 Infinite Loop")},
+                                   {"HomeCity", text("Cupertino")}, {"HomeRegion", text("CA")}, {"HomePostalCode", text("95014")},
+                                   {"HomeCountry", text("USA")}, {"Notes", text("Met at the fair")}})}
+        << 0 << 0;
+    QTest::newRow("hand-edited 2.1 card")
+        << QStringLiteral("hand-edited-21.vcf")
+        << QList<Columns>{columns({{"LastName", text("Smith")}, {"FirstName", text("Anna")}, {"HomePhone", text("+44 20 7946 0000")},
+                                   {"Notes", text("first line\\\n--- Also on the card ---\nAGENT: Hal Helper\n"
+                                                  "Phonetic name: \u30b9\u30df\u30b9 \u30a2\u30ca\nORG: Smith;Sons")}})}
+        << 2 << 0;
+    QTest::newRow("Thunderbird's trailing comma")
+        << QStringLiteral("thunderbird-trailing-comma.csv")
+        << QList<Columns>{columns({{"FirstName", text("Ann")}, {"LastName", text("Ash")}, {"HomePhone", text("+1 555 0101")},
+                                   {"WorkPhone", text("+1 555 0102")},
+                                   {"Notes", text("--- Also on the card ---\nPrimary Email: ann@example.org")}}),
+                          columns({{"FirstName", text("Bob")}, {"LastName", text("Birch")}, {"WorkPhone", text("+1 555 0201")},
+                                   {"Notes", text("Likes tea")}})}
+        << 0 << 0;
+    QTest::newRow("semicolons and Windows-1252 from a spreadsheet")
+        << QStringLiteral("semicolons-spreadsheet.csv")
+        << QList<Columns>{columns({{"LastName", text("M\u00fcller")}, {"FirstName", text("J\u00f6rg")}, {"HomePhone", text("+49 30 1234567")},
+                                   {"HomeCity", text("K\u00f6ln")}, {"Notes", text("Kunde seit 2010, Preis 5 \u20ac")}})}
+        << 0 << 1;
+    QTest::newRow("Google Contacts")
+        << QStringLiteral("google-contacts.csv")
+        << QList<Columns>{columns({{"FirstName", text("Maria")}, {"LastName", text("Garcia")}, {"WorkPhone", text("+34 910 000 002")},
+                                   {"HomePhone", text("+34 600 000 001")}, {"HomeAddress", text("Calle Mayor 1")},
+                                   {"HomeCity", text("Madrid")}, {"HomePostalCode", text("28013")}, {"HomeCountry", text("Spain")},
+                                   {"Notes", text("--- Also on the card ---\nE-mail 1 - Type: * Home\nE-mail 1 - Value: maria@example.com\n"
+                                                  "Work phone: +34 910 000 003")}})}
+        << 0 << 0;
+}
+
+void TestImportExport::readsWhatOtherProgramsWrite()
+{
+    using Columns = QMap<QString, QString>;
+    QFETCH(QString, sample);
+    QFETCH(QList<Columns>, people);
+    QFETCH(int, leftOut);
+    QFETCH(int, windows1252Lines);
+    const QByteArray bytes = contents(sample);
+    QVERIFY(!bytes.isEmpty());
+    ImportReport report;
+    QList<Columns> read;
+    for (const Contact &contact : ContactFiles::read(bytes, sample.endsWith(QLatin1String(".vcf")) ? ExchangeFormat::VCard : ExchangeFormat::Csv, &report))
+        read << ContactFiles::columnsOf(contact);
+    QCOMPARE(read, people);
+    QCOMPARE(report.skippedCount, 0);
+    QCOMPARE(report.passedOverCount, leftOut);
+    QCOMPARE(report.windows1252Lines, windows1252Lines);
 }
 
 void TestImportExport::badCardsAreSkippedWithTheirLine_data()
