@@ -37,7 +37,9 @@ private:
 void TestImporter::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
-    m_book = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Kept"), QStringLiteral("Kim")}});
+    // Other programs write empty texts where an import writes no value: Kim's region is one.
+    m_book = Fixture::createPhoneFile(m_folder->path(),
+                                      {{QStringLiteral("Kept"), QStringLiteral("Kim"), {{QStringLiteral("HomeRegion"), QStringLiteral("")}}}});
 }
 
 QString TestImporter::write(const QString &name, const QByteArray &bytes)
