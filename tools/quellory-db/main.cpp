@@ -102,9 +102,10 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--into"), defaultAddressBook());
-    Progress progress;
     ImportReport report;
     try {
+        // The progress line is wiped before the summary is printed.
+        Progress progress;
         report = Importer::importFile(file, *format, book, [&progress](qint64 people, qint64 bytes, qint64 total) {
             progress.show(people, total > 0 ? double(bytes) / double(total) : -1);
         });
@@ -130,9 +131,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
-    Progress progress;
     qint64 written = 0;
     try {
+        Progress progress;
         written = Exporter::exportFile(book, file, *format, line->flags.contains(QStringLiteral("--force")),
                                        [&progress](qint64 people, qint64 total) {
                                            progress.show(people, total > 0 ? double(people) / double(total) : -1);
