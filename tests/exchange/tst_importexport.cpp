@@ -1,12 +1,14 @@
+#include "common/contactfiles.h"
 #include "common/fixture.h"
 
-#include "addressbookfile.h"
-#include "csvtable.h"
 #include "phonefile.h"
-#include "vcard.h"
 
 #include "data/storeerror.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
+#include "exchange/vcardcontacts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,13 +21,46 @@ namespace {
 
 QByteArray contents(const QString &name)
 {
-    QFile file(QStringLiteral(QUELLORY_CONTACT_SAMPLES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ContactFiles::sample(name);
 }
 
-QString notesOf(const Person &person)
+QString notesOf(const Contact &contact)
 {
-    return person.columns.value(QStringLiteral("Notes"));
+    return contact.value(ContactTable::Column::Notes);
+}
+
+// What reading a file gave, by column name, as the tests below assert it.
+struct ReadPerson {
+    QMap<QString, QString> columns;
+    int line = 0;
+};
+
+struct ReadResult {
+    QList<ReadPerson> people;
+    QList<ImportReport::Problem> skipped;
+    QList<ImportReport::Problem> passedOver;
+    qint64 keptInNotes = 0;
+    QStringList unknownColumns;
+    qint64 read() const { return people.size() + skipped.size(); }
+};
+
+ReadResult readAs(ExchangeFormat format, const QByteArray &bytes)
+{
+    ImportReport report;
+    ReadResult result;
+    for (const Contact &contact : ContactFiles::read(bytes, format, &report))
+        result.people.append({ContactFiles::columnsOf(contact), contact.line});
+    result.skipped = report.skipped;
+    result.passedOver = report.passedOver;
+    result.keptInNotes = report.keptInNotes;
+    result.unknownColumns = report.unknownColumns;
+    return result;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }
@@ -46,6 +81,8 @@ private slots:
     void readsVersion21QuotedPrintable();
     void readsOutlookAndThunderbirdTables();
 
+    void readsWhatOtherProgramsWrite_data();
+    void readsWhatOtherProgramsWrite();
     void badCardsAreSkippedWithTheirLine_data();
     void badCardsAreSkippedWithTheirLine();
     void badRowsAreSkippedWithTheirLine_data();
@@ -55,6 +92,7 @@ private slots:
 
 private:
     QString emptyBook(const QString &name);
+    QByteArray exported(const QString &book, ExchangeFormat format, const QString &name);
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -68,6 +106,13 @@ QString TestImportExport::emptyBook(const QString &name)
     const QString path = m_folder->filePath(name);
     PhoneFile::create(path);
     return path;
+}
+
+QByteArray TestImportExport::exported(const QString &book, ExchangeFormat format, const QString &name)
+{
+    const QString path = m_folder->filePath(name);
+    Exporter::exportFile(book, path, format, false);
+    return fileBytes(path);
 }
 
 void TestImportExport::roundTripGivesIdenticalFiles_data()
@@ -102,15 +147,15 @@ void TestImportExport::roundTripGivesIdenticalFiles()
     QFETCH(QString, format);
     QFETCH(People, people);
     const QString original = Fixture::createPhoneFile(m_folder->path(), people);
-    const auto write = format == QLatin1String("vcf") ? &VCard::write : &CsvTable::write;
-    const auto read = format == QLatin1String("vcf") ? &VCard::read : &CsvTable::read;
-    const QByteArray first = write(AddressBookFile::people(original));
-    const ImportResult result = read(first);
-    QCOMPARE(result.skipped.size(), 0);
-    QCOMPARE(result.keptInNotes, 0);
+    const ExchangeFormat exchangeFormat = format == QLatin1String("vcf") ? ExchangeFormat::VCard : ExchangeFormat::Csv;
+    const QByteArray first = exported(original, exchangeFormat, QStringLiteral("first.") + format);
     const QString copy = emptyBook(QStringLiteral("copy.mdb"));
-    AddressBookFile::addPeople(copy, result.people);
-    const QByteArray second = write(AddressBookFile::people(copy));
+    const ImportReport result = Importer::importFile(m_folder->filePath(QStringLiteral("first.") + format), exchangeFormat, copy);
+    QCOMPARE(result.skippedCount, 0);
+    QCOMPARE(result.passedOverCount, 0);
+    QCOMPARE(result.keptInNotes, 0);
+    QCOMPARE(result.added, people.size());
+    const QByteArray second = exported(copy, exchangeFormat, QStringLiteral("second.") + format);
     QCOMPARE(second, first);
     // Nothing that fits the table was lost on the way.
     const auto before = Fixture::rows(original);
@@ -122,23 +167,23 @@ void TestImportExport::roundTripGivesIdenticalFiles()
 
 void TestImportExport::writtenCardsFoldAt75OctetsWholeCharacters()
 {
-    Person person;
-    person.columns.insert(QStringLiteral("LastName"), QStringLiteral("Fold"));
+    Contact person;
+    person[ContactTable::Column::LastName] = QStringLiteral("Fold");
     const QString notes = QStringLiteral("a\u00e9\u4e2d\U0001F600").repeated(60);
-    person.columns.insert(QStringLiteral("Notes"), notes);
-    const QByteArray card = VCard::write({person});
+    person[ContactTable::Column::Notes] = notes;
+    const QByteArray card = VCardWriter::card(person);
     for (const QByteArray &line : card.split('\n')) {
         QVERIFY(line.isEmpty() || line.endsWith('\r'));
         QVERIFY2(line.size() - 1 <= 75, line.constData());
         // Every physical line is whole UTF-8 by itself.
         QVERIFY(!QString::fromUtf8(line).contains(QChar::ReplacementCharacter));
     }
-    QCOMPARE(notesOf(VCard::read(card).people.value(0)), notes);
+    QCOMPARE(notesOf(ContactFiles::readCards(card).value(0)), notes);
 }
 
 void TestImportExport::readsTheRfc6350Example()
 {
-    const ImportResult result = VCard::read(contents(QStringLiteral("rfc6350-example.vcf")));
+    const ReadResult result = readAs(ExchangeFormat::VCard, contents(QStringLiteral("rfc6350-example.vcf")));
     QCOMPARE(result.people.size(), 1);
     const auto &columns = result.people.first().columns;
     QCOMPARE(columns.value(QStringLiteral("LastName")), QStringLiteral("Perreault"));
@@ -149,19 +194,21 @@ void TestImportExport::readsTheRfc6350Example()
     QCOMPARE(columns.value(QStringLiteral("WorkPostalCode")), QStringLiteral("G1V 2M2"));
     QCOMPARE(columns.value(QStringLiteral("WorkCountry")), QStringLiteral("Canada"));
     QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-418-656-9254;ext=102"));
-    QVERIFY(!columns.contains(QStringLiteral("HomePhone")));
+    // The work mobile is the best number left for the free home place.
+    QCOMPARE(columns.value(QStringLiteral("HomePhone")), QStringLiteral("+1-418-262-6501"));
     const QString notes = columns.value(QStringLiteral("Notes"));
     QVERIFY(notes.startsWith(QStringLiteral("--- Also on the card ---\n")));
-    for (const char *kept : {"EMAIL (work): simon.perreault@viagenie.ca", "BDAY: --0203", "TEL (cell,text,video,voice,work): +1-418-262-6501",
+    for (const char *kept : {"EMAIL (work): simon.perreault@viagenie.ca", "BDAY: --0203",
                              "Other parts of the name: ing. jr,M.Sc.", "URL (home): http://nomis80.org",
                              "KEY: (a picture or other data, not kept)"})
         QVERIFY2(notes.contains(QLatin1String(kept)), kept);
-    QCOMPARE(result.keptInNotes, 13);
+    QVERIFY(!notes.contains(QStringLiteral("262-6501")));
+    QCOMPARE(result.keptInNotes, 12);
 }
 
 void TestImportExport::readsRfc2426CardsWithoutN()
 {
-    const ImportResult result = VCard::read(contents(QStringLiteral("rfc2426-examples.vcf")));
+    const ReadResult result = readAs(ExchangeFormat::VCard, contents(QStringLiteral("rfc2426-examples.vcf")));
     QCOMPARE(result.people.size(), 2);
     const auto &frank = result.people.at(0).columns;
     QCOMPARE(frank.value(QStringLiteral("LastName")), QStringLiteral("Dawson"));
@@ -170,14 +217,14 @@ void TestImportExport::readsRfc2426CardsWithoutN()
     QCOMPARE(frank.value(QStringLiteral("WorkCity")), QStringLiteral("Raleigh"));
     QCOMPARE(frank.value(QStringLiteral("WorkPostalCode")), QStringLiteral("27613-3502"));
     QCOMPARE(frank.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-919-676-9515"));
-    QVERIFY(frank.value(QStringLiteral("Notes")).contains(QStringLiteral("TEL (fax,work): +1-919-676-9564")));
+    QVERIFY(frank.value(QStringLiteral("Notes")).contains(QStringLiteral("Work fax: +1-919-676-9564")));
     QCOMPARE(result.people.at(1).columns.value(QStringLiteral("WorkRegion")), QStringLiteral("CA"));
     QCOMPARE(result.people.at(1).line, 14);
 }
 
 void TestImportExport::readsVersion21QuotedPrintable()
 {
-    const ImportResult result = VCard::read(contents(QStringLiteral("version21-quoted-printable.vcf")));
+    const ReadResult result = readAs(ExchangeFormat::VCard, contents(QStringLiteral("version21-quoted-printable.vcf")));
     QCOMPARE(result.people.size(), 1);
     const auto &columns = result.people.first().columns;
     QCOMPARE(columns.value(QStringLiteral("LastName")), QStringLiteral("M\u00fcller"));
@@ -187,12 +234,12 @@ void TestImportExport::readsVersion21QuotedPrintable()
     QCOMPARE(columns.value(QStringLiteral("HomeAddress")), QStringLiteral("Hauptstra\u00dfe 1"));
     QCOMPARE(columns.value(QStringLiteral("HomeCountry")), QStringLiteral("Deutschland"));
     QCOMPARE(columns.value(QStringLiteral("Notes")),
-             QStringLiteral("Erste Zeile\nZweite Zeile\n--- Also on the card ---\nTEL (cell): +49 170 1111111"));
+             QStringLiteral("Erste Zeile\nZweite Zeile\n--- Also on the card ---\nMobile: +49 170 1111111"));
 }
 
 void TestImportExport::readsOutlookAndThunderbirdTables()
 {
-    const ImportResult outlook = CsvTable::read(contents(QStringLiteral("outlook-export.csv")));
+    const ReadResult outlook = readAs(ExchangeFormat::Csv, contents(QStringLiteral("outlook-export.csv")));
     QCOMPARE(outlook.people.size(), 2);
     const auto &nancy = outlook.people.at(0).columns;
     QCOMPARE(nancy.value(QStringLiteral("LastName")), QStringLiteral("Davolio"));
@@ -202,10 +249,11 @@ void TestImportExport::readsOutlookAndThunderbirdTables()
     QCOMPARE(nancy.value(QStringLiteral("Notes")), QStringLiteral("Education includes a BA in psychology, \"cum laude\"\n"
                                                                   "--- Also on the card ---\nE-mail Address: nancy@example.com"));
     QCOMPARE(outlook.people.at(1).line, 4);
-    QCOMPARE(outlook.unknownColumns, QStringList({QStringLiteral("Middle Name"), QStringLiteral("Mobile Phone"),
-                                                  QStringLiteral("E-mail Address")}));
+    // Fuller has no home number: his mobile takes the place.
+    QCOMPARE(outlook.people.at(1).columns.value(QStringLiteral("HomePhone")), QStringLiteral("(206) 555-0000"));
+    QCOMPARE(outlook.unknownColumns, QStringList({QStringLiteral("Middle Name"), QStringLiteral("E-mail Address")}));
 
-    const ImportResult thunderbird = CsvTable::read(contents(QStringLiteral("thunderbird-export.csv")));
+    const ReadResult thunderbird = readAs(ExchangeFormat::Csv, contents(QStringLiteral("thunderbird-export.csv")));
     QCOMPARE(thunderbird.people.size(), 1);
     const auto &renee = thunderbird.people.first().columns;
     QCOMPARE(renee.value(QStringLiteral("FirstName")), QStringLiteral("Ren\u00e9e"));
@@ -214,6 +262,84 @@ void TestImportExport::readsOutlookAndThunderbirdTables()
     QCOMPARE(renee.value(QStringLiteral("WorkPhone")), QStringLiteral("+353 1 555 0101"));
     QVERIFY(renee.value(QStringLiteral("Notes")).startsWith(QStringLiteral("Likes tea; hates coffee\n--- Also on the card ---\n")));
     QVERIFY(thunderbird.unknownColumns.contains(QStringLiteral("Home Address 2")));
+}
+
+void TestImportExport::readsWhatOtherProgramsWrite_data()
+{
+    using Columns = QMap<QString, QString>;
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QList<Columns>>("people");
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<int>("windows1252Lines");
+    const auto columns = [](std::initializer_list<std::pair<const char *, QString>> pairs) {
+        Columns map;
+        for (const auto &[name, value] : pairs)
+            map.insert(QString::fromUtf8(name), value);
+        return map;
+    };
+    const auto text = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    QTest::newRow("phone export with the mobile first")
+        << QStringLiteral("phone-mobile-first.vcf")
+        << QList<Columns>{columns({{"LastName", text("Doe")}, {"FirstName", text("John")}, {"HomePhone", text("+1 555 0222")},
+                                   {"WorkPhone", text("+1 555 0111")},
+                                   {"Notes", text("--- Also on the card ---\nEMAIL (internet): john@example.com\nWork fax: +1 555 0333")}})}
+        << 0 << 0;
+    QTest::newRow("company card") << QStringLiteral("company-card.vcf")
+                                  << QList<Columns>{columns({{"LastName", text("Acme Plumbing")}, {"WorkPhone", text("+1 555 0100")},
+                                                             {"Notes", text("--- Also on the card ---\nORG: Acme Plumbing;")}})}
+                                  << 0 << 0;
+    QTest::newRow("CR CR LF line ends")
+        << QStringLiteral("crcrlf-line-ends.vcf")
+        << QList<Columns>{columns({{"LastName", text("Appleseed")}, {"FirstName", text("Jane")}, {"HomeAddress", text("1 Infinite Loop")},
+                                   {"HomeCity", text("Cupertino")}, {"HomeRegion", text("CA")}, {"HomePostalCode", text("95014")},
+                                   {"HomeCountry", text("USA")}, {"Notes", text("Met at the fair")}})}
+        << 0 << 0;
+    QTest::newRow("hand-edited 2.1 card")
+        << QStringLiteral("hand-edited-21.vcf")
+        << QList<Columns>{columns({{"LastName", text("Smith")}, {"FirstName", text("Anna")}, {"HomePhone", text("+44 20 7946 0000")},
+                                   {"Notes", text("first line\\\n--- Also on the card ---\nAGENT: Hal Helper\n"
+                                                  "Phonetic name: \u30b9\u30df\u30b9 \u30a2\u30ca\nORG: Smith;Sons")}})}
+        << 2 << 0;
+    QTest::newRow("Thunderbird's trailing comma")
+        << QStringLiteral("thunderbird-trailing-comma.csv")
+        << QList<Columns>{columns({{"FirstName", text("Ann")}, {"LastName", text("Ash")}, {"HomePhone", text("+1 555 0101")},
+                                   {"WorkPhone", text("+1 555 0102")},
+                                   {"Notes", text("--- Also on the card ---\nPrimary Email: ann@example.org")}}),
+                          columns({{"FirstName", text("Bob")}, {"LastName", text("Birch")}, {"WorkPhone", text("+1 555 0201")},
+                                   {"Notes", text("Likes tea")}})}
+        << 0 << 0;
+    QTest::newRow("semicolons and Windows-1252 from a spreadsheet")
+        << QStringLiteral("semicolons-spreadsheet.csv")
+        << QList<Columns>{columns({{"LastName", text("M\u00fcller")}, {"FirstName", text("J\u00f6rg")}, {"HomePhone", text("+49 30 1234567")},
+                                   {"HomeCity", text("K\u00f6ln")}, {"Notes", text("Kunde seit 2010, Preis 5 \u20ac")}})}
+        << 0 << 1;
+    QTest::newRow("Google Contacts")
+        << QStringLiteral("google-contacts.csv")
+        << QList<Columns>{columns({{"FirstName", text("Maria")}, {"LastName", text("Garcia")}, {"WorkPhone", text("+34 910 000 002")},
+                                   {"HomePhone", text("+34 600 000 001")}, {"HomeAddress", text("Calle Mayor 1")},
+                                   {"HomeCity", text("Madrid")}, {"HomePostalCode", text("28013")}, {"HomeCountry", text("Spain")},
+                                   {"Notes", text("--- Also on the card ---\nE-mail 1 - Type: * Home\nE-mail 1 - Value: maria@example.com\n"
+                                                  "Work phone: +34 910 000 003")}})}
+        << 0 << 0;
+}
+
+void TestImportExport::readsWhatOtherProgramsWrite()
+{
+    using Columns = QMap<QString, QString>;
+    QFETCH(QString, sample);
+    QFETCH(QList<Columns>, people);
+    QFETCH(int, leftOut);
+    QFETCH(int, windows1252Lines);
+    const QByteArray bytes = contents(sample);
+    QVERIFY(!bytes.isEmpty());
+    ImportReport report;
+    QList<Columns> read;
+    for (const Contact &contact : ContactFiles::read(bytes, sample.endsWith(QLatin1String(".vcf")) ? ExchangeFormat::VCard : ExchangeFormat::Csv, &report))
+        read << ContactFiles::columnsOf(contact);
+    QCOMPARE(read, people);
+    QCOMPARE(report.skippedCount, 0);
+    QCOMPARE(report.passedOverCount, leftOut);
+    QCOMPARE(report.windows1252Lines, windows1252Lines);
 }
 
 void TestImportExport::badCardsAreSkippedWithTheirLine_data()
@@ -227,8 +353,6 @@ void TestImportExport::badCardsAreSkippedWithTheirLine_data()
                                       << QStringLiteral("the card has no END:VCARD");
     QTest::newRow("card without a name") << good + "BEGIN:VCARD\nVERSION:3.0\nTEL:555\nEND:VCARD\n" << 1 << 5
                                          << QStringLiteral("the card has no name (N or FN)");
-    QTest::newRow("line without a colon") << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Bad;Bea\ngarbage here\nEND:VCARD\n") + good
-                                          << 1 << 1 << QStringLiteral("line 4 has no ':'");
     QTest::newRow("unknown version") << good + "BEGIN:VCARD\nVERSION:5.0\nN:New;Ned\nEND:VCARD\n" << 1 << 5
                                      << QStringLiteral("version 5.0 is not one this program reads");
     QTest::newRow("file cut off in a card") << good + "BEGIN:VCARD\nVERSION:4.0\nN:Cut;C" << 1 << 5
@@ -241,7 +365,7 @@ void TestImportExport::badCardsAreSkippedWithTheirLine()
     QFETCH(int, added);
     QFETCH(int, line);
     QFETCH(QString, reason);
-    const ImportResult result = VCard::read(file);
+    const ReadResult result = readAs(ExchangeFormat::VCard, file);
     QCOMPARE(result.people.size(), added);
     QCOMPARE(result.people.first().columns.value(QStringLiteral("LastName")), QStringLiteral("Good"));
     QCOMPARE(result.skipped.size(), 1);
@@ -271,7 +395,7 @@ void TestImportExport::badRowsAreSkippedWithTheirLine()
     QFETCH(QByteArray, file);
     QFETCH(int, line);
     QFETCH(QString, reason);
-    const ImportResult result = CsvTable::read(file);
+    const ReadResult result = readAs(ExchangeFormat::Csv, file);
     QVERIFY(!result.people.isEmpty());
     QCOMPARE(result.people.first().columns.value(QStringLiteral("Notes")), QStringLiteral("two\r\nlines"));
     if (result.people.size() > 1)
@@ -286,9 +410,12 @@ void TestImportExport::failurePartWayLeavesTheFileAsItWas()
     const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Kept"), QStringLiteral("Kim")}});
     Fixture::execute(path, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PhoneList WHEN NEW.LastName = 'Boom' "
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    const ImportResult result = CsvTable::read("LastName,FirstName\nFirst,Fay\nBoom,Bob\nLast,Lee\n");
+    const ReadResult result = readAs(ExchangeFormat::Csv, "LastName,FirstName\nFirst,Fay\nBoom,Bob\nLast,Lee\n");
     QCOMPARE(result.people.size(), 3);
-    QVERIFY_THROWS_EXCEPTION(StoreError, AddressBookFile::addPeople(path, result.people));
+    QBuffer file;
+    file.setData("LastName,FirstName\nFirst,Fay\nBoom,Bob\nLast,Lee\n");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY_THROWS_EXCEPTION(StoreError, Importer::importDevice(file, QStringLiteral("in.csv"), ExchangeFormat::Csv, path));
     QCOMPARE(Fixture::rows(path).size(), 1);
     QCOMPARE(Fixture::scalar(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
