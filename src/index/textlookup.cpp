@@ -2,82 +2,153 @@
 
 #include <QHash>
 
-void TextLookup::build(int count, const TextAt &textAt)
+#include <cstdlib>
+#include <new>
+
+void TextLookup::FreeSlots::operator()(std::uint32_t *table) const
 {
-    size_t capacity = 16;
-    while (capacity < size_t(count) * 2)
-        capacity *= 2;
-    m_slots.assign(capacity, Empty);
-    m_mask = capacity - 1;
-    for (int position = 0; position < count; ++position)
-        insertFirst(position, textAt);
+    std::free(table);
+}
+
+void TextLookup::build(int count, const TextAt &)
+{
+    m_slots.reset();
+    m_count = count;
+    m_filled = 0;
+    m_removedSlots = 0;
+    // At most three quarters full, so a probe stays short and always meets an empty slot.
+    m_capacity = 16;
+    while (m_capacity < size_t(count) + size_t(count) / 3 + 1)
+        m_capacity *= 2;
+    m_mask = m_capacity - 1;
+    // Position + 1 must fit below the all-ones marker of a removed slot.
+    m_positionBits = 1;
+    while (m_positionBits < 32 && (std::uint64_t(1) << m_positionBits) - 1 <= std::uint64_t(count) + 1)
+        ++m_positionBits;
+    m_positionMask = std::uint32_t((std::uint64_t(1) << m_positionBits) - 1);
     m_built = true;
 }
 
 void TextLookup::clear()
 {
-    m_slots.clear();
-    m_slots.shrink_to_fit();
+    m_slots.reset();
+    m_capacity = 0;
+    m_count = 0;
+    m_filled = 0;
+    m_removedSlots = 0;
     m_built = false;
 }
 
-size_t TextLookup::slotOf(QStringView text) const
+void TextLookup::allocate()
 {
-    return qHash(text) & m_mask;
+    // Zeroed pages from the system cost nothing until a slot on them is written, so an early find stays cheap.
+    m_slots.reset(static_cast<std::uint32_t *>(std::calloc(m_capacity, sizeof(std::uint32_t))));
+    if (!m_slots)
+        throw std::bad_alloc();
 }
 
-void TextLookup::insertFirst(int position, const TextAt &textAt)
+std::uint32_t TextLookup::tagOf(size_t hash) const
 {
-    const QStringView text = textAt(position);
-    size_t slot = slotOf(text);
-    size_t reusable = m_slots.size();
+    const int tagBits = 32 - m_positionBits;
+    if (tagBits == 0)
+        return 0;
+    // The low bits choose the slot; the top ones tell texts in neighbouring slots apart.
+    return std::uint32_t(std::uint64_t(hash) >> (sizeof(size_t) * 8 - size_t(tagBits))) << m_positionBits;
+}
+
+void TextLookup::insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt)
+{
+    const std::uint32_t tag = tagOf(hash);
+    size_t reusable = m_capacity;
+    size_t slot = hash & m_mask;
     for (;; slot = (slot + 1) & m_mask) {
-        const int held = m_slots[slot];
-        if (held == Empty)
+        const std::uint32_t held = m_slots[slot];
+        if (isEmpty(held))
             break;
-        if (held == Deleted) {
-            if (reusable == m_slots.size())
+        if (isRemoved(held)) {
+            if (reusable == m_capacity)
                 reusable = slot;
             continue;
         }
         // An equal text seen before stays the one found.
-        if (textAt(held) == text)
+        if ((held & ~m_positionMask) == tag && textAt(positionIn(held)) == text)
             return;
     }
-    m_slots[reusable != m_slots.size() ? reusable : slot] = position;
+    if (reusable != m_capacity) {
+        slot = reusable;
+        --m_removedSlots;
+    }
+    m_slots[slot] = tag | std::uint32_t(position + 1);
 }
 
-int TextLookup::find(QStringView text, const TextAt &textAt) const
+bool TextLookup::fillNext(QStringView text, size_t hash, const TextAt &textAt)
 {
-    if (m_slots.empty())
+    const int position = m_filled++;
+    const QStringView next = textAt(position);
+    const size_t nextHash = qHash(next);
+    // Every earlier text is in the table and none of them equals text, so an equal one here is the first.
+    const bool found = nextHash == hash && next == text;
+    insertFirst(position, next, nextHash, textAt);
+    return found;
+}
+
+int TextLookup::find(QStringView text, const TextAt &textAt)
+{
+    if (!m_built || m_count == 0)
         return -1;
-    for (size_t slot = slotOf(text);; slot = (slot + 1) & m_mask) {
-        const int held = m_slots[slot];
-        if (held == Empty)
-            return -1;
-        if (held != Deleted && textAt(held) == text)
-            return held;
+    if (!m_slots)
+        allocate();
+    const size_t hash = qHash(text);
+    const std::uint32_t tag = tagOf(hash);
+    for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+        const std::uint32_t held = m_slots[slot];
+        if (isEmpty(held))
+            break;
+        if (!isRemoved(held) && (held & ~m_positionMask) == tag && textAt(positionIn(held)) == text)
+            return positionIn(held);
     }
+    while (m_filled < m_count) {
+        if (fillNext(text, hash, textAt))
+            return m_filled - 1;
+    }
+    return -1;
 }
 
 void TextLookup::removed(int removed, QStringView removedText, int count, const TextAt &textAt)
 {
+    m_count = count;
+    // Texts past the filled part are not in the table, and neither is anything after them.
+    if (removed >= m_filled)
+        return;
+    --m_filled;
     bool wasFirst = false;
-    for (int &held : m_slots) {
-        if (held == removed) {
-            held = Deleted;
+    for (size_t slot = 0; slot < m_capacity; ++slot) {
+        const std::uint32_t held = m_slots[slot];
+        if (isEmpty(held) || isRemoved(held))
+            continue;
+        const int position = positionIn(held);
+        if (position == removed) {
+            m_slots[slot] = m_positionMask;
+            ++m_removedSlots;
             wasFirst = true;
-        } else if (held > removed) {
-            --held;
+        } else if (position > removed) {
+            m_slots[slot] = held - 1;
         }
     }
-    if (!wasFirst)
-        return;
-    // A later twin of the removed text is now the first of it.
-    for (int position = removed; position < count; ++position) {
-        if (textAt(position) == removedText) {
-            insertFirst(position, textAt);
-            return;
+    if (wasFirst) {
+        // A later twin of the removed text within the filled part is now the first of it; one past that part
+        // is met in order when the filling gets there.
+        for (int position = removed; position < m_filled; ++position) {
+            if (textAt(position) == removedText) {
+                insertFirst(position, removedText, qHash(removedText), textAt);
+                break;
+            }
         }
+    }
+    // Removed slots lengthen every probe; past an eighth of the table it is cheaper to fill it again.
+    if (m_removedSlots > m_capacity / 8) {
+        m_slots.reset();
+        m_filled = 0;
+        m_removedSlots = 0;
     }
 }
