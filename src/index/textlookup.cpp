@@ -2,8 +2,20 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+
+namespace {
+
+size_t hashOf(QStringView text)
+{
+    // Qt hashes with a seed through the processor's AES instructions where it has them, several times faster
+    // than its unseeded hash; the process's own seed also keeps a crafted list of names from colliding.
+    return qHash(text, QHashSeed::globalSeed() | 1);
+}
+
+}
 
 void TextLookup::FreeSlots::operator()(std::uint32_t *table) const
 {
@@ -81,15 +93,31 @@ void TextLookup::insertFirst(int position, QStringView text, size_t hash, const 
     m_slots[slot] = tag | std::uint32_t(position + 1);
 }
 
-bool TextLookup::fillNext(QStringView text, size_t hash, const TextAt &textAt)
+int TextLookup::fillUntil(QStringView text, size_t hash, const TextAt &textAt)
 {
-    const int position = m_filled++;
-    const QStringView next = textAt(position);
-    const size_t nextHash = qHash(next);
-    // Every earlier text is in the table and none of them equals text, so an equal one here is the first.
-    const bool found = nextHash == hash && next == text;
-    insertFirst(position, next, nextHash, textAt);
-    return found;
+    // In batches: the slots of a batch are asked for from memory together, before any of them is probed. The
+    // batches grow from a few texts, so that the step to the next person reads no more than it needs.
+    constexpr int MostInABatch = 64;
+    QStringView texts[MostInABatch];
+    size_t hashes[MostInABatch];
+    for (int size = 2; m_filled < m_count; size = std::min(2 * size, MostInABatch)) {
+        const int batch = std::min(size, m_count - m_filled);
+        for (int i = 0; i < batch; ++i) {
+            texts[i] = textAt(m_filled + i);
+            hashes[i] = hashOf(texts[i]);
+#if defined(__GNUC__)
+            __builtin_prefetch(&m_slots[hashes[i] & m_mask], 1);
+#endif
+        }
+        for (int i = 0; i < batch; ++i) {
+            const int position = m_filled++;
+            insertFirst(position, texts[i], hashes[i], textAt);
+            // Every earlier text is in the table and none of them equals text, so an equal one here is the first.
+            if (hashes[i] == hash && texts[i] == text)
+                return position;
+        }
+    }
+    return -1;
 }
 
 int TextLookup::find(QStringView text, const TextAt &textAt)
@@ -98,7 +126,7 @@ int TextLookup::find(QStringView text, const TextAt &textAt)
         return -1;
     if (!m_slots)
         allocate();
-    const size_t hash = qHash(text);
+    const size_t hash = hashOf(text);
     const std::uint32_t tag = tagOf(hash);
     for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
         const std::uint32_t held = m_slots[slot];
@@ -107,11 +135,7 @@ int TextLookup::find(QStringView text, const TextAt &textAt)
         if (!isRemoved(held) && (held & ~m_positionMask) == tag && textAt(positionIn(held)) == text)
             return positionIn(held);
     }
-    while (m_filled < m_count) {
-        if (fillNext(text, hash, textAt))
-            return m_filled - 1;
-    }
-    return -1;
+    return fillUntil(text, hash, textAt);
 }
 
 void TextLookup::removed(int removed, QStringView removedText, int count, const TextAt &textAt)
@@ -140,7 +164,7 @@ void TextLookup::removed(int removed, QStringView removedText, int count, const 
         // is met in order when the filling gets there.
         for (int position = removed; position < m_filled; ++position) {
             if (textAt(position) == removedText) {
-                insertFirst(position, removedText, qHash(removedText), textAt);
+                insertFirst(position, removedText, hashOf(removedText), textAt);
                 break;
             }
         }

@@ -42,8 +42,9 @@ private:
     void allocate();
     // Indexes the text at position unless an equal one is indexed already.
     void insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt);
-    // Indexes the next text in list order; true when it equals text, whose hash is given.
-    bool fillNext(QStringView text, size_t hash, const TextAt &textAt);
+    // Indexes the texts from the filled part on, in list order, up to the first that equals text (whose hash is
+    // given); its position, or -1 when none does.
+    int fillUntil(QStringView text, size_t hash, const TextAt &textAt);
 
     std::unique_ptr<std::uint32_t[], FreeSlots> m_slots;
     size_t m_capacity = 0;
