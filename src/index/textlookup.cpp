@@ -10,8 +10,8 @@ namespace {
 
 size_t hashOf(QStringView text)
 {
-    // Qt hashes with a seed through the processor's AES instructions where it has them, several times faster
-    // than its unseeded hash; the process's own seed also keeps a crafted list of names from colliding.
+    // Given a seed, Qt hashes through the processor's AES instructions where it has them, about twice as fast as
+    // without one; the process's own seed also keeps a crafted list of names from colliding.
     return qHash(text, QHashSeed::globalSeed() | 1);
 }
 
