@@ -187,7 +187,7 @@ private:
     void line(const QString &what, const QString &value, const QString &floor, const QString &ratio)
     {
         m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
-                     .arg(what, -44)
+                     .arg(what, -48)
                      .arg(m_people, 9)
                      .arg(value, 11)
                      .arg(floor, 10)
@@ -290,12 +290,18 @@ int main(int argc, char *argv[])
 
     // The floors, read and written through the C library.
     double floorRead = 0;
+    double floorEmptyRead = 0;
     double floorRow = 0;
     double floorFind = 0;
     double floorSave = 0;
     double floorInsert = 0;
     double floorDelete = 0;
     std::vector<qint64> ids;
+    {
+        BareFile bare(emptyPath, SQLITE_OPEN_READONLY);
+        sqlite3_stmt *ordered = bare.prepare(OrderedRead);
+        floorEmptyRead = medianSeconds(runs, [&] { drain(ordered); });
+    }
     {
         BareFile bare(path, SQLITE_OPEN_READWRITE);
         sqlite3_stmt *ordered = bare.prepare(OrderedRead);
@@ -397,9 +403,23 @@ int main(int argc, char *argv[])
             window->repaint();
         }));
     }
+    // The paint a step causes by itself: only what changed, as the event loop does it after a click.
+    std::vector<double> updatedSteps;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 500 == 0) {
+            first->click();
+            QCoreApplication::processEvents();
+        }
+        updatedSteps.push_back(secondsOf([&] {
+            next->click();
+            QCoreApplication::processEvents();
+        }));
+    }
     table.time(QStringLiteral("navigator step (median)"), median(steps), floorRow);
-    table.time(QStringLiteral("navigator step with paint (median)"), median(paintedSteps), floorRow + paintAlone);
-    table.time(QStringLiteral("paint of the window alone (median)"), paintAlone, 0);
+    table.time(QStringLiteral("navigator step, paint of the window (median)"), median(paintedSteps),
+               floorRow + paintAlone);
+    table.time(QStringLiteral("navigator step, paint of what changed (median)"), median(updatedSteps),
+               floorRow);
     table.memory(QStringLiteral("memory after 2,000 steps"), ProcessMemory::residentBytes(), emptyResident);
     table.memory(QStringLiteral("peak memory, steps"), phases.end(), emptyPeak);
 
@@ -484,18 +504,25 @@ int main(int argc, char *argv[])
 
     // The data part of start-up: the window over the sample less the same window over an empty file, both
     // warm, taken in turns.
+    // The floor is read again in each turn, so that a busy machine weighs on both alike.
     std::vector<double> fullStartups;
     std::vector<double> emptyStartups;
-    for (int i = 0; i < runs; ++i) {
-        emptyStartups.push_back(secondsOf([&] { window = openWindow(emptyFolder.path()); }));
-        window.reset();
-        fullStartups.push_back(secondsOf([&] { window = openWindow(copyFolder.path()); }));
-        window.reset();
+    std::vector<double> floorReads;
+    {
+        BareFile bare(path, SQLITE_OPEN_READONLY);
+        sqlite3_stmt *ordered = bare.prepare(OrderedRead);
+        for (int i = 0; i < runs; ++i) {
+            emptyStartups.push_back(secondsOf([&] { window = openWindow(emptyFolder.path()); }));
+            window.reset();
+            floorReads.push_back(secondsOf([&] { orderedRead(ordered); }));
+            fullStartups.push_back(secondsOf([&] { window = openWindow(copyFolder.path()); }));
+            window.reset();
+        }
     }
-    table.time(QStringLiteral("start-up, warm (median)"), median(fullStartups), floorRead);
-    table.time(QStringLiteral("start-up, warm, empty file (median)"), median(emptyStartups), 0);
+    table.time(QStringLiteral("start-up, warm (median)"), median(fullStartups), median(floorReads));
+    table.time(QStringLiteral("start-up, warm, empty file (median)"), median(emptyStartups), floorEmptyRead);
     table.time(QStringLiteral("start-up, data part (full less empty)"), median(fullStartups) - median(emptyStartups),
-               floorRead);
+               median(floorReads));
 
     {
         auto connection = DBEngine::OpenDatabase(path);
