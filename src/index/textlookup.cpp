@@ -33,9 +33,9 @@ void TextLookup::build(int count, const TextAt &)
     while (m_capacity < size_t(count) + size_t(count) / 3 + 1)
         m_capacity *= 2;
     m_mask = m_capacity - 1;
-    // Position + 1 must fit below the all-ones marker of a removed slot.
+    // Position + 1 must fit below the all-ones marker of a removed slot, for as many texts as the table takes.
     m_positionBits = 1;
-    while (m_positionBits < 32 && (std::uint64_t(1) << m_positionBits) - 1 <= std::uint64_t(count) + 1)
+    while (m_positionBits < 32 && (std::uint64_t(1) << m_positionBits) - 1 <= std::uint64_t(m_capacity))
         ++m_positionBits;
     m_positionMask = std::uint32_t((std::uint64_t(1) << m_positionBits) - 1);
     m_built = true;
@@ -82,9 +82,12 @@ void TextLookup::insertFirst(int position, QStringView text, size_t hash, const 
                 reusable = slot;
             continue;
         }
-        // An equal text seen before stays the one found.
-        if ((held & ~m_positionMask) == tag && textAt(positionIn(held)) == text)
+        // Of equal texts the earlier one is found: one seen before stays, one further down the list gives way.
+        if ((held & ~m_positionMask) == tag && textAt(positionIn(held)) == text) {
+            if (positionIn(held) > position)
+                m_slots[slot] = tag | std::uint32_t(position + 1);
             return;
+        }
     }
     if (reusable != m_capacity) {
         slot = reusable;
@@ -175,4 +178,24 @@ void TextLookup::removed(int removed, QStringView removedText, int count, const 
         m_filled = 0;
         m_removedSlots = 0;
     }
+}
+
+void TextLookup::inserted(int inserted, QStringView insertedText, int count, const TextAt &textAt)
+{
+    m_count = count;
+    // A text past the filled part is met in order when the filling gets there.
+    if (inserted >= m_filled)
+        return;
+    // Past three quarters full the table is made anew, and filled as finds need it.
+    if (size_t(count) + size_t(count) / 3 + 1 > m_capacity) {
+        build(count, textAt);
+        return;
+    }
+    for (size_t slot = 0; slot < m_capacity; ++slot) {
+        const std::uint32_t held = m_slots[slot];
+        if (!isEmpty(held) && !isRemoved(held) && positionIn(held) >= inserted)
+            m_slots[slot] = held + 1;
+    }
+    ++m_filled;
+    insertFirst(inserted, insertedText, hashOf(insertedText), textAt);
 }

@@ -27,6 +27,9 @@ public:
     // Text number removed, which read removedText, is gone and the later ones moved up by one; the lookup
     // follows without a rebuild. textAt and count describe the list after the removal.
     void removed(int removed, QStringView removedText, int count, const TextAt &textAt);
+    // A text reading insertedText now stands at position inserted and the later ones moved down by one; the
+    // lookup follows without a rebuild (when it has room). textAt and count describe the list after it.
+    void inserted(int inserted, QStringView insertedText, int count, const TextAt &textAt);
 
 private:
     struct FreeSlots {
@@ -40,7 +43,7 @@ private:
     bool isEmpty(std::uint32_t slot) const { return slot == 0; }
     bool isRemoved(std::uint32_t slot) const { return (slot & m_positionMask) == m_positionMask; }
     void allocate();
-    // Indexes the text at position unless an equal one is indexed already.
+    // Indexes the text at position unless an equal one earlier in the list is indexed already.
     void insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt);
     // Indexes the texts from the filled part on, in list order, up to the first that equals text (whose hash is
     // given); its position, or -1 when none does.

@@ -19,7 +19,10 @@ private slots:
     void anEarlyFindReadsOnlyTheTextsBeforeIt();
     void removalKeepsFindsRight_data();
     void removalKeepsFindsRight();
+    void insertionKeepsFindsRight_data();
+    void insertionKeepsFindsRight();
     void randomFindsAndRemovalsMatchAWalk();
+    void randomFindsRemovalsAndInsertionsMatchAWalk();
 
 private:
     TextLookup::TextAt textAt();
@@ -125,6 +128,40 @@ void TestTextLookup::removalKeepsFindsRight()
     QCOMPARE(lookup.find(removedText, textAt()), walk(removedText));
 }
 
+void TestTextLookup::insertionKeepsFindsRight_data()
+{
+    QTest::addColumn<int>("filledBefore");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<int>("position");
+    // The list is A, Ng, B, Ng, C; a find of the text at filledBefore indexes the list up to there.
+    QTest::newRow("twin inserted before the first becomes the first") << 4 << 0 << u"Ng"_s << u"Ng"_s << 0;
+    QTest::newRow("twin inserted after the first stays second") << 4 << 2 << u"Ng"_s << u"Ng"_s << 1;
+    QTest::newRow("insertion before a found text shifts it") << 4 << 1 << u"Ox"_s << u"C"_s << 5;
+    QTest::newRow("new text found where it was inserted") << 4 << 3 << u"Ox"_s << u"Ox"_s << 3;
+    QTest::newRow("insertion past the indexed part") << 0 << 3 << u"Ox"_s << u"Ox"_s << 3;
+    QTest::newRow("twin inserted past the indexed part stays second") << 2 << 4 << u"Ng"_s << u"Ng"_s << 1;
+}
+
+void TestTextLookup::insertionKeepsFindsRight()
+{
+    QFETCH(int, filledBefore);
+    QFETCH(int, inserted);
+    QFETCH(QString, text);
+    QFETCH(QString, wanted);
+    QFETCH(int, position);
+    m_texts = QStringList{u"A"_s, u"Ng"_s, u"B"_s, u"Ng"_s, u"C"_s};
+    TextLookup lookup;
+    lookup.build(int(m_texts.size()), textAt());
+    QCOMPARE(lookup.find(m_texts.at(filledBefore), textAt()), walk(m_texts.at(filledBefore)));
+    m_texts.insert(inserted, text);
+    lookup.inserted(inserted, text, int(m_texts.size()), textAt());
+    QCOMPARE(lookup.find(wanted, textAt()), position);
+    for (const QString &each : std::as_const(m_texts))
+        QCOMPARE(lookup.find(each, textAt()), walk(each));
+}
+
 void TestTextLookup::randomFindsAndRemovalsMatchAWalk()
 {
     // Few distinct texts, so twins abound, and enough removals to wear out the table and fill it again.
@@ -141,6 +178,31 @@ void TestTextLookup::randomFindsAndRemovalsMatchAWalk()
         lookup.removed(removed, removedText, int(m_texts.size()), textAt());
     }
     QCOMPARE(lookup.find(m_texts.first(), textAt()), 0);
+}
+
+void TestTextLookup::randomFindsRemovalsAndInsertionsMatchAWalk()
+{
+    // Insertions past the room the table was made with make it anew; the finds must not notice.
+    std::mt19937 random(61);
+    for (int i = 0; i < 200; ++i)
+        m_texts << QString::number(random() % 50);
+    TextLookup lookup;
+    lookup.build(int(m_texts.size()), textAt());
+    for (int round = 0; round < 4000; ++round) {
+        const QString wanted = QString::number(random() % 60);
+        QCOMPARE(lookup.find(wanted, textAt()), walk(wanted));
+        if (random() % 3 == 0 && m_texts.size() > 1) {
+            const int removed = int(random() % quint32(m_texts.size()));
+            const QString removedText = m_texts.takeAt(removed);
+            lookup.removed(removed, removedText, int(m_texts.size()), textAt());
+        } else {
+            const int inserted = int(random() % quint32(m_texts.size() + 1));
+            m_texts.insert(inserted, QString::number(random() % 60));
+            lookup.inserted(inserted, m_texts.at(inserted), int(m_texts.size()), textAt());
+        }
+    }
+    for (const QString &text : std::as_const(m_texts))
+        QCOMPARE(lookup.find(text, textAt()), walk(text));
 }
 
 QTEST_GUILESS_MAIN(TestTextLookup)
