@@ -103,10 +103,20 @@ int TextLookup::fillUntil(QStringView text, size_t hash, const TextAt &textAt)
     constexpr int MostInABatch = 64;
     QStringView texts[MostInABatch];
     size_t hashes[MostInABatch];
+    bool twins[MostInABatch];
+    // A text equal to the one before it is a later twin, whose first is in the table already: in a list kept
+    // in order twins stand together, and this spares the probe and the comparison far back in the list.
+    QStringView previous = m_filled > 0 ? textAt(m_filled - 1) : QStringView();
+    bool hasPrevious = m_filled > 0;
     for (int size = 2; m_filled < m_count; size = std::min(2 * size, MostInABatch)) {
         const int batch = std::min(size, m_count - m_filled);
         for (int i = 0; i < batch; ++i) {
             texts[i] = textAt(m_filled + i);
+            twins[i] = hasPrevious && texts[i] == previous;
+            previous = texts[i];
+            hasPrevious = true;
+            if (twins[i])
+                continue;
             hashes[i] = hashOf(texts[i]);
 #if defined(__GNUC__)
             __builtin_prefetch(&m_slots[hashes[i] & m_mask], 1);
@@ -114,6 +124,8 @@ int TextLookup::fillUntil(QStringView text, size_t hash, const TextAt &textAt)
         }
         for (int i = 0; i < batch; ++i) {
             const int position = m_filled++;
+            if (twins[i])
+                continue;
             insertFirst(position, texts[i], hashes[i], textAt);
             // Every earlier text is in the table and none of them equals text, so an equal one here is the first.
             if (hashes[i] == hash && texts[i] == text)
