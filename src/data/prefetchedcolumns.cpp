@@ -2,6 +2,8 @@
 
 #include "sqlitestatement.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -62,13 +64,8 @@ int PrefetchedColumns::slotOf(const QString &column) const
 void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn)
 {
     const int count = int(m_columns.size());
-    QByteArrayView values[8];
-    std::vector<QByteArrayView> more;
-    QByteArrayView *value = values;
-    if (count > 8) {
-        more.resize(size_t(count));
-        value = more.data();
-    }
+    // Only as many views as columns: clearing a fixed array of them cost more than copying the names.
+    QVarLengthArray<QByteArrayView, 4> value(count);
     size_t rowBytes = 0;
     for (int slot = 0; slot < count; ++slot) {
         value[slot] = statement.utf8(firstColumn + slot);
