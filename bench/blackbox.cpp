@@ -107,7 +107,7 @@ BlackBox::BlackBox()
     }
     // The server writes its display number to the pipe once it takes connections.
     Environment environment({});
-    m_server = spawn(QStringLiteral("/usr/bin/Xvfb"),
+    m_server = spawn(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QString::number(ready[1]), QStringLiteral("-screen"),
                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                       QStringLiteral("tcp")},
