@@ -33,6 +33,8 @@ private slots:
     void findFirstByName_data();
     void findFirstByName();
     void findFirstById();
+    void anyRecordNumbersAreSteppedAndFound_data();
+    void anyRecordNumbersAreSteppedAndFound();
 
     void addNewSavesLastUntilTheNextRefresh();
     void editWritesOnlyTheChangedColumns();
@@ -253,6 +255,45 @@ void TestRecordset::findFirstById()
     QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
     QCOMPARE(records->absolutePosition(), 1);
     QCOMPARE(ContactTable::idCondition(4'000'000'000LL), QStringLiteral("ID = 4000000000"));
+}
+
+void TestRecordset::anyRecordNumbersAreSteppedAndFound_data()
+{
+    // Record numbers in name order: the people are named A, B, C... in that order.
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("both ends of 64 bits, whose span wraps")
+        << QList<qint64>{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::min()};
+    QTest::newRow("sparse and unordered, looked up through a sorted table") << QList<qint64>{900, 3, 70000, 12};
+    QTest::newRow("dense and unordered, looked up by slot") << QList<qint64>{4, 2, 3, 1};
+    QTest::newRow("past 32 bits, beside its own low 32 bits") << QList<qint64>{5'000'000'000LL, 705'032'704, 1};
+}
+
+void TestRecordset::anyRecordNumbersAreSteppedAndFound()
+{
+    QFETCH(QList<qint64>, ids);
+    QList<Person> people;
+    // Inserted in reverse, so that the table's own order is not the name order.
+    for (qsizetype i = ids.size(); i-- > 0;)
+        people << Person{QString(QChar(char16_t(u'A' + i))), QStringLiteral("First"), {{QStringLiteral("ID"), ids.at(i)}}};
+    const QString path = Fixture::createPhoneFile(m_folder->path(), people);
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QList<qint64> stepped;
+    for (; !records->Eof(); records->MoveNext())
+        stepped << records->value(QStringLiteral("ID")).toLongLong();
+    QCOMPARE(stepped, ids);
+    for (qsizetype i = ids.size(); i-- > 0;) {
+        QVERIFY(records->FindFirst(ContactTable::idCondition(ids.at(i))));
+        QCOMPARE(records->absolutePosition(), i);
+        QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QString(QChar(char16_t(u'A' + i))));
+    }
+    // A save after a find at the far end goes to that row and no other.
+    QVERIFY(records->FindFirst(ContactTable::NameCondition, {QStringLiteral("A"), QStringLiteral("First")}));
+    records->Edit();
+    records->setValue(QStringLiteral("Notes"), QStringLiteral("saved"));
+    records->commit();
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT group_concat(ID) FROM PhoneList WHERE Notes = 'saved'")).toString(),
+             QString::number(ids.first()));
 }
 
 void TestRecordset::addNewSavesLastUntilTheNextRefresh()

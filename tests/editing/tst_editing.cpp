@@ -297,8 +297,10 @@ void TestEditing::addFromTheNotesPageTypesIntoTheLastName()
 
 void TestEditing::addPastRecordNumber32767()
 {
+    // Zed's record number is Brown's cut to 32 bits, so a narrow SavedId comes back to Zed instead.
     load({{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("ID"), 40000}}},
-          {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), 3'000'000'000LL}}}});
+          {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), 5'000'000'000LL}}},
+          {QStringLiteral("Zed"), QStringLiteral("Zo"), {{QStringLiteral("ID"), 705'032'704LL}}}});
     click("cNew");
     QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Young"));
     QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Yu"));
@@ -306,7 +308,7 @@ void TestEditing::addPastRecordNumber32767()
     click("cUpdate");
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
     QCOMPARE(caption(), QStringLiteral("Young, Yu"));
-    QCOMPARE(stored(3'000'000'001LL, "LastName").toString(), QStringLiteral("Young"));
+    QCOMPARE(stored(5'000'000'001LL, "LastName").toString(), QStringLiteral("Young"));
     // And back from a refused Add to the person with the large record number.
     click("Previous");
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
@@ -443,9 +445,10 @@ void TestEditing::exitAnsweredYesDropsPendingChanges()
     MessageBox::setNextAnswer(MessageBox::Yes);
     click("cExit");
     QCOMPARE(ended.count(), 1);
-    m_fixture.reset();
-    MessageBox::startRecording();
-    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    // The one question is Exit's own; the end asks nothing more and writes nothing.
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")}}));
+    QCOMPARE(Fixture::rows(m_fixture->path()).first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
 }
 
 void TestEditing::closingAfterAnUntouchedAddAsksNothing()
