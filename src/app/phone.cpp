@@ -84,6 +84,9 @@ bool Phone::Load()
         MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
         return false;
     }
+    // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
+    if (const Recordset &records = m_data1.Recordset(); !records.Updatable() && !m_data1.connection().isReadOnly())
+        MessageBox::show(this, records.whyNotUpdatable());
     return true;
 }
 
@@ -171,7 +174,10 @@ void Phone::showEvent(QShowEvent *event)
 void Phone::closeEvent(QCloseEvent *event)
 {
     try {
-        m_data1.Close();
+        if (!m_data1.Close()) {
+            event->ignore();
+            return;
+        }
         event->accept();
     } catch (const StoreError &error) {
         MessageBox::show(this, QStringLiteral("Your changes could not be saved, so the window stays open: ")

@@ -45,8 +45,9 @@ public:
     void CommitFields();
     // Shows the current row's stored values again.
     void ReloadFields();
-    // Closes the record set as the window goes; throws when a save the handler asked for failed.
-    void Close();
+    // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
+    // for failed.
+    bool Close();
 
 signals:
     void RecordMoved();

@@ -90,6 +90,8 @@ public:
     void CancelUpdate();
     void Delete();
     bool Updatable() const;
+    // Why rows cannot be changed, empty when they can.
+    QString whyNotUpdatable() const;
 
 private:
     Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
@@ -105,6 +107,8 @@ private:
     void requireUpdatable() const;
     void commitNewRow();
     void commitEdit();
+    // Throws unless the current row in the file still holds what was shown in these columns and the names.
+    void requireRowAsShown(const QList<int> &changedColumns);
     void notifyMoved();
 
     SqliteConnection &m_connection;
@@ -115,6 +119,8 @@ private:
     QHash<QString, int> m_columnByName;
     QString m_table;
     int m_idColumn = -1;
+    bool m_idIsKey = false;
+    bool m_idIsRowid = false;
 
     std::unique_ptr<SqliteStatement> m_rowStatement;
     std::unique_ptr<SqliteStatement> m_stream;

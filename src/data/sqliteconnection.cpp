@@ -59,6 +59,11 @@ bool SqliteConnection::isReadOnly() const
     return sqlite3_db_readonly(m_handle, "main") == 1;
 }
 
+bool SqliteConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_handle) == 0;
+}
+
 void SqliteConnection::execute(const QString &sql)
 {
     char *message = nullptr;

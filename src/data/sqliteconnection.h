@@ -20,6 +20,7 @@ public:
     sqlite3 *handle() const { return m_handle; }
     QString path() const { return m_path; }
     bool isReadOnly() const;
+    bool inTransaction() const;
 
     void execute(const QString &sql);
     qint64 lastInsertId() const;

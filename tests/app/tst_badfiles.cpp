@@ -44,6 +44,21 @@ bool setImmutable(const QString &path, bool immutable)
     return done;
 }
 
+// PhoneList with every column the window binds, its ID declared as given.
+void createForeignPhoneList(const QString &path, const QString &idDeclaration)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Fixture::execute(path, QStringLiteral("CREATE TABLE PhoneList (%1, LastName TEXT, FirstName TEXT, WorkPhone TEXT, "
+                                          "WorkAddress TEXT, WorkCity TEXT, WorkRegion TEXT, WorkCountry TEXT, "
+                                          "WorkPostalCode TEXT, HomePhone TEXT, HomeAddress TEXT, HomeCity TEXT, "
+                                          "HomeRegion TEXT, HomeCountry TEXT, HomePostalCode TEXT, Notes TEXT)")
+                               .arg(idDeclaration));
+}
+
+const Shown NotUpdatable{QStringLiteral("Record is not updatable."), 0, QStringLiteral("Quellory")};
+
 QStringList prompts(const QList<Shown> &shown)
 {
     QStringList texts;
@@ -67,6 +82,9 @@ private slots:
     void extraColumnsAreCarriedAlong();
     void nullsInEveryColumn();
     void readOnlyFileBrowsesButTakesNoUpdate();
+    void recordNumbersThatAreNoKeyBrowseOnly_data();
+    void recordNumbersThatAreNoKeyBrowseOnly();
+    void uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange();
     void hardInputSurvivesAndShows();
 
 private:
@@ -216,6 +234,68 @@ void TestBadFiles::readOnlyFileBrowsesButTakesNoUpdate()
     QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
     QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xBo"));
     QCOMPARE(digestOf(path), before);
+}
+
+void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly_data()
+{
+    QTest::addColumn<QString>("idDeclaration");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("ID without a key, one number held twice")
+        << QStringLiteral("ID INTEGER") << QStringLiteral("(1, 'Adams', 'Al'), (1, 'Brown', 'Bo')");
+    QTest::newRow("ID without a key, every number different")
+        << QStringLiteral("ID INTEGER") << QStringLiteral("(1, 'Adams', 'Al'), (2, 'Brown', 'Bo')");
+}
+
+void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly()
+{
+    QFETCH(QString, idDeclaration);
+    QFETCH(QString, rows);
+    const QString path = m_fixture->path();
+    createForeignPhoneList(path, idDeclaration);
+    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES ") + rows);
+    const QByteArray before = digestOf(path);
+    QVERIFY(m_fixture->load());
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{{QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so "
+                                           "one person cannot be told from another: it is opened for browsing only."),
+                            0, QStringLiteral("Quellory")}}));
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    // Add and Delete are refused before they ask anything, Update once the change is typed.
+    click("cNew");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    m_fixture->clickIndexText(QStringLiteral("A"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xAl"));
+    QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
+    QCOMPARE(digestOf(path), before);
+}
+
+void TestBadFiles::uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange()
+{
+    const QString path = m_fixture->path();
+    createForeignPhoneList(path, QStringLiteral("ID INTEGER NOT NULL UNIQUE"));
+    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES (70, 'Adams', 'Al'), (7, 'Brown', 'Bo')"));
+    QVERIFY(m_fixture->load());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    click("cNew");
+    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Clark"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Cy"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cUpdate");
+    QCOMPARE(prompts(MessageBox::takeShown()), QStringList{QStringLiteral("Commit Changes?")});
+    QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
+    // The new person takes the number after the highest, as the table cannot give one itself.
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT group_concat(ID || ' ' || FirstName, ', ') FROM "
+                                                  "(SELECT * FROM PhoneList ORDER BY ID)")).toString(),
+             QStringLiteral("7 Bo, 70 xAl, 71 Cy"));
 }
 
 void TestBadFiles::hardInputSurvivesAndShows()

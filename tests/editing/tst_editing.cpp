@@ -55,6 +55,8 @@ private slots:
     void closingWithAPendingChange();
     void exitAnsweredYesDropsPendingChanges();
     void closingAfterAnUntouchedAddAsksNothing();
+    void closingWithANameMissingKeepsTheWindow_data();
+    void closingWithANameMissingKeepsTheWindow();
 
     void deleteNeedsASelection();
     void deleteAnsweredNoChangesNothing();
@@ -460,6 +462,50 @@ void TestEditing::closingAfterAnUntouchedAddAsksNothing()
     QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
 }
 
+void TestEditing::closingWithANameMissingKeepsTheWindow_data()
+{
+    QTest::addColumn<bool>("newRecord");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::newRow("new person with a first name only") << true << QString() << QStringLiteral("Di");
+    QTest::newRow("new person with a last name only") << true << QStringLiteral("Dunn") << QString();
+    QTest::newRow("last name erased from a shown person") << false << QString() << QStringLiteral("Al");
+}
+
+void TestEditing::closingWithANameMissingKeepsTheWindow()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(QString, lastName);
+    QFETCH(QString, firstName);
+    load();
+    const auto before = Fixture::rows(m_fixture->path());
+    if (newRecord) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), lastName);
+        QTest::keyClicks(lineEdit("tFName"), firstName);
+    } else {
+        // The last-name field takes no Backspace; a selection and Delete erase it.
+        lineEdit("tLName")->selectAll();
+        QTest::keyClick(lineEdit("tLName"), Qt::Key_Delete);
+    }
+    QCOMPARE(lineEdit("tLName")->text(), lastName);
+    const bool wasEditing = editing();
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QVERIFY(!m_fixture->window().close());
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{CommitBeforeClosing, {QStringLiteral("First and last name must have a value"), 0, QStringLiteral("Quellory")}}));
+    QVERIFY(m_fixture->window().isVisible());
+    QCOMPARE(editing(), wasEditing);
+    QCOMPARE(lineEdit("tLName")->text(), lastName);
+    QCOMPARE(lineEdit("tFName")->text(), firstName);
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    // Answered No, the close drops the change and goes.
+    MessageBox::setNextAnswer(MessageBox::No);
+    QVERIFY(m_fixture->window().close());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitBeforeClosing});
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+}
+
 void TestEditing::deleteNeedsASelection()
 {
     load();
@@ -559,7 +605,7 @@ void TestEditing::deleteThatFailsKeepsThePersonListed()
         click("cDelete");
         other.execute(QStringLiteral("ROLLBACK"));
     }
-    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(MessageBox::takeShown(), (QList<Shown>{SureToDelete, {QStringLiteral("database is locked"), 0, QStringLiteral("Quellory")}}));
     QCOMPARE(MessageBox::takeBeeps(), 0);
     QVERIFY(rowReading(QStringLiteral("Brown, Bo")).isValid());
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));

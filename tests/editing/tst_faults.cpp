@@ -10,11 +10,35 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <thread>
+
 using Shown = MessageBox::Shown;
 
 namespace {
 
 const Shown CommitChanges{QStringLiteral("Commit Changes?"), 52, QStringLiteral("Quellory")};
+const QString NotSaved = QStringLiteral("The changes could not be saved: ");
+const QString ChangedElsewhere = QStringLiteral("This person was changed by another program. Your changes are still "
+                                                "here; copy what you need, then pick the person again.");
+
+Shown refusal(const QString &why)
+{
+    return {NotSaved + why, 0, QStringLiteral("Quellory")};
+}
+
+// Another program's rebuild of the table with every column but ID in the opposite order.
+void rebuildWithColumnsReversed(const QString &path)
+{
+    QStringList columns;
+    for (const QString &column : Fixture::rows(path).first().keys())
+        if (column != QLatin1String("ID"))
+            columns.prepend(column);
+    const QString list = columns.join(QLatin1Char(','));
+    Fixture::execute(path, QStringLiteral("BEGIN; CREATE TABLE Rebuilt (ID INTEGER PRIMARY KEY, %1);"
+                                          "INSERT INTO Rebuilt (ID,%1) SELECT ID,%1 FROM PhoneList;"
+                                          "DROP TABLE PhoneList; ALTER TABLE Rebuilt RENAME TO PhoneList; COMMIT")
+                               .arg(list));
+}
 
 }
 
@@ -31,6 +55,9 @@ private slots:
     void fullFileRefusesANewPersonThenTakesIt();
     void closingWhenTheSaveFailsKeepsTheWindow();
     void busyFileIsWaitedOnBrieflyThenRefused();
+    void lockHeldForAMomentDelaysTheSave();
+    void anotherProgramWritesWhileTheWindowShowsAPerson_data();
+    void anotherProgramWritesWhileTheWindowShowsAPerson();
 
 private:
     void fillTheFile();
@@ -46,7 +73,11 @@ private:
 void TestFaults::init()
 {
     m_fixture = std::make_unique<WindowFixture>();
-    m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
+    m_fixture->createPhoneFile(
+        {{QStringLiteral("Adams"), QStringLiteral("Al"),
+          {{QStringLiteral("WorkPhone"), QStringLiteral("555-1")}, {QStringLiteral("WorkCity"), QStringLiteral("Avon")}}},
+         {QStringLiteral("Brown"), QStringLiteral("Bo"),
+          {{QStringLiteral("WorkPhone"), QStringLiteral("555-2")}, {QStringLiteral("WorkCity"), QStringLiteral("Bath")}}}});
     QVERIFY(m_fixture->load());
     m_rowsBefore = Fixture::rows(m_fixture->path());
 }
@@ -80,7 +111,7 @@ void TestFaults::fullFileRefusesAnEditThenTakesIt()
     typeNotes(notes);
     click("cUpdate");
     QCOMPARE(MessageBox::takeBeeps(), 1);
-    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{refusal(QStringLiteral("database or disk is full"))});
     QVERIFY(editing());
     QCOMPARE(Fixture::rows(m_fixture->path()), m_rowsBefore);
     click("Label3");
@@ -143,15 +174,113 @@ void TestFaults::busyFileIsWaitedOnBrieflyThenRefused()
         other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
         clock.start();
         click("cUpdate");
+        // The store waits about three seconds for the other program before it gives up.
+        QVERIFY2(clock.elapsed() >= 2'500, "the save did not wait for the busy file");
         QVERIFY2(clock.elapsed() < 10'000, "the wait for a busy file is not bounded");
         other.execute(QStringLiteral("ROLLBACK"));
     }
     QCOMPARE(MessageBox::takeBeeps(), 1);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{refusal(QStringLiteral("database is locked"))});
     QVERIFY(editing());
     QCOMPARE(Fixture::rows(m_fixture->path()), m_rowsBefore);
     click("cUpdate");
     QVERIFY(!editing());
     QCOMPARE(Fixture::rows(m_fixture->path()).at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("xAl"));
+}
+
+void TestFaults::lockHeldForAMomentDelaysTheSave()
+{
+    QTest::keyClicks(m_fixture->control<QLineEdit>("tFName"), QStringLiteral("x"));
+    SqliteConnection other(m_fixture->path());
+    other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    // The other program lets go while the window's save is already waiting on the lock.
+    std::thread release([&other] {
+        QThread::msleep(300);
+        other.execute(QStringLiteral("ROLLBACK"));
+    });
+    click("cUpdate");
+    release.join();
+    QCOMPARE(MessageBox::takeBeeps(), 0);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QVERIFY(!editing());
+    QCOMPARE(Fixture::rows(m_fixture->path()).at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("xAl"));
+}
+
+void TestFaults::anotherProgramWritesWhileTheWindowShowsAPerson_data()
+{
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("refusedBecause");
+    QTest::newRow("phone changed elsewhere, notes typed: the phone is not written back")
+        << QStringLiteral("UPDATE PhoneList SET WorkPhone = '999' WHERE ID = 1") << QStringLiteral("tNotes") << QString();
+    QTest::newRow("same field changed elsewhere")
+        << QStringLiteral("UPDATE PhoneList SET WorkPhone = '999' WHERE ID = 1") << QStringLiteral("tPhone")
+        << ChangedElsewhere;
+    QTest::newRow("person renamed elsewhere")
+        << QStringLiteral("UPDATE PhoneList SET FirstName = 'Alan' WHERE ID = 1") << QStringLiteral("tNotes")
+        << ChangedElsewhere;
+    QTest::newRow("last name changed in letter case only")
+        << QStringLiteral("UPDATE PhoneList SET LastName = 'ADAMS' WHERE ID = 1") << QStringLiteral("tNotes")
+        << ChangedElsewhere;
+    QTest::newRow("person deleted and the record number given to a newcomer")
+        << QStringLiteral("DELETE FROM PhoneList WHERE ID = 1; INSERT INTO PhoneList (ID, LastName, FirstName) VALUES (1, 'Zorn', 'Zed')")
+        << QStringLiteral("tNotes") << ChangedElsewhere;
+    QTest::newRow("person deleted elsewhere")
+        << QStringLiteral("DELETE FROM PhoneList WHERE ID = 1") << QStringLiteral("tNotes")
+        << QStringLiteral("This person was deleted by another program. Your changes are still here; copy what you "
+                          "need, then pick a person again.");
+    QTest::newRow("table rebuilt with its columns in another order")
+        << QStringLiteral("rebuild") << QStringLiteral("tPhone") << QString();
+    QTest::newRow("a bound column dropped")
+        << QStringLiteral("ALTER TABLE PhoneList DROP COLUMN WorkCity") << QStringLiteral("tNotes")
+        << QStringLiteral("The table was changed by another program and no longer holds every column shown here "
+                          "(no such column: WorkCity). Nothing was saved.");
+}
+
+void TestFaults::anotherProgramWritesWhileTheWindowShowsAPerson()
+{
+    QFETCH(QString, otherProgram);
+    QFETCH(QString, field);
+    QFETCH(QString, refusedBecause);
+    const QString path = m_fixture->path();
+    if (otherProgram == QLatin1String("rebuild")) {
+        rebuildWithColumnsReversed(path);
+        // A step away and back reads the person again from the rebuilt table.
+        click("Next");
+        click("Previous");
+        QCOMPARE(m_fixture->control<QLineEdit>("tPhone")->text(), QStringLiteral("555-1"));
+        QCOMPARE(m_fixture->control<QLineEdit>("tCity")->text(), QStringLiteral("Avon"));
+    } else {
+        Fixture::execute(path, otherProgram);
+    }
+    QList<QVariantMap> expected = Fixture::rows(path);
+    QString typed;
+    QString column;
+    if (field == QLatin1String("tNotes")) {
+        typeNotes(QStringLiteral("new notes"));
+        typed = m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText();
+        column = QStringLiteral("Notes");
+    } else {
+        QTest::keyClicks(m_fixture->control<QLineEdit>("tPhone"), QStringLiteral("0"));
+        typed = m_fixture->control<QLineEdit>("tPhone")->text();
+        column = QStringLiteral("WorkPhone");
+    }
+    click("cUpdate");
+    if (refusedBecause.isEmpty()) {
+        QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+        QVERIFY(!editing());
+        expected[0][column] = typed;
+    } else {
+        QCOMPARE(MessageBox::takeBeeps(), 1);
+        QCOMPARE(MessageBox::takeShown(), QList<Shown>{refusal(refusedBecause)});
+        QVERIFY(editing());
+        click("Label3");
+        const QString kept = field == QLatin1String("tNotes") ? m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText()
+                                                              : m_fixture->control<QLineEdit>("tPhone")->text();
+        QCOMPARE(kept, typed);
+    }
+    // Whatever the window did, it wrote the one field it was given, or nothing.
+    QCOMPARE(Fixture::rows(path), expected);
 }
 
 QTEST_MAIN(TestFaults)
