@@ -52,6 +52,11 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
     connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    // Rows another program changed were read again; the index is built again from them before the move shows.
+    connect(&m_data1, &Navigator::Reread, this, [this] {
+        m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
+        m_nameIndex.CollapseOutline();
+    });
     connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
     connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
     connect(m_controls.Outline1, &OutlineView::KeyPress, this, [this](int &characterCode) {
@@ -214,7 +219,12 @@ void Phone::Outline1Click()
     if (!names)
         return;
     try {
-        m_data1.Recordset().FindFirst(ContactTable::NameCondition, {names->first, names->second});
+        Recordset &records = m_data1.Recordset();
+        const bool changedElsewhere = records.changedElsewhere();
+        // A person another program deleted meanwhile gives way to the next one in name order, else the last.
+        if (!records.FindFirst(ContactTable::NameCondition, {names->first, names->second}) && changedElsewhere
+            && !records.FindFirst(ContactTable::FromNameCondition, {names->first, names->second}) && records.recordCount() > 0)
+            records.MoveLast();
     } catch (const StoreError &error) {
         reportError(error);
     }

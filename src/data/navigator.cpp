@@ -141,6 +141,11 @@ void Navigator::newRowStarted()
         field->showValue(QVariant());
 }
 
+void Navigator::keysetReread()
+{
+    emit Reread();
+}
+
 bool Navigator::fieldsChanged() const
 {
     for (const BoundField *field : m_fields)

@@ -51,6 +51,8 @@ public:
 
 signals:
     void RecordMoved();
+    // The rows were read again from the file because another program changed them; RecordMoved follows.
+    void Reread();
     // action 0 cancels the operation; save false drops the changed fields, true saves them first.
     void RecordLeaving(int &action, bool &save);
     void captionChanged(const QString &caption);
@@ -59,6 +61,7 @@ private:
     bool recordLeaving(LeavingAction action) override;
     void recordMoved() override;
     void newRowStarted() override;
+    void keysetReread() override;
 
     bool fieldsChanged() const;
     void copyFieldsIntoRow(bool changedOnly);

@@ -31,7 +31,7 @@ StoreError noCurrentRecord()
     return StoreError(StoreError::NoCurrentRecord, QStringLiteral("No current record."));
 }
 
-StoreError changedElsewhere()
+StoreError personChangedElsewhere()
 {
     return StoreError(StoreError::ChangedElsewhere,
                       QStringLiteral("This person was changed by another program. Your changes are still here; copy "
@@ -116,6 +116,17 @@ private:
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
                                            const QStringList &prefetch, qsizetype expectedRows)
 {
+    const qint64 dataVersion = connection.dataVersion();
+    auto records = std::unique_ptr<Recordset>(
+        new Recordset(connection, query, readKeyset(connection, query, prefetch, expectedRows), QStringList()));
+    records->m_prefetch = prefetch;
+    records->m_keysetDataVersion = dataVersion;
+    return records;
+}
+
+std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, const QString &query,
+                                              const QStringList &prefetch, qsizetype expectedRows)
+{
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
     SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(QStringList{IdColumn} + prefetch), query));
     std::vector<qint64> ids;
@@ -127,8 +138,44 @@ std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const Q
         if (prefetched)
             prefetched->append(keys, 1);
     }
-    return std::unique_ptr<Recordset>(new Recordset(
-        connection, query, std::make_shared<Keyset>(std::move(ids), std::move(prefetched)), QStringList()));
+    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+}
+
+bool Recordset::changedElsewhere() const
+{
+    return m_connection.dataVersion() != m_keysetDataVersion;
+}
+
+void Recordset::rereadKeyset(qsizetype from, bool forward)
+{
+    // The nearest row from the one that is gone, in the direction of the move and then the other way, that the
+    // file still holds; the old order is the name order as it was, so this is the nearest living person.
+    qint64 nearest = 0;
+    bool found = false;
+    const auto lives = [this](qint64 id) {
+        m_rowStatement->start({id});
+        const bool there = m_rowStatement->step();
+        m_rowStatement->start();
+        return there;
+    };
+    for (const bool ahead : {forward, !forward}) {
+        for (qsizetype i = std::clamp<qsizetype>(from, 0, m_keyset->size() - 1); !found && i >= 0 && i < m_keyset->size();
+             i += ahead ? 1 : -1) {
+            if (lives(m_keyset->at(i))) {
+                nearest = m_keyset->at(i);
+                found = true;
+            }
+        }
+    }
+    m_keysetDataVersion = m_connection.dataVersion();
+    m_keyset = readKeyset(m_connection, m_query, m_prefetch, m_keyset->size());
+    const qsizetype position = found ? m_keyset->positionOf(nearest) : -1;
+    m_position = position >= 0 ? position : m_keyset->size();
+    m_currentDeleted = false;
+    m_stream.reset();
+    if (m_listener)
+        m_listener->keysetReread();
+    loadCurrentRow();
 }
 
 Recordset::Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
@@ -224,7 +271,14 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
         return;
     m_position = std::clamp<qsizetype>(position, -1, m_keyset->size());
     m_currentDeleted = false;
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // Another program deleted the row the move landed on: the file is read again.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+        rereadKeyset(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
+    }
     notifyMoved();
 }
 
@@ -256,6 +310,18 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
             first = position;
     }
     statement->start();
+    if (first < 0 && changedElsewhere()) {
+        // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
+        // current row when it lives, and look once more.
+        rereadKeyset(m_position, true);
+        statement->start(values);
+        while (statement->step()) {
+            const qsizetype position = m_keyset->positionOf(statement->int64(0));
+            if (position >= 0 && (first < 0 || position < first))
+                first = position;
+        }
+        statement->start();
+    }
     if (first >= 0) {
         m_position = first;
         m_currentDeleted = false;
@@ -460,7 +526,7 @@ void Recordset::requireRowAsShown(const QList<int> &changedColumns)
         same = same && sameValue(m_rowStatement->value(column), shown.at(column));
     m_rowStatement->start();
     if (!same)
-        throw changedElsewhere();
+        throw personChangedElsewhere();
 }
 
 void Recordset::CancelUpdate()

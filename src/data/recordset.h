@@ -37,6 +37,8 @@ public:
     virtual void recordMoved() = 0;
     // After AddNew made a blank row pending.
     virtual void newRowStarted() = 0;
+    // After the record numbers were read again because another program changed the rows; a move follows.
+    virtual void keysetReread() = 0;
 };
 
 // A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
@@ -90,6 +92,8 @@ public:
     void CancelUpdate();
     void Delete();
     bool Updatable() const;
+    // Whether another connection wrote the file since the keyset was read.
+    bool changedElsewhere() const;
     // Why rows cannot be changed, empty when they can.
     QString whyNotUpdatable() const;
 
@@ -97,6 +101,10 @@ private:
     Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
               const QStringList &projection);
 
+    static std::shared_ptr<Keyset> readKeyset(SqliteConnection &connection, const QString &query,
+                                              const QStringList &prefetch, qsizetype expectedRows);
+    // Reads the keyset again and makes current the row nearest to the given position that still lives.
+    void rereadKeyset(qsizetype from, bool forward);
     void moveTo(qsizetype position, LeavingAction action);
     bool leave(LeavingAction action);
     void loadCurrentRow();
@@ -114,6 +122,8 @@ private:
     SqliteConnection &m_connection;
     QString m_query;
     std::shared_ptr<Keyset> m_keyset;
+    QStringList m_prefetch;
+    qint64 m_keysetDataVersion = 0;
     QStringList m_projection;
     QStringList m_columns;
     QHash<QString, int> m_columnByName;

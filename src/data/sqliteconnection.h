@@ -21,6 +21,8 @@ public:
     QString path() const { return m_path; }
     bool isReadOnly() const;
     bool inTransaction() const;
+    // Changes whenever another connection commits to the file; the same while only this one writes.
+    qint64 dataVersion();
 
     void execute(const QString &sql);
     qint64 lastInsertId() const;

@@ -3,6 +3,9 @@
 #include "app/messagebox.h"
 #include "data/navigator.h"
 #include "data/sqliteconnection.h"
+#include "index/nameindex.h"
+#include "index/outline.h"
+#include "index/outlineview.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -58,6 +61,8 @@ private slots:
     void lockHeldForAMomentDelaysTheSave();
     void anotherProgramWritesWhileTheWindowShowsAPerson_data();
     void anotherProgramWritesWhileTheWindowShowsAPerson();
+    void movesLandOnTheNearestLivingPerson_data();
+    void movesLandOnTheNearestLivingPerson();
 
 private:
     void fillTheFile();
@@ -281,6 +286,63 @@ void TestFaults::anotherProgramWritesWhileTheWindowShowsAPerson()
     }
     // Whatever the window did, it wrote the one field it was given, or nothing.
     QCOMPARE(Fixture::rows(path), expected);
+}
+
+void TestFaults::movesLandOnTheNearestLivingPerson_data()
+{
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("next person gone") << QStringLiteral("'Brown'") << QStringLiteral("First") << QStringLiteral("Next")
+                                      << QStringList{QStringLiteral("Clark, Cy"), QStringLiteral("Dunn, Di")};
+    QTest::newRow("next two gone") << QStringLiteral("'Brown','Clark'") << QStringLiteral("First") << QStringLiteral("Next")
+                                   << QStringList{QStringLiteral("Dunn, Di"), QStringLiteral("Dunn, Di")};
+    QTest::newRow("everyone after gone") << QStringLiteral("'Brown','Clark','Dunn'") << QStringLiteral("First")
+                                         << QStringLiteral("Next") << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Adams, Al")};
+    QTest::newRow("previous person gone") << QStringLiteral("'Clark'") << QStringLiteral("Last") << QStringLiteral("Previous")
+                                          << QStringList{QStringLiteral("Brown, Bo"), QStringLiteral("Adams, Al")};
+    QTest::newRow("last person gone") << QStringLiteral("'Dunn'") << QStringLiteral("First") << QStringLiteral("Last")
+                                      << QStringList{QStringLiteral("Clark, Cy"), QStringLiteral("Clark, Cy")};
+    QTest::newRow("clicked person gone") << QStringLiteral("'Brown'") << QStringLiteral("First") << QStringLiteral("Brown, Bo")
+                                         << QStringList{QStringLiteral("Clark, Cy")};
+}
+
+void TestFaults::movesLandOnTheNearestLivingPerson()
+{
+    QFETCH(QString, deleted);
+    QFETCH(QString, start);
+    QFETCH(QString, action);
+    QFETCH(QStringList, shown);
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                {QStringLiteral("Clark"), QStringLiteral("Cy")}, {QStringLiteral("Dunn"), QStringLiteral("Di")}});
+    QVERIFY(m_fixture->load());
+    click(start.toLatin1().constData());
+    if (action.contains(QLatin1Char(','))) {
+        m_fixture->clickIndexText(action.left(1));
+        QTest::keyClick(m_fixture->control<QWidget>("Outline1"), Qt::Key_Return);
+    }
+    Fixture::execute(m_fixture->path(), QStringLiteral("DELETE FROM PhoneList WHERE LastName IN (%1)").arg(deleted));
+    for (const QString &caption : shown) {
+        if (action.contains(QLatin1Char(',')))
+            m_fixture->clickIndexText(action);
+        else
+            click(action.toLatin1().constData());
+        QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+        QCOMPARE(m_fixture->control<QLabel>("caption")->text(), caption);
+        QCOMPARE(m_fixture->control<QLineEdit>("tLName")->text(), caption == NameIndex::EndOfTableCaption ? QString() : caption.section(QLatin1Char(','), 0, 0));
+    }
+    // The index was built again from the file: it lists the living and nobody else.
+    const auto *outline = static_cast<const Outline *>(m_fixture->control<OutlineView>("Outline1")->model());
+    QStringList listed;
+    for (int i = 0; i < outline->itemCount(); ++i)
+        if (outline->Indent(i) == 2)
+            listed << outline->itemText(i);
+    QStringList living;
+    for (const QVariantMap &row : Fixture::rows(m_fixture->path()))
+        living << row.value(QStringLiteral("LastName")).toString() + QStringLiteral(", ") + row.value(QStringLiteral("FirstName")).toString();
+    QCOMPARE(listed, living);
 }
 
 QTEST_MAIN(TestFaults)
