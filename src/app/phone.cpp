@@ -16,6 +16,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <csignal>
+#include <new>
+
 namespace {
 
 QString aboutText()
@@ -76,6 +79,9 @@ Phone::~Phone() = default;
 
 bool Phone::Load()
 {
+    // Past a file-size limit a write then fails with an error, and the save is refused like one on a full disk,
+    // instead of the signal ending the program with the edit in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The separator goes in unchanged, even after a folder that already ends in one.
     DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
     m_data1.setDatabaseName(DbPath);
@@ -87,6 +93,9 @@ bool Phone::Load()
         LoadContacts();
     } catch (const StoreError &error) {
         MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
+        return false;
+    } catch (const std::bad_alloc &) {
+        MessageBox::show(this, QStringLiteral("The address book could not be read: there is not enough memory for it."));
         return false;
     }
     // A read-only file explains itself; a file that only looks writable is told once why it takes no change.

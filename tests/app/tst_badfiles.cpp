@@ -10,9 +10,14 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <QProcess>
+
+#include <cstdio>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using Fixture::Person;
@@ -86,6 +91,7 @@ private slots:
     void recordNumbersThatAreNoKeyBrowseOnly();
     void uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange();
     void hardInputSurvivesAndShows();
+    void fileTooLargeForTheMemoryEndsWithAMessage();
 
 private:
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
@@ -344,5 +350,55 @@ void TestBadFiles::hardInputSurvivesAndShows()
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
-QTEST_MAIN(TestBadFiles)
+void TestBadFiles::fileTooLargeForTheMemoryEndsWithAMessage()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
+#endif
+    // One name of 150 MB: reading it and filing it in the index needs several times that.
+    m_fixture->createPhoneFile({});
+    Fixture::execute(m_fixture->path(), QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) "
+                                                       "VALUES (replace(hex(zeroblob(75000000)), '0', 'M'), 'Big')"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-under-memory-limit"), m_fixture->folder()});
+    QVERIFY(child.waitForFinished(120'000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             QStringLiteral("The address book could not be read: there is not enough memory for it."));
+}
+
+namespace {
+
+// The child: loads the window as the program does, with room in memory for the window but not for the file.
+int loadUnderMemoryLimit(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    MessageBox::startRecording();
+    Phone window(QString::fromLocal8Bit(argv[2]));
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 2;
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    const rlimit limit{rlim_t(pages * sysconf(_SC_PAGESIZE) + 200'000'000), RLIM_INFINITY};
+    if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    const bool loaded = window.Load();
+    for (const MessageBox::Shown &shown : MessageBox::takeShown())
+        std::printf("%s\n", shown.prompt.toUtf8().constData());
+    return loaded ? 0 : 1;
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--load-under-memory-limit") == 0)
+        return loadUnderMemoryLimit(argc, argv);
+    QApplication application(argc, argv);
+    TestBadFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_badfiles.moc"

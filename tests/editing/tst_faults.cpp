@@ -15,6 +15,8 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+
 using Shown = MessageBox::Shown;
 
 namespace {
@@ -57,6 +59,7 @@ private slots:
     void fullFileRefusesAnEditThenTakesIt();
     void fullFileRefusesANewPersonThenTakesIt();
     void closingWhenTheSaveFailsKeepsTheWindow();
+    void fileSizeLimitRefusesTheSaveLikeAFullDisk();
     void busyFileIsWaitedOnBrieflyThenRefused();
     void lockHeldForAMomentDelaysTheSave();
     void anotherProgramWritesWhileTheWindowShowsAPerson_data();
@@ -168,6 +171,28 @@ void TestFaults::closingWhenTheSaveFailsKeepsTheWindow()
     MessageBox::setNextAnswer(MessageBox::Yes);
     QVERIFY(m_fixture->window().close());
     QCOMPARE(Fixture::rows(m_fixture->path()).at(0).value(QStringLiteral("Notes")).toString().size(), 40'001);
+}
+
+void TestFaults::fileSizeLimitRefusesTheSaveLikeAFullDisk()
+{
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    const QString notes = QString(40'000, QLatin1Char('n'));
+    typeNotes(notes);
+    // No file of this process may grow past the size the address book has now.
+    limit.rlim_cur = rlim_t(QFileInfo(m_fixture->path()).size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    click("cUpdate");
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+    QCOMPARE(MessageBox::takeBeeps(), 1);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{refusal(QStringLiteral("disk I/O error"))});
+    QVERIFY(editing());
+    QCOMPARE(Fixture::rows(m_fixture->path()), m_rowsBefore);
+    click("cUpdate");
+    QVERIFY(!editing());
+    QCOMPARE(Fixture::rows(m_fixture->path()).at(0).value(QStringLiteral("Notes")).toString(), QStringLiteral("a") + notes);
+    QCOMPARE(Fixture::scalar(m_fixture->path(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 void TestFaults::busyFileIsWaitedOnBrieflyThenRefused()
