@@ -227,9 +227,14 @@ void TestBadFiles::readOnlyFileBrowsesButTakesNoUpdate()
 {
     const QString path = m_fixture->createPhoneFile(
         {{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
-    if (!setImmutable(path, true))
-        QSKIP("this file system cannot make a file immutable");
-    m_immutable = path;
+    // Root writes through any mode bits, so the immutable flag when it can be set, the mode otherwise; either
+    // way the file must refuse to open for writing, or the case would prove nothing.
+    if (setImmutable(path, true))
+        m_immutable = path;
+    else
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    QFile probe(path);
+    QVERIFY2(!probe.open(QIODevice::ReadWrite), "no way to make a file read-only here");
     const QByteArray before = digestOf(path);
     QVERIFY(m_fixture->load());
     QTest::mouseClick(m_fixture->control<QWidget>("Next"), Qt::LeftButton);
@@ -327,14 +332,20 @@ void TestBadFiles::hardInputSurvivesAndShows()
     QCOMPARE(lineEdit("tPost", 1)->text(), everyPlane + QStringLiteral("HomePostalCode"));
     click("Label3");
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), megabyteOfNotes);
-    // A change to one field saves that field alone; everything else stays as it was, to the byte.
+    // A change to one field saves that field alone; everything else stays as it was, to the byte, even a field
+    // that another program changed meanwhile and the window still shows as it was.
+    Fixture::execute(m_fixture->path(), QStringLiteral("UPDATE PhoneList SET HomeCity = 'written elsewhere' WHERE ID = 1"));
     click("Label1");
     lineEdit("tPhone")->end(false);
     QTest::keyClicks(lineEdit("tPhone"), QStringLiteral("9"));
     click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QVERIFY(!m_fixture->control<QWidget>("cUpdate")->isEnabled());
     QCOMPARE(caption(), longLast + QStringLiteral(", ") + longFirst);
     const auto rows = Fixture::rows(m_fixture->path());
     QCOMPARE(rows.at(0).value(QStringLiteral("WorkPhone")).toString(), everyPlane + QStringLiteral("WorkPhone9"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("HomeCity")).toString(), QStringLiteral("written elsewhere"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("HomePhone")).toString(), everyPlane + QStringLiteral("HomePhone"));
     QCOMPARE(rows.at(0).value(QStringLiteral("LastName")).toString(), longLast);
     QCOMPARE(rows.at(0).value(QStringLiteral("Notes")).toString(), megabyteOfNotes);
     QCOMPARE(rows.at(1).value(QStringLiteral("FirstName")).toString(), everyPlane);

@@ -3,6 +3,7 @@
 #include "data/contacttable.h"
 #include "data/dbengine.h"
 #include "data/recordset.h"
+#include "data/sqlitestatement.h"
 #include "data/storeerror.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@ private slots:
     void openRefusesWhatIsNoAddressBook_data();
     void openRefusesWhatIsNoAddressBook();
     void openFailsAtOnceOnALockedFile();
+    void savesAreDurableAndWaitForOtherPrograms_data();
+    void savesAreDurableAndWaitForOtherPrograms();
 
     void stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter();
     void readsEachRowWhenItBecomesCurrent();
@@ -101,6 +104,28 @@ void TestRecordset::openFailsAtOnceOnALockedFile()
     }
     QVERIFY2(timer.elapsed() < 1000, "opening waited on the lock");
     holder.execute(QStringLiteral("ROLLBACK"));
+}
+
+void TestRecordset::savesAreDurableAndWaitForOtherPrograms_data()
+{
+    // The crash test cannot see a lost flush, since a killed process loses nothing the system already has.
+    QTest::addColumn<QString>("pragma");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("synchronous FULL: a returned save is on the disk") << QStringLiteral("synchronous") << QStringLiteral("2");
+    QTest::newRow("rollback journal deleted after each save") << QStringLiteral("journal_mode") << QStringLiteral("delete");
+    QTest::newRow("three seconds' wait for another program's lock") << QStringLiteral("busy_timeout") << QStringLiteral("3000");
+}
+
+void TestRecordset::savesAreDurableAndWaitForOtherPrograms()
+{
+    QFETCH(QString, pragma);
+    QFETCH(QString, value);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Smith"), QStringLiteral("Ann")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    SqliteStatement read(*connection, QStringLiteral("PRAGMA ") + pragma);
+    read.start();
+    QVERIFY(read.step());
+    QCOMPARE(read.value(0).toString(), value);
 }
 
 void TestRecordset::stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter()
