@@ -1,6 +1,7 @@
 #include "common/windowfixture.h"
 
 #include "app/messagebox.h"
+#include "data/sqliteconnection.h"
 #include "index/nameindex.h"
 
 #include <QCryptographicHash>
@@ -91,6 +92,7 @@ private slots:
     void recordNumbersThatAreNoKeyBrowseOnly();
     void uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange();
     void hardInputSurvivesAndShows();
+    void extremeRecordNumbersArePickedAndSaved();
     void fileTooLargeForTheMemoryEndsWithAMessage();
 
 private:
@@ -126,6 +128,7 @@ void TestBadFiles::startUpRefusesWhatIsNoAddressBook_data()
     QTest::newRow("empty file of zero bytes") << QStringLiteral("empty")
                                               << QStringList{unreadable + QStringLiteral("no such table: PhoneList")};
     QTest::newRow("truncated copy") << QStringLiteral("truncated") << CannotOpen;
+    QTest::newRow("file another program holds locked") << QStringLiteral("locked") << CannotOpen;
     QTest::newRow("database without PhoneList") << QStringLiteral("other table")
                                                 << QStringList{unreadable + QStringLiteral("no such table: PhoneList")};
     QTest::newRow("PhoneList without a bound column")
@@ -172,8 +175,15 @@ void TestBadFiles::startUpRefusesWhatIsNoAddressBook()
         write(QByteArray());
         Fixture::execute(path, QStringLiteral("CREATE TABLE PhoneList (LastName TEXT, FirstName TEXT)"));
     }
+    std::unique_ptr<SqliteConnection> otherProgram;
+    if (kind == QLatin1String("locked")) {
+        m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al")}});
+        otherProgram = std::make_unique<SqliteConnection>(path);
+        otherProgram->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
     const QByteArray before = digestOf(path);
     QVERIFY(!m_fixture->load());
+    otherProgram.reset();
     QCOMPARE(prompts(MessageBox::takeShown()), messages);
     QVERIFY(!m_fixture->window().isVisible());
     QCOMPARE(digestOf(path), before);
@@ -359,6 +369,26 @@ void TestBadFiles::hardInputSurvivesAndShows()
     m_fixture->clickIndexText(longLast + QStringLiteral(", ") + longFirst);
     QCOMPARE(lineEdit("tFName")->text(), longFirst);
     QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestBadFiles::extremeRecordNumbersArePickedAndSaved()
+{
+    m_fixture->createPhoneFile(
+        {{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("ID"), std::numeric_limits<qint64>::max()}}},
+         {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), std::numeric_limits<qint64>::min()}}}});
+    QVERIFY(m_fixture->load());
+    m_fixture->clickIndexText(QStringLiteral("B"));
+    QTest::keyClick(m_fixture->control<QWidget>("Outline1"), Qt::Key_Return);
+    m_fixture->clickIndexText(QStringLiteral("Brown, Bo"));
+    QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    QCOMPARE(caption(), QStringLiteral("Brown, xBo"));
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QCOMPARE(Fixture::scalar(m_fixture->path(), QStringLiteral("SELECT FirstName FROM PhoneList WHERE ID = -9223372036854775808")).toString(),
+             QStringLiteral("xBo"));
+    QCOMPARE(Fixture::scalar(m_fixture->path(), QStringLiteral("SELECT FirstName FROM PhoneList WHERE ID = 9223372036854775807")).toString(),
+             QStringLiteral("Al"));
 }
 
 void TestBadFiles::fileTooLargeForTheMemoryEndsWithAMessage()
