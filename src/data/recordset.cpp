@@ -158,9 +158,9 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
         m_rowStatement->start();
         return there;
     };
+    const qsizetype start = std::min(std::max<qsizetype>(from, 0), m_keyset->size() - 1);
     for (const bool ahead : {forward, !forward}) {
-        for (qsizetype i = std::clamp<qsizetype>(from, 0, m_keyset->size() - 1); !found && i >= 0 && i < m_keyset->size();
-             i += ahead ? 1 : -1) {
+        for (qsizetype i = start; !found && i >= 0 && i < m_keyset->size(); i += ahead ? 1 : -1) {
             if (lives(m_keyset->at(i))) {
                 nearest = m_keyset->at(i);
                 found = true;
@@ -170,7 +170,8 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
     m_keysetDataVersion = m_connection.dataVersion();
     m_keyset = readKeyset(m_connection, m_query, m_prefetch, m_keyset->size());
     const qsizetype position = found ? m_keyset->positionOf(nearest) : -1;
-    m_position = position >= 0 ? position : m_keyset->size();
+    // With none of the old rows left, the row now at the same place in the order is the nearest.
+    m_position = position >= 0 ? position : std::min(std::max<qsizetype>(from, 0), std::max<qsizetype>(m_keyset->size() - 1, 0));
     m_currentDeleted = false;
     m_stream.reset();
     if (m_listener)

@@ -38,6 +38,8 @@ private slots:
     void findFirstById();
     void anyRecordNumbersAreSteppedAndFound_data();
     void anyRecordNumbersAreSteppedAndFound();
+    void rowsAnotherProgramChangedAreReadAgain_data();
+    void rowsAnotherProgramChangedAreReadAgain();
 
     void addNewSavesLastUntilTheNextRefresh();
     void editWritesOnlyTheChangedColumns();
@@ -319,6 +321,46 @@ void TestRecordset::anyRecordNumbersAreSteppedAndFound()
     records->commit();
     QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT group_concat(ID) FROM PhoneList WHERE Notes = 'saved'")).toString(),
              QString::number(ids.first()));
+}
+
+void TestRecordset::rowsAnotherProgramChangedAreReadAgain_data()
+{
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<qsizetype>("count");
+    QTest::newRow("a find of a person added elsewhere")
+        << QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Bell', 'Bea')") << QStringLiteral("find Bell")
+        << QStringLiteral("Bell") << qsizetype(4);
+    QTest::newRow("a step when every old row but the current is gone")
+        << QStringLiteral("DELETE FROM PhoneList WHERE ID > 1") << QStringLiteral("next") << QStringLiteral("Adams")
+        << qsizetype(1);
+    QTest::newRow("a step when every old row is gone and a newcomer is there")
+        << QStringLiteral("DELETE FROM PhoneList; INSERT INTO PhoneList (LastName, FirstName) VALUES ('Young', 'Yu')")
+        << QStringLiteral("next") << QStringLiteral("Young") << qsizetype(1);
+    QTest::newRow("a find that fails when nobody else wrote reads nothing again")
+        << QString() << QStringLiteral("find Bell") << QStringLiteral("Adams") << qsizetype(3);
+}
+
+void TestRecordset::rowsAnotherProgramChangedAreReadAgain()
+{
+    QFETCH(QString, otherProgram);
+    QFETCH(QString, move);
+    QFETCH(QString, current);
+    QFETCH(qsizetype, count);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                                     {QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                                                     {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    if (!otherProgram.isEmpty())
+        Fixture::execute(path, otherProgram);
+    if (move == QLatin1String("next"))
+        records->MoveNext();
+    else
+        QCOMPARE(records->FindFirst(QStringLiteral("LastName = ?"), {move.section(QLatin1Char(' '), 1)}), current != QLatin1String("Adams"));
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), current);
+    QCOMPARE(records->recordCount(), count);
 }
 
 void TestRecordset::addNewSavesLastUntilTheNextRefresh()
