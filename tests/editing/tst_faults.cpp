@@ -259,6 +259,9 @@ void TestFaults::anotherProgramWritesWhileTheWindowShowsAPerson_data()
         << QStringLiteral("DELETE FROM PhoneList WHERE ID = 1") << QStringLiteral("tNotes")
         << QStringLiteral("This person was deleted by another program. Your changes are still here; copy what you "
                           "need, then pick a person again.");
+    QTest::newRow("a trigger refuses every change")
+        << QStringLiteral("CREATE TRIGGER Frozen BEFORE UPDATE ON PhoneList BEGIN SELECT RAISE(ABORT, 'the list is frozen'); END")
+        << QStringLiteral("tNotes") << QStringLiteral("the list is frozen");
     QTest::newRow("table rebuilt with its columns in another order")
         << QStringLiteral("rebuild") << QStringLiteral("tPhone") << QString();
     QTest::newRow("a bound column dropped")
