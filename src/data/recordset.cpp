@@ -238,7 +238,13 @@ Recordset::~Recordset() = default;
 
 std::unique_ptr<Recordset> Recordset::Clone(const QStringList &columns) const
 {
-    return std::unique_ptr<Recordset>(new Recordset(m_connection, m_query, m_keyset, columns));
+    auto clone = std::unique_ptr<Recordset>(new Recordset(m_connection, m_query, m_keyset, columns));
+    // The table was looked at once, for the record set that the clone copies.
+    clone->m_idIsKey = m_idIsKey;
+    clone->m_idIsRowid = m_idIsRowid;
+    clone->m_prefetch = m_prefetch;
+    clone->m_keysetDataVersion = m_keysetDataVersion;
+    return clone;
 }
 
 void Recordset::MoveFirst()

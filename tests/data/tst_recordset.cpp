@@ -186,6 +186,8 @@ void TestRecordset::cloneSharesTheKeysetWithItsOwnPosition()
     QCOMPARE(clone->recordCount(), 4);
     clone->MoveLast();
     QCOMPARE(clone->value(QStringLiteral("LastName")).toString(), QStringLiteral("Dunn"));
+    // A clone that reads a few columns takes changes as the original does.
+    QVERIFY(records->Clone({QStringLiteral("LastName")})->Updatable());
 }
 
 void TestRecordset::projectedCloneStreamsOnlyItsColumns()
