@@ -183,6 +183,8 @@ void TestRandomSession::act()
     if (m_random() % 5 == 0)
         otherProgramWrites();
     const int yesOrNo = m_random() % 2 ? MessageBox::Yes : MessageBox::No;
+    // Picking and folding while browsing ask nothing; while editing, what a pick asks is the leaving rule's.
+    const bool wasBrowsing = browsing();
     switch (m_random() % 16) {
     case 0: case 1: case 2: case 3: case 4:
         typeIntoAField();
@@ -190,9 +192,13 @@ void TestRandomSession::act()
         break;
     case 5: case 6:
         clickAnIndexRow(false);
+        if (wasBrowsing)
+            QCOMPARE(MessageBox::takeShown(), QList<Shown>());
         break;
     case 7:
         clickAnIndexRow(true);
+        if (wasBrowsing)
+            QCOMPARE(MessageBox::takeShown(), QList<Shown>());
         break;
     case 8:
         clickButton(std::array{"Label1", "Label2", "Label3"}[m_random() % 3]);
@@ -220,6 +226,8 @@ void TestRandomSession::act()
         break;
     default:
         QTest::keyClick(m_fixture->control<QWidget>("Outline1"), std::array{Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}[m_random() % 3]);
+        if (wasBrowsing)
+            QCOMPARE(MessageBox::takeShown(), QList<Shown>());
         break;
     }
 }
