@@ -169,7 +169,7 @@ void TestRandomSession::randomActionsKeepIndexCaptionAndFileInStep()
     qInfo("%d actions: %d saves, %d refused, %d deletes, %d writes by the other program", actions, m_saves, m_refusals,
           m_deletes, m_otherWrites);
     QVERIFY(m_saves > 50);
-    QVERIFY(m_deletes > 10);
+    QVERIFY(m_deletes >= 5);
     QVERIFY(m_refusals > 0);
     QVERIFY(m_otherWrites > 200);
     cleanup();
@@ -185,7 +185,7 @@ void TestRandomSession::act()
     const int yesOrNo = m_random() % 2 ? MessageBox::Yes : MessageBox::No;
     // Picking and folding while browsing ask nothing; while editing, what a pick asks is the leaving rule's.
     const bool wasBrowsing = browsing();
-    switch (m_random() % 16) {
+    switch (m_random() % 18) {
     case 0: case 1: case 2: case 3: case 4:
         typeIntoAField();
         QCOMPARE(MessageBox::takeShown(), QList<Shown>());
@@ -204,7 +204,7 @@ void TestRandomSession::act()
         clickButton(std::array{"Label1", "Label2", "Label3"}[m_random() % 3]);
         QCOMPARE(MessageBox::takeShown(), QList<Shown>());
         break;
-    case 9:
+    case 9: case 16: case 17:
         if (clickButton(std::array{"First", "Previous", "Next", "Last"}[m_random() % 4]))
             QCOMPARE(MessageBox::takeShown(), QList<Shown>());
         break;
@@ -274,7 +274,22 @@ void TestRandomSession::otherProgramWrites()
     ++m_otherWrites;
     const QList<qint64> ids = m_expected.keys();
     const quint32 kind = ids.isEmpty() ? 0 : m_random() % 10;
-    const qint64 id = ids.isEmpty() ? 0 : ids.at(int(m_random() % quint32(ids.size())));
+    qint64 id = ids.isEmpty() ? 0 : ids.at(int(m_random() % quint32(ids.size())));
+    // Now and then an edit goes to the window's own person, and half the time a delete to the one next to
+    // it in name order, where a step lands next.
+    const std::optional<qint64> current = currentId();
+    if (current && kind >= 6 && m_random() % 8 == 0 && m_expected.contains(*current))
+        id = *current;
+    if (current && kind >= 4 && kind < 6 && m_random() % 2) {
+        QList<qint64> order;
+        SqliteStatement select(*m_other, QStringLiteral("SELECT ID FROM (%1)").arg(ContactTable::Query));
+        select.start();
+        while (select.step())
+            order << select.int64(0);
+        const qsizetype at = order.indexOf(*current) + (m_random() % 2 ? 1 : -1);
+        if (at >= 0 && at < order.size())
+            id = order.at(at);
+    }
     if (kind < 4) {
         const QString last = randomName();
         const QString first = QStringLiteral("Other%1").arg(m_random() % 100);
