@@ -64,6 +64,8 @@ private slots:
     void lockHeldForAMomentDelaysTheSave();
     void anotherProgramWritesWhileTheWindowShowsAPerson_data();
     void anotherProgramWritesWhileTheWindowShowsAPerson();
+    void deleteOfAPersonChangedElsewhere_data();
+    void deleteOfAPersonChangedElsewhere();
     void movesLandOnTheNearestLivingPerson_data();
     void movesLandOnTheNearestLivingPerson();
 
@@ -314,6 +316,41 @@ void TestFaults::anotherProgramWritesWhileTheWindowShowsAPerson()
     }
     // Whatever the window did, it wrote the one field it was given, or nothing.
     QCOMPARE(Fixture::rows(path), expected);
+}
+
+void TestFaults::deleteOfAPersonChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("renamed elsewhere: refused")
+        << QStringLiteral("UPDATE PhoneList SET FirstName = 'Alan' WHERE ID = 1") << true;
+    QTest::newRow("record number given to a newcomer: refused, the newcomer stays")
+        << QStringLiteral("DELETE FROM PhoneList WHERE ID = 1; INSERT INTO PhoneList (ID, LastName, FirstName) VALUES (1, 'Zorn', 'Zed')")
+        << true;
+    QTest::newRow("another field changed elsewhere: deleted")
+        << QStringLiteral("UPDATE PhoneList SET WorkCity = 'Ayr' WHERE ID = 1") << false;
+    QTest::newRow("already deleted elsewhere: gone either way")
+        << QStringLiteral("DELETE FROM PhoneList WHERE ID = 1") << false;
+}
+
+void TestFaults::deleteOfAPersonChangedElsewhere()
+{
+    QFETCH(QString, otherProgram);
+    QFETCH(bool, refused);
+    m_fixture->clickIndexText(QStringLiteral("A"));
+    Fixture::execute(m_fixture->path(), otherProgram);
+    const QList<QVariantMap> before = Fixture::rows(m_fixture->path());
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    const Shown sure{QStringLiteral("Are you sure you want to delete this person?"), 36, QStringLiteral("Delete person")};
+    if (refused) {
+        QCOMPARE(MessageBox::takeShown(), (QList<Shown>{sure, {ChangedElsewhere, 0, QStringLiteral("Quellory")}}));
+        QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    } else {
+        QCOMPARE(MessageBox::takeShown(), QList<Shown>{sure});
+        QCOMPARE(Fixture::rows(m_fixture->path()), before.mid(before.first().value(QStringLiteral("ID")).toInt() == 1 ? 1 : 0));
+        QCOMPARE(m_fixture->control<QLabel>("caption")->text(), QStringLiteral("Brown, Bo"));
+    }
 }
 
 void TestFaults::movesLandOnTheNearestLivingPerson_data()
