@@ -128,7 +128,9 @@ std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, cons
                                               const QStringList &prefetch, qsizetype expectedRows)
 {
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(QStringList{IdColumn} + prefetch), query));
+    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
+    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
+                                         .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn)));
     std::vector<qint64> ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);

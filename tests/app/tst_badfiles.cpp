@@ -265,6 +265,8 @@ void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly_data()
         << QStringLiteral("ID INTEGER") << QStringLiteral("(1, 'Adams', 'Al'), (1, 'Brown', 'Bo')");
     QTest::newRow("ID without a key, every number different")
         << QStringLiteral("ID INTEGER") << QStringLiteral("(1, 'Adams', 'Al'), (2, 'Brown', 'Bo')");
+    QTest::newRow("unique ID, one of them null and first in the order")
+        << QStringLiteral("ID INTEGER UNIQUE") << QStringLiteral("(NULL, 'Aaron', 'Ace'), (1, 'Adams', 'Al'), (2, 'Brown', 'Bo')");
 }
 
 void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly()
