@@ -4,6 +4,7 @@
 #include "sqlitestatement.h"
 #include "storeerror.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ void createPrivateFile(const QString &path)
     QFile created(path);
     if (!created.open(QIODevice::NewOnly | QIODevice::WriteOnly)
         || !created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(native(path), created.errorString()));
+        throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("Backup", "Cannot create %1: %2").arg(native(path), created.errorString()));
 }
 
 // Copies every page in one step, so that the source is read under one lock and the copy is one state of it.
@@ -119,11 +120,11 @@ QString moveAside(const QString &file, const QString &folder)
     const QString keptAs = QDir(folder).filePath(QFileInfo(newPathIn(folder, file)).completeBaseName()
                                                  + QStringLiteral("-damaged") + dottedSuffix(file));
     if (!QFile::rename(file, keptAs))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(file)));
+        throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("Backup", "Cannot move %1 aside; nothing was restored.").arg(native(file)));
     // The journal holds pages of that file; left behind, SQLite would apply it to the restored one.
     const QString journal = file + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) && !QFile::rename(journal, keptAs + QStringLiteral("-journal")))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(journal)));
+        throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("Backup", "Cannot move %1 aside; nothing was restored.").arg(native(journal)));
     return keptAs;
 }
 
@@ -158,7 +159,7 @@ QString newPathIn(const QString &folder, const QString &file, const QDateTime &w
 void copy(const QString &file, const QString &destination)
 {
     if (QFileInfo::exists(destination))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 already exists; it was left as it is.").arg(native(destination)));
+        throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("Backup", "%1 already exists; it was left as it is.").arg(native(destination)));
     // Opened for writing, as the window opens it, so that a save cut short by a crash is rolled back first.
     const std::unique_ptr<SqliteConnection> source = openWaiting(file, LockWaitMs);
     // The copy gets its final name only once it is whole and checked.
@@ -169,18 +170,18 @@ void copy(const QString &file, const QString &destination)
         {
             SqliteConnection target(partial);
             if (copyPages(*source, target, LockWaitMs) != SQLITE_OK)
-                throw StoreError(SQLITE_BUSY, QStringLiteral("%1 stayed locked by another program for %2 seconds; "
+                throw StoreError(SQLITE_BUSY, QCoreApplication::translate("Backup", "%1 stayed locked by another program for %2 seconds; "
                                                              "no backup was made.")
                                                   .arg(native(file))
                                                   .arg(LockWaitMs / 1000));
             const QString integrity = integrityOf(target);
             if (integrity != QLatin1String("ok"))
-                throw StoreError(SQLITE_CORRUPT, QStringLiteral("The copy of %1 failed its integrity check (%2); "
+                throw StoreError(SQLITE_CORRUPT, QCoreApplication::translate("Backup", "The copy of %1 failed its integrity check (%2); "
                                                                 "no backup was made.")
                                                      .arg(native(file), integrity));
         }
         if (!QFile::rename(partial, destination))
-            throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot name the backup %1.").arg(native(destination)));
+            throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("Backup", "Cannot name the backup %1.").arg(native(destination)));
     } catch (...) {
         QFile::remove(partial);
         QFile::remove(partial + QStringLiteral("-journal"));
@@ -220,21 +221,21 @@ qint64 checkAddressBook(const QString &path)
         SqliteConnection connection(path, SqliteConnection::Access::ReadOnly);
         const QString integrity = integrityOf(connection);
         if (integrity != QLatin1String("ok"))
-            throw StoreError(SQLITE_CORRUPT, QStringLiteral("it failed its integrity check (%1)").arg(integrity));
+            throw StoreError(SQLITE_CORRUPT, QCoreApplication::translate("Backup", "it failed its integrity check (%1)").arg(integrity));
         SqliteStatement count(connection, QStringLiteral("SELECT count(*) FROM PhoneList"));
         count.start();
         count.step();
         return count.int64(0);
     } catch (const StoreError &error) {
         throw StoreError(error.number(),
-                         QStringLiteral("%1 is not a whole address book: %2").arg(native(path), error.text()));
+                         QCoreApplication::translate("Backup", "%1 is not a whole address book: %2").arg(native(path), error.text()));
     }
 }
 
 QString restore(const QString &backup, const QString &file)
 {
     checkAddressBook(backup);
-    const QString refused = QStringLiteral("%1 is being changed by another program (is the window saving?); "
+    const QString refused = QCoreApplication::translate("Backup", "%1 is being changed by another program (is the window saving?); "
                                            "nothing was restored.")
                                 .arg(native(file));
     QString keptAs;
@@ -255,7 +256,7 @@ QString restore(const QString &backup, const QString &file)
             }
         }
         if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
-            throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot make the folder %1; nothing was restored.").arg(native(folder)));
+            throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("Backup", "Cannot make the folder %1; nothing was restored.").arg(native(folder)));
         keptAs = newPathIn(folder, file);
         try {
             if (!database)

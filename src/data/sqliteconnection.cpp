@@ -2,6 +2,7 @@
 
 #include "storeerror.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -18,9 +19,9 @@ SqliteConnection::SqliteConnection(const QString &path, Access access)
 {
     const QFileInfo file(path);
     if (!file.exists())
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("The file %1 does not exist.").arg(path));
+        throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("SqliteConnection", "The file %1 does not exist.").arg(path));
     if (!file.isFile())
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 is not a file.").arg(path));
+        throw StoreError(SQLITE_CANTOPEN, QCoreApplication::translate("SqliteConnection", "%1 is not a file.").arg(path));
 
     const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
         | SQLITE_OPEN_NOMUTEX;

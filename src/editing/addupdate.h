@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <functional>
@@ -14,6 +15,8 @@ struct PhoneControls;
 // Add and Update, and the questions the navigator asks before a row is saved or its changes are lost.
 class AddUpdate
 {
+    Q_DECLARE_TR_FUNCTIONS(AddUpdate)
+
 public:
     AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
               EditState &editState, DetailPages &pages);

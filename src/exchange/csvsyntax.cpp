@@ -2,6 +2,8 @@
 
 #include "bytesource.h"
 
+#include <QCoreApplication>
+
 namespace CsvSyntax {
 
 namespace {
@@ -77,7 +79,7 @@ bool RecordReader::next(Record &record)
                 afterQuote = false;
                 ++i;
             } else if (afterQuote) {
-                record.problem = QStringLiteral("text follows a closing quote");
+                record.problem = QCoreApplication::translate("CsvSyntax", "text follows a closing quote");
                 return true;
             } else if (c == '"' && field.isEmpty()) {
                 quoted = true;
@@ -92,12 +94,12 @@ bool RecordReader::next(Record &record)
         // A quoted field goes on in the next line, with the line break it had.
         size += text.size();
         if (size > MaxRecord) {
-            record.problem = QStringLiteral("the row is longer than 16 MB");
+            record.problem = QCoreApplication::translate("CsvSyntax", "the row is longer than 16 MB");
             return true;
         }
         const bool crBefore = line.endedInCr;
         if (!m_source.readLine(line)) {
-            record.problem = QStringLiteral("a quoted field is not closed");
+            record.problem = QCoreApplication::translate("CsvSyntax", "a quoted field is not closed");
             return true;
         }
         field += crBefore ? "\r\n" : "\n";

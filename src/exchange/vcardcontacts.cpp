@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <QCoreApplication>
+
 using namespace VCardSyntax;
 using Column = ContactTable::Column;
 
@@ -139,7 +141,7 @@ void VCardReader::Card::take(const ContentLine &content)
     if (name == "VERSION") {
         const QByteArray version = content.value.trimmed();
         if (version != "2.1" && version != "3.0" && version != "4.0")
-            m_problem = QStringLiteral("version %1 is not one this program reads").arg(QString::fromUtf8(version));
+            m_problem = QCoreApplication::translate("VCardReader", "version %1 is not one this program reads").arg(QString::fromUtf8(version));
         m_version21 = version == "2.1";
     } else if (name == "N") {
         const QStringList parts = components(text(content), m_version21);
@@ -203,7 +205,7 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact)
         }
     }
     if (lastName.isEmpty() && firstName.isEmpty())
-        return QStringLiteral("the card has no name (N or FN)");
+        return QCoreApplication::translate("VCardReader", "the card has no name (N or FN)");
     contact[Column::LastName] = lastName;
     contact[Column::FirstName] = firstName;
     contact.details = m_details;
@@ -241,13 +243,13 @@ bool VCardReader::next(Contact &contact)
         }
         if (logical.text.startsWith('#')) {
             if (m_card)
-                m_report.passOver(number, QStringLiteral("a comment line"));
+                m_report.passOver(number, QCoreApplication::translate("VCardReader", "a comment line"));
             continue;
         }
         const std::optional<ContentLine> content = parse(logical.text, number);
         if (!content) {
             if (m_card && !m_card->inNested() && !m_card->continuesBinary())
-                m_report.passOver(number, QStringLiteral("the line has no ':'"));
+                m_report.passOver(number, QCoreApplication::translate("VCardReader", "the line has no ':'"));
             continue;
         }
         const bool begins = content->name == "BEGIN" && isVCard(content->value);
@@ -258,7 +260,7 @@ bool VCardReader::next(Contact &contact)
                 continue;
             }
             if (m_card)
-                m_report.skip(m_card->line(), QStringLiteral("the card has no END:VCARD"));
+                m_report.skip(m_card->line(), QCoreApplication::translate("VCardReader", "the card has no END:VCARD"));
             m_card = std::make_unique<Card>(number, m_report);
             continue;
         }
@@ -282,13 +284,13 @@ bool VCardReader::next(Contact &contact)
             continue;
         }
         if (logical.cut) {
-            m_report.passOver(number, QStringLiteral("the line is longer than 16 MB"));
+            m_report.passOver(number, QCoreApplication::translate("VCardReader", "the line is longer than 16 MB"));
             continue;
         }
         m_card->take(*content);
     }
     if (m_card) {
-        m_report.skip(m_card->line(), QStringLiteral("the card has no END:VCARD"));
+        m_report.skip(m_card->line(), QCoreApplication::translate("VCardReader", "the card has no END:VCARD"));
         m_card.reset();
     }
     return false;

@@ -1,7 +1,9 @@
 #include "safetycommands.h"
 
 #include "data/backup.h"
+#include "exchange/importreport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -18,34 +20,37 @@ int backup(const QStringList &arguments, const QString &defaultFile, QTextStream
         else if (file.isEmpty() && !arguments.at(i).startsWith(QLatin1String("--")))
             file = arguments.at(i);
         else {
-            err << "usage: quellory-db backup [FILE] [--to PATH]\n";
+            err << QCoreApplication::translate("SafetyCommands", "usage: quellory-db backup [FILE] [--to PATH]") << "\n";
             return 2;
         }
     }
     if (file.isEmpty())
         file = defaultFile;
     if (!QFileInfo(file).isFile()) {
-        err << "quellory-db: there is no address book at " << QDir::toNativeSeparators(file) << "\n";
+        err << "quellory-db: " << QCoreApplication::translate("SafetyCommands", "there is no address book at %1").arg(QDir::toNativeSeparators(file)) << "\n";
         return 1;
     }
 
     const bool dated = to.isEmpty() || QFileInfo(to).isDir();
     const QString folder = to.isEmpty() ? Backup::folderFor(file) : to;
     if (to.isEmpty() && !QFileInfo(folder).isDir() && !Backup::makePrivateFolder(folder)) {
-        err << "quellory-db: cannot make the folder " << QDir::toNativeSeparators(folder) << "\n";
+        err << "quellory-db: " << QCoreApplication::translate("SafetyCommands", "cannot make the folder %1").arg(QDir::toNativeSeparators(folder)) << "\n";
         return 1;
     }
     const QString destination = dated ? Backup::newPathIn(folder, file) : to;
     Backup::copy(file, destination);
     const qint64 people = Backup::checkAddressBook(destination);
-    out << "Backed up " << people << (people == 1 ? " person" : " people") << " from " << QDir::toNativeSeparators(file)
-        << " to " << QDir::toNativeSeparators(destination) << ".\n";
+    out << QCoreApplication::translate("SafetyCommands", "Backed up %1 from %2 to %3.")
+               .arg(Counted::people(people), QDir::toNativeSeparators(file), QDir::toNativeSeparators(destination))
+        << "\n";
     // Only the folder kept for this file is thinned out; a folder named with --to is the user's to manage.
     if (to.isEmpty()) {
         const QStringList removed = Backup::prune(folder, file);
         if (!removed.isEmpty())
-            out << "Removed " << removed.size() << " older " << (removed.size() == 1 ? "backup" : "backups")
-                << "; the last " << Backup::Kept << " are kept.\n";
+            out << (removed.size() == 1 ? QCoreApplication::translate("SafetyCommands", "Removed 1 older backup; the last %1 are kept.")
+                                        : QCoreApplication::translate("SafetyCommands", "Removed %n older backups; the last %1 are kept.", nullptr, int(removed.size())))
+                       .arg(Backup::Kept)
+                << "\n";
     }
     return 0;
 }

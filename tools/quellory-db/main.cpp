@@ -10,6 +10,8 @@
 #include "exchange/exchangeerror.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
+#include "exchange/importreport.h"
+#include "i18n/translations.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,7 +22,8 @@ namespace {
 // More made-up people than this is a typing slip, not a test of the program.
 constexpr qint64 MaxSample = 10'000'000;
 
-const char Usage[] =
+// Every line of the help, options and all, is one text, so a translation can line it up as it needs.
+const char Usage[] = QT_TRANSLATE_NOOP("QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
     "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]\n"
@@ -34,11 +37,11 @@ const char Usage[] =
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
     "  when there is one, else the one in the user's data folder.\n"
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
-    "  restore puts a backup back after asking, keeping the file as it was in backups/.\n";
+    "  restore puts a backup back after asking, keeping the file as it was in backups/.\n");
 
 int usageError(QTextStream &err, const QString &problem)
 {
-    err << "quellory-db: " << problem << "\n" << "Try 'quellory-db --help'.\n";
+    err << "quellory-db: " << problem << "\n" << QCoreApplication::translate("QuelloryDb", "Try 'quellory-db --help'.") << "\n";
     return 2;
 }
 
@@ -61,7 +64,7 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
         return ExchangeFormat::VCard;
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
-    usageError(err, QStringLiteral("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
+    usageError(err, QCoreApplication::translate("QuelloryDb", "the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
 
@@ -72,14 +75,14 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!line)
         return usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QStringLiteral("create takes one FILE"));
+        return usageError(err, QCoreApplication::translate("QuelloryDb", "create takes one FILE"));
     qint64 sample = 0;
     if (line->values.contains(QStringLiteral("--sample"))) {
         const QString count = line->values.value(QStringLiteral("--sample"));
         bool ok = false;
         sample = count.toLongLong(&ok);
         if (!ok || sample < 0 || sample > MaxSample)
-            return usageError(err, QStringLiteral("--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
+            return usageError(err, QCoreApplication::translate("QuelloryDb", "--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
     }
     const QString path = line->files.first();
     try {
@@ -91,8 +94,7 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(path, error);
     }
-    out << "Created " << path << " with " << (sample == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(sample))
-        << ".\n";
+    out << QCoreApplication::translate("QuelloryDb", "Created %1 with %2.").arg(path, Counted::people(sample)) << "\n";
     return 0;
 }
 
@@ -103,7 +105,7 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!line)
         return usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QStringLiteral("import takes one FILE"));
+        return usageError(err, QCoreApplication::translate("QuelloryDb", "import takes one FILE"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -119,7 +121,7 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    for (const QString &summary : report.summary(file == QLatin1String("-") ? QStringLiteral("standard input") : file))
+    for (const QString &summary : report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
         out << summary << "\n";
     return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
@@ -132,7 +134,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!line)
         return usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QStringLiteral("export takes one FILE"));
+        return usageError(err, QCoreApplication::translate("QuelloryDb", "export takes one FILE"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -148,7 +150,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    out << "Wrote " << (written == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(written)) << " to " << file << ".\n";
+    out << QCoreApplication::translate("QuelloryDb", "Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
     return 0;
 }
 
@@ -157,13 +159,14 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    Translations::install();
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usageError(err, QStringLiteral("a command is needed: create, import, export, where, backup or restore"));
+        return usageError(err, QCoreApplication::translate("QuelloryDb", "a command is needed: create, import, export, where, backup or restore"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        out << Usage;
+        out << QCoreApplication::translate("QuelloryDb", Usage);
         return 0;
     }
     if (arguments.first() == QLatin1String("--version")) {
@@ -193,6 +196,6 @@ int main(int argc, char *argv[])
         err << "quellory-db: " << error.text() << "\n";
         return 1;
     }
-    return usageError(err, command.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option %1").arg(command)
-                                                                 : QStringLiteral("unknown command %1").arg(command));
+    return usageError(err, command.startsWith(QLatin1Char('-')) ? QCoreApplication::translate("QuelloryDb", "unknown option %1").arg(command)
+                                                                 : QCoreApplication::translate("QuelloryDb", "unknown command %1").arg(command));
 }

@@ -1,5 +1,6 @@
 #include "safetycommands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -9,13 +10,13 @@ namespace SafetyCommands {
 int where(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     if (!arguments.isEmpty()) {
-        err << "usage: quellory-db where\n";
+        err << QCoreApplication::translate("SafetyCommands", "usage: quellory-db where") << "\n";
         return 2;
     }
     // Only the path goes to the output, so that a script can use it as it is.
     out << QDir::toNativeSeparators(defaultFile) << "\n";
     if (!QFileInfo::exists(defaultFile))
-        err << "There is no address book there yet.\n";
+        err << QCoreApplication::translate("SafetyCommands", "There is no address book there yet.") << "\n";
     return 0;
 }
 

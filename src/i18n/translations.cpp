@@ -1,0 +1,26 @@
+#include "translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+void installFrom(const QString &name, const QString &folder)
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale::system(), name, QStringLiteral("_"), folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+}
+
+void Translations::install()
+{
+    // Qt's catalogue first: the one installed last is asked first, and ours knows nothing of Qt's texts.
+    installFrom(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    installFrom(QStringLiteral("quellory"), QStringLiteral(":/i18n"));
+}
