@@ -25,9 +25,9 @@ namespace {
 QString aboutText()
 {
     return Phone::tr("Quellory keeps the people you know in one small address book: their names, a home and a "
-                          "work address with a telephone number each, and notes of your own. Pick a name in the "
-                          "index on the left or step through everyone with the bar under the pages, type over "
-                          "what you see and press Update to keep it. Questions and ideas are welcome at")
+                     "work address with a telephone number each, and notes of your own. Pick a name in the "
+                     "index on the left or step through everyone with the bar under the pages, type over "
+                     "what you see and press Update to keep it. Questions and ideas are welcome at")
         + QString(10, QLatin1Char(' ')) + QStringLiteral(QUELLORY_CONTACT_EMAIL) + QString(16, QLatin1Char(' '));
 }
 
@@ -208,16 +208,15 @@ void Phone::closeEvent(QCloseEvent *event)
         }
         event->accept();
     } catch (const StoreError &error) {
-        MessageBox::show(this, tr("Your changes could not be saved, so the window stays open: ")
-                                   + error.text());
+        MessageBox::show(this, tr("Your changes could not be saved, so the window stays open: ") + error.text());
         event->ignore();
     }
 }
 
 void Phone::cExitClick()
 {
-    if (MessageBox::show(this, tr("Are you sure you want to quit?"),
-                         MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Zandrel V2.0"))
+    if (MessageBox::show(this, tr("Are you sure you want to quit?"), MessageBox::YesNo | MessageBox::QuestionIcon,
+                         QStringLiteral("Zandrel V2.0"))
         == MessageBox::Yes)
         emit programEnded(0);
 }

@@ -17,6 +17,11 @@ namespace PhoneLayout {
 
 namespace {
 
+// Gives the layout's texts one context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PhoneLayout)
+};
+
 const QColor LightGrey(192, 192, 192);
 const QColor Blue(0, 0, 255);
 const QColor Cyan(0, 255, 255);
@@ -95,7 +100,7 @@ ClickableLabel *tabLabel(QWidget *strip, const char *name, const QString &captio
     control->setGeometry(place);
     control->setAlignment(Qt::AlignCenter);
     control->setAttribute(Qt::WA_TranslucentBackground);
-    control->setAccessibleName(QCoreApplication::translate("PhoneLayout", "%1 page").arg(caption));
+    control->setAccessibleName(Text::tr("%1 page").arg(caption));
     return control;
 }
 
@@ -137,7 +142,7 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     c.Outline1 = new OutlineView(outline, window);
     c.Outline1->setObjectName(QStringLiteral("Outline1"));
     c.Outline1->setGeometry(twips(120, 120, 1935, 3615));
-    c.Outline1->setAccessibleName(QCoreApplication::translate("PhoneLayout", "Name index"));
+    c.Outline1->setAccessibleName(Text::tr("Name index"));
     paint(c.Outline1, Cyan, QPalette::Base);
     QPalette outlinePalette = c.Outline1->palette();
     outlinePalette.setColor(QPalette::Text, NavyText);
@@ -148,18 +153,18 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
 
     c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465));
     c.Picture2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.Picture2->setAccessibleName(QCoreApplication::translate("PhoneLayout", "Page tabs"));
+    c.Picture2->setAccessibleName(Text::tr("Page tabs"));
     paint(c.Picture2, LightCyan);
 
     c.Picture1 = new QWidget(window);
     c.Picture1->setObjectName(QStringLiteral("Picture1"));
-    c.Picture1->setAccessibleName(QCoreApplication::translate("PhoneLayout", "Home and Work page"));
+    c.Picture1->setAccessibleName(Text::tr("Home and Work page"));
     c.Picture1->setGeometry(twips(2250, 600, 5715, 2790));
     paint(c.Picture1, LightGrey);
 
     c.tNotes = new MultiLineTextField(QStringLiteral("tNotes"), QStringLiteral("Notes"), window);
     c.tNotes->setGeometry(twips(2250, 600, 5715, 2865));
-    c.tNotes->setAccessibleName(QCoreApplication::translate("PhoneLayout", "Notes"));
+    c.tNotes->setAccessibleName(Text::tr("Notes"));
     paint(c.tNotes, LightGrey, QPalette::Base);
     QPalette notesPalette = c.tNotes->palette();
     notesPalette.setColor(QPalette::Text, Blue);
@@ -171,14 +176,14 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     c.Data1 = new NavigatorBar(navigator, window);
     c.Data1->setObjectName(QStringLiteral("Data1"));
     c.Data1->setGeometry(twips(2175, 3525, 5940, 315));
-    c.Data1->setAccessibleName(QCoreApplication::translate("PhoneLayout", "Record navigator"));
+    c.Data1->setAccessibleName(Text::tr("Record navigator"));
     paint(c.Data1, LightGrey);
 
-    c.cNew = button(window, "cNew", QCoreApplication::translate("PhoneLayout", "&Add"), twips(375, 3900, 2040, 465));
-    c.cUpdate = button(window, "cUpdate", QCoreApplication::translate("PhoneLayout", "&Update"), twips(3075, 3900, 2190, 465));
-    c.cDelete = button(window, "cDelete", QCoreApplication::translate("PhoneLayout", "&Delete"), twips(5925, 3900, 1965, 465));
-    c.cAbout = button(window, "cAbout", QCoreApplication::translate("PhoneLayout", "About"), twips(800, 4500, 1000, 300));
-    c.cExit = button(window, "cExit", QCoreApplication::translate("PhoneLayout", "&Exit"), twips(6400, 4500, 1000, 300));
+    c.cNew = button(window, "cNew", Text::tr("&Add"), twips(375, 3900, 2040, 465));
+    c.cUpdate = button(window, "cUpdate", Text::tr("&Update"), twips(3075, 3900, 2190, 465));
+    c.cDelete = button(window, "cDelete", Text::tr("&Delete"), twips(5925, 3900, 1965, 465));
+    c.cAbout = button(window, "cAbout", Text::tr("About"), twips(800, 4500, 1000, 300));
+    c.cExit = button(window, "cExit", Text::tr("&Exit"), twips(6400, 4500, 1000, 300));
 
     c.Line1 = line(window, "Line1", 2175, 3525, 2175, 525);
     c.Line2 = line(window, "Line2", 8100, 525, 6900, 525);
@@ -189,26 +194,26 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     c.pTab3 = picture(window, "pTab3", QStringLiteral(":/images/tab3.png"), twips(300, 6375, 4800, 480));
     c.pTab2 = picture(window, "pTab2", QStringLiteral(":/images/tab2.png"), twips(300, 5775, 4800, 480));
 
-    c.Label1 = tabLabel(c.Picture2, "Label1", QCoreApplication::translate("PhoneLayout", "Home"), twips(75, 150, 840, 240));
-    c.Label2 = tabLabel(c.Picture2, "Label2", QCoreApplication::translate("PhoneLayout", "Work"), twips(1050, 150, 765, 240));
-    c.Label3 = tabLabel(c.Picture2, "Label3", QCoreApplication::translate("PhoneLayout", "Notes"), twips(1950, 150, 840, 240));
+    c.Label1 = tabLabel(c.Picture2, "Label1", Text::tr("Home"), twips(75, 150, 840, 240));
+    c.Label2 = tabLabel(c.Picture2, "Label2", Text::tr("Work"), twips(1050, 150, 765, 240));
+    c.Label3 = tabLabel(c.Picture2, "Label3", Text::tr("Notes"), twips(1950, 150, 840, 240));
 
     QWidget *page = c.Picture1;
-    c.Label4 = fieldLabel(page, "Label4", QCoreApplication::translate("PhoneLayout", "Last Name:"), twips(0, 120, 975, 255));
+    c.Label4 = fieldLabel(page, "Label4", Text::tr("Last Name:"), twips(0, 120, 975, 255));
     c.tLName = field<TextField>(page, "tLName", "LastName", twips(1125, 75, 1605, 285), c.Label4);
-    c.Label8 = fieldLabel(page, "Label8", QCoreApplication::translate("PhoneLayout", "First Name:"), twips(3000, 75, 975, 255));
+    c.Label8 = fieldLabel(page, "Label8", Text::tr("First Name:"), twips(3000, 75, 975, 255));
     c.tFName = field<TextField>(page, "tFName", "FirstName", twips(4050, 75, 1515, 285), c.Label8);
-    c.Label6 = fieldLabel(page, "Label6", QCoreApplication::translate("PhoneLayout", "Address:"), twips(225, 555, 735, 255));
+    c.Label6 = fieldLabel(page, "Label6", Text::tr("Address:"), twips(225, 555, 735, 255));
     c.tAddress[0] = field<MultiLineTextField>(page, "tAddress", "", twips(1110, 555, 4455, 585), c.Label6);
-    c.Label9 = fieldLabel(page, "Label9", QCoreApplication::translate("PhoneLayout", "City:"), twips(525, 1350, 390, 240));
+    c.Label9 = fieldLabel(page, "Label9", Text::tr("City:"), twips(525, 1350, 390, 240));
     c.tCity[0] = field<TextField>(page, "tCity", "", twips(1125, 1350, 1515, 285), c.Label9);
-    c.Label7 = fieldLabel(page, "Label7", QCoreApplication::translate("PhoneLayout", "State:"), twips(3600, 1335, 660, 255));
+    c.Label7 = fieldLabel(page, "Label7", Text::tr("State:"), twips(3600, 1335, 660, 255));
     c.tRegion[0] = field<TextField>(page, "tRegion", "", twips(4425, 1335, 1140, 285), c.Label7);
-    c.Label10 = fieldLabel(page, "Label10", QCoreApplication::translate("PhoneLayout", "Country:"), twips(225, 1800, 690, 240));
+    c.Label10 = fieldLabel(page, "Label10", Text::tr("Country:"), twips(225, 1800, 690, 240));
     c.tCountry[0] = field<TextField>(page, "tCountry", "", twips(1125, 1800, 1965, 315), c.Label10);
-    c.Label11 = fieldLabel(page, "Label11", QCoreApplication::translate("PhoneLayout", "Zip Code:"), twips(3225, 1800, 1140, 240));
+    c.Label11 = fieldLabel(page, "Label11", Text::tr("Zip Code:"), twips(3225, 1800, 1140, 240));
     c.tPost[0] = field<TextField>(page, "tPost", "", twips(4425, 1800, 1140, 285), c.Label11);
-    c.Label5 = fieldLabel(page, "Label5", QCoreApplication::translate("PhoneLayout", "Phone:"), twips(375, 2400, 615, 255));
+    c.Label5 = fieldLabel(page, "Label5", Text::tr("Phone:"), twips(375, 2400, 615, 255));
     c.tPhone[0] = field<TextField>(page, "tPhone", "", twips(1125, 2400, 1665, 285), c.Label5);
     // The fourth line of an address, and long notes, can be reached only by scrolling.
     c.tAddress[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -240,7 +245,7 @@ void nameAddressFieldsByPage(const PhoneControls &c)
     // Whole names rather than page and label joined, so that each language can order and inflect them.
     const auto name = [](QWidget *field, const char *text) {
         if (field)
-            field->setAccessibleName(QCoreApplication::translate("PhoneLayout", text));
+            field->setAccessibleName(Text::tr(text));
     };
     name(c.tAddress[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home address"));
     name(c.tAddress[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work address"));

@@ -37,16 +37,16 @@ Startup::Choice Startup::choose(const QStringList &arguments, const QString &pro
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(tr("A small address book for the people you know."));
-    const QCommandLineOption file(QStringLiteral("file"), tr("Open the address book at PATH."),
-                                  tr("PATH"));
+    const QCommandLineOption file(QStringLiteral("file"), tr("Open the address book at PATH."), tr("PATH"));
     parser.addOption(file);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         QTextStream err(stderr);
         err << (parser.errorText().isEmpty() ? tr("Unexpected argument: ") + parser.positionalArguments().first()
-                                              : parser.errorText())
-            << "\n" << parser.helpText();
+                                             : parser.errorText())
+            << "\n"
+            << parser.helpText();
         return {{}, 2};
     }
     if (parser.isSet(help) || parser.isSet(version)) {

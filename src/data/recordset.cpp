@@ -35,7 +35,7 @@ StoreError personChangedElsewhere()
 {
     return StoreError(StoreError::ChangedElsewhere,
                       Recordset::tr("This person was changed by another program. Your changes are still here; copy "
-                                     "what you need, then pick the person again."));
+                                    "what you need, then pick the person again."));
 }
 
 // Values read from the same column compare by type as well, so that 1 and '1' are told apart as SQLite does.
@@ -458,9 +458,11 @@ void Recordset::commitNewRow()
         highest.step();
         const QVariant top = highest.value(0);
         if (top.isValid() && top.typeId() != QMetaType::LongLong)
-            throw StoreError(StoreError::NotUpdatable, tr("The record numbers of this address book are not whole numbers."));
+            throw StoreError(StoreError::NotUpdatable,
+                             tr("The record numbers of this address book are not whole numbers."));
         if (top.isValid() && top.toLongLong() == std::numeric_limits<qint64>::max())
-            throw StoreError(StoreError::NotUpdatable, tr("The address book has no record number left for a new person."));
+            throw StoreError(StoreError::NotUpdatable,
+                             tr("The address book has no record number left for a new person."));
         newId = top.isValid() ? top.toLongLong() + 1 : 1;
         names << quotedIdentifier(IdColumn);
         placeholders << QStringLiteral("?");
@@ -522,13 +524,14 @@ void Recordset::requireRowAsShown(const QList<int> &changedColumns)
     } catch (const StoreError &error) {
         throw StoreError(StoreError::ColumnNotFound,
                          tr("The table was changed by another program and no longer holds every column "
-                                        "shown here (%1). Nothing was saved.").arg(error.text()));
+                            "shown here (%1). Nothing was saved.")
+                             .arg(error.text()));
     }
     if (!found) {
         m_rowStatement->start();
         throw StoreError(StoreError::RecordDeleted,
                          tr("This person was deleted by another program. Your changes are still here; "
-                                        "copy what you need, then pick a person again."));
+                            "copy what you need, then pick a person again."));
     }
     bool same = true;
     for (const int column : std::as_const(compared))
@@ -580,7 +583,7 @@ QString Recordset::whyNotUpdatable() const
         return tr("The rows do not come from one table.");
     if (!m_idIsKey)
         return tr("The record numbers (column ID) of this address book are not a unique key, so one "
-                              "person cannot be told from another: it is opened for browsing only.");
+                  "person cannot be told from another: it is opened for browsing only.");
     if (m_connection.isReadOnly())
         return tr("The address book cannot be changed: it is read-only.");
     return {};

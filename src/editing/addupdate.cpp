@@ -149,7 +149,7 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
     case LeavingAction::Close:
         if (save
             && MessageBox::ask(m_window, tr("Commit Changes before Closing?"),
-                                MessageBox::YesNo | MessageBox::ExclamationIcon)
+                               MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes)
             save = false;
         // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.

@@ -4,6 +4,15 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CsvSyntax)
+};
+
+}
+
 namespace CsvSyntax {
 
 namespace {
@@ -79,7 +88,7 @@ bool RecordReader::next(Record &record)
                 afterQuote = false;
                 ++i;
             } else if (afterQuote) {
-                record.problem = QCoreApplication::translate("CsvSyntax", "text follows a closing quote");
+                record.problem = Text::tr("text follows a closing quote");
                 return true;
             } else if (c == '"' && field.isEmpty()) {
                 quoted = true;
@@ -94,12 +103,12 @@ bool RecordReader::next(Record &record)
         // A quoted field goes on in the next line, with the line break it had.
         size += text.size();
         if (size > MaxRecord) {
-            record.problem = QCoreApplication::translate("CsvSyntax", "the row is longer than 16 MB");
+            record.problem = Text::tr("the row is longer than 16 MB");
             return true;
         }
         const bool crBefore = line.endedInCr;
         if (!m_source.readLine(line)) {
-            record.problem = QCoreApplication::translate("CsvSyntax", "a quoted field is not closed");
+            record.problem = Text::tr("a quoted field is not closed");
             return true;
         }
         field += crBefore ? "\r\n" : "\n";

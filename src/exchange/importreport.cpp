@@ -55,14 +55,17 @@ QStringList ImportReport::summary(const QString &file) const
     if (keptInNotes == 1)
         lines << tr("Kept 1 detail that has no column of its own in Notes, under \"%1\".").arg(ContactNotes::Heading);
     else if (keptInNotes > 1)
-        lines << tr("Kept %n details that have no column of their own in Notes, under \"%1\".", nullptr, pluralCount(keptInNotes))
+        lines << tr("Kept %n details that have no column of their own in Notes, under \"%1\".", nullptr,
+                    pluralCount(keptInNotes))
                      .arg(ContactNotes::Heading);
     if (!unknownColumns.isEmpty())
-        lines << tr("Columns with no place in the address book, kept in Notes: ") + unknownColumns.join(QStringLiteral(", "));
+        lines << tr("Columns with no place in the address book, kept in Notes: ")
+                + unknownColumns.join(QStringLiteral(", "));
     if (windows1252Lines == 1)
         lines << tr("1 line was not UTF-8 and read as Windows-1252 (the first at line %1).").arg(firstWindows1252Line);
     else if (windows1252Lines > 1)
-        lines << tr("%n lines were not UTF-8 and read as Windows-1252 (the first at line %1).", nullptr, pluralCount(windows1252Lines))
+        lines << tr("%n lines were not UTF-8 and read as Windows-1252 (the first at line %1).", nullptr,
+                    pluralCount(windows1252Lines))
                      .arg(firstWindows1252Line);
     return lines;
 }

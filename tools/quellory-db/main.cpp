@@ -19,11 +19,17 @@
 
 namespace {
 
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(QuelloryDb)
+};
+
 // More made-up people than this is a typing slip, not a test of the program.
 constexpr qint64 MaxSample = 10'000'000;
 
 // Every line of the help, options and all, is one text, so a translation can line it up as it needs.
-const char Usage[] = QT_TRANSLATE_NOOP("QuelloryDb",
+const char Usage[] = QT_TRANSLATE_NOOP(
+    "QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
     "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]\n"
@@ -41,7 +47,7 @@ const char Usage[] = QT_TRANSLATE_NOOP("QuelloryDb",
 
 int usageError(QTextStream &err, const QString &problem)
 {
-    err << "quellory-db: " << problem << "\n" << QCoreApplication::translate("QuelloryDb", "Try 'quellory-db --help'.") << "\n";
+    err << "quellory-db: " << problem << "\n" << Text::tr("Try 'quellory-db --help'.") << "\n";
     return 2;
 }
 
@@ -64,7 +70,7 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
         return ExchangeFormat::VCard;
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
-    usageError(err, QCoreApplication::translate("QuelloryDb", "the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
+    usageError(err, Text::tr("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
 
@@ -75,14 +81,15 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!line)
         return usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QCoreApplication::translate("QuelloryDb", "create takes one FILE"));
+        return usageError(err, Text::tr("create takes one FILE"));
     qint64 sample = 0;
     if (line->values.contains(QStringLiteral("--sample"))) {
         const QString count = line->values.value(QStringLiteral("--sample"));
         bool ok = false;
         sample = count.toLongLong(&ok);
         if (!ok || sample < 0 || sample > MaxSample)
-            return usageError(err, QCoreApplication::translate("QuelloryDb", "--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
+            return usageError(
+                err, Text::tr("--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
     }
     const QString path = line->files.first();
     try {
@@ -94,7 +101,7 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(path, error);
     }
-    out << QCoreApplication::translate("QuelloryDb", "Created %1 with %2.").arg(path, Counted::people(sample)) << "\n";
+    out << Text::tr("Created %1 with %2.").arg(path, Counted::people(sample)) << "\n";
     return 0;
 }
 
@@ -105,7 +112,7 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!line)
         return usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QCoreApplication::translate("QuelloryDb", "import takes one FILE"));
+        return usageError(err, Text::tr("import takes one FILE"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -121,7 +128,8 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    for (const QString &summary : report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
+    for (const QString &summary :
+         report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
         out << summary << "\n";
     return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
@@ -134,7 +142,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!line)
         return usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QCoreApplication::translate("QuelloryDb", "export takes one FILE"));
+        return usageError(err, Text::tr("export takes one FILE"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -150,7 +158,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    out << QCoreApplication::translate("QuelloryDb", "Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
+    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
     return 0;
 }
 
@@ -164,9 +172,9 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usageError(err, QCoreApplication::translate("QuelloryDb", "a command is needed: create, import, export, where, backup or restore"));
+        return usageError(err, Text::tr("a command is needed: create, import, export, where, backup or restore"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        out << QCoreApplication::translate("QuelloryDb", Usage);
+        out << Text::tr(Usage);
         return 0;
     }
     if (arguments.first() == QLatin1String("--version")) {
@@ -196,6 +204,7 @@ int main(int argc, char *argv[])
         err << "quellory-db: " << error.text() << "\n";
         return 1;
     }
-    return usageError(err, command.startsWith(QLatin1Char('-')) ? QCoreApplication::translate("QuelloryDb", "unknown option %1").arg(command)
-                                                                 : QCoreApplication::translate("QuelloryDb", "unknown command %1").arg(command));
+    return usageError(err,
+                      command.startsWith(QLatin1Char('-')) ? Text::tr("unknown option %1").arg(command)
+                                                           : Text::tr("unknown command %1").arg(command));
 }

@@ -8,6 +8,15 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SafetyCommands)
+};
+
+}
+
 namespace SafetyCommands {
 
 int restore(const QStringList &arguments, const QString &defaultFile, QTextStream &in, QTextStream &out,
@@ -24,36 +33,37 @@ int restore(const QStringList &arguments, const QString &defaultFile, QTextStrea
             files = {};
     }
     if (files.isEmpty() || arguments.size() != files.size() + (yes ? 1 : 0)) {
-        err << QCoreApplication::translate("SafetyCommands", "usage: quellory-db restore BACKUP [FILE] [--yes]") << "\n";
+        err << Text::tr("usage: quellory-db restore BACKUP [FILE] [--yes]") << "\n";
         return 2;
     }
     const QString backup = files.at(0);
     const QString file = files.size() > 1 ? files.at(1) : defaultFile;
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) {
-        err << "quellory-db: " << QCoreApplication::translate("SafetyCommands", "the backup and the address book are the same file") << "\n";
+        err << "quellory-db: " << Text::tr("the backup and the address book are the same file") << "\n";
         return 1;
     }
     const qint64 people = Backup::checkAddressBook(backup);
 
     if (!yes) {
-        out << QCoreApplication::translate("SafetyCommands", "Replace %1 with %2 (%3)? The address book as it is now is kept in %4.")
+        out << Text::tr("Replace %1 with %2 (%3)? The address book as it is now is kept in %4.")
                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(backup), Counted::people(people),
                         QDir::toNativeSeparators(Backup::folderFor(file)))
-            << " " << QCoreApplication::translate("SafetyCommands", "[y/N]") << " ";
+            << " " << Text::tr("[y/N]") << " ";
         out.flush();
         const QString answer = in.readLine().trimmed().toLower();
         // The English answers always count, so a script that says y works in every language.
-        const QStringList yesAnswers = QCoreApplication::translate("SafetyCommands", "y|yes", "the answers taken as yes, in lower case, apart from y and yes")
-                                    .split(QLatin1Char('|')) + QStringList{QStringLiteral("y"), QStringLiteral("yes")};
+        const QStringList yesAnswers
+            = Text::tr("y|yes", "the answers taken as yes, in lower case, apart from y and yes").split(QLatin1Char('|'))
+            + QStringList {QStringLiteral("y"), QStringLiteral("yes")};
         if (!yesAnswers.contains(answer)) {
-            out << QCoreApplication::translate("SafetyCommands", "Nothing was restored.") << "\n";
+            out << Text::tr("Nothing was restored.") << "\n";
             return 1;
         }
     }
     const QString keptAs = Backup::restore(backup, file);
-    out << QCoreApplication::translate("SafetyCommands", "Restored %1 to %2.").arg(Counted::people(people), QDir::toNativeSeparators(file)) << "\n";
+    out << Text::tr("Restored %1 to %2.").arg(Counted::people(people), QDir::toNativeSeparators(file)) << "\n";
     if (!keptAs.isEmpty())
-        out << QCoreApplication::translate("SafetyCommands", "The address book as it was is kept in %1.").arg(QDir::toNativeSeparators(keptAs)) << "\n";
+        out << Text::tr("The address book as it was is kept in %1.").arg(QDir::toNativeSeparators(keptAs)) << "\n";
     return 0;
 }
 
