@@ -277,7 +277,7 @@
     <name>NameIndex</name>
     <message>
         <source>  ******   End of table.  Press Add to add names.  ******    </source>
-        <translation>  ******   Ende der Tabelle.  Mit Hinzufügen kommen Namen dazu.  ******    </translation>
+        <translation>  ******   Ende der Tabelle.  Hinzufügen legt Namen an.  ******    </translation>
     </message>
 </context>
 <context>

@@ -35,10 +35,15 @@ private slots:
     void progressOnlyOnATerminal();
     void speaksTheSystemsLanguage_data();
     void speaksTheSystemsLanguage();
+    void restoreTakesAGermanYes_data();
+    void restoreTakesAGermanYes();
 
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
             const QByteArray &input = {});
+    // From here on the tool runs as on a German desktop; whether the machine has that locale generated makes
+    // no difference.
+    void speakGerman();
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
     QProcessEnvironment m_environment;
@@ -401,6 +406,13 @@ void TestQuelloryDb::progressOnlyOnATerminal()
     QCOMPARE(output, QStringLiteral("Read 2500 people from %1: added 2500, skipped 0.\n").arg(cards));
 }
 
+void TestQuelloryDb::speakGerman()
+{
+    for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        m_environment.remove(QString::fromLatin1(stronger));
+    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+}
+
 void TestQuelloryDb::speaksTheSystemsLanguage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -434,10 +446,7 @@ void TestQuelloryDb::speaksTheSystemsLanguage()
     if (arguments.first() == QLatin1String("import"))
         QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
     arguments.replaceInStrings(QStringLiteral("%1"), m_path);
-    // As a German desktop sets it; whether the machine has that locale generated makes no difference.
-    for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-        m_environment.remove(QString::fromLatin1(stronger));
-    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    speakGerman();
     QString shownErrors;
     QString shownOutput;
     QCOMPARE(run(arguments, &shownErrors, &shownOutput), status);
@@ -445,6 +454,31 @@ void TestQuelloryDb::speaksTheSystemsLanguage()
     QCOMPARE(shownErrors, errors.replace(QStringLiteral("%1"), m_path));
     // The help is only checked as far as its first line.
     QCOMPARE(shownOutput.left(output.size()), output);
+}
+
+void TestQuelloryDb::restoreTakesAGermanYes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("j") << QByteArray("j\n") << true;
+    QTest::newRow("ja") << QByteArray("Ja\n") << true;
+    QTest::newRow("y, as scripts say it") << QByteArray("y\n") << true;
+    QTest::newRow("nein") << QByteArray("nein\n") << false;
+}
+
+void TestQuelloryDb::restoreTakesAGermanYes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, restored);
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    Fixture::execute(m_path, QStringLiteral("DELETE FROM PhoneList"));
+    speakGerman();
+    QString output;
+    QCOMPARE(run({QStringLiteral("restore"), backup, m_path}, nullptr, &output, input), restored ? 0 : 1);
+    QVERIFY2(output.contains(QStringLiteral("(5 Personen) ersetzen?")), qPrintable(output));
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), restored ? 5 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)
