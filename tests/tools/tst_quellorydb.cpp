@@ -151,6 +151,13 @@ void TestQuelloryDb::refusesBadArguments_data()
                                                      << QStringLiteral("unknown option --frobnicate");
     QTest::newRow("export option on import") << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--force")}
                                              << QStringLiteral("unknown option --force");
+    QTest::newRow("standard input without a format, blamed on an empty ending")
+        << QStringList{QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("--into"), QStringLiteral("x.mdb")}
+        << QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv");
+    QTest::newRow("export to - writing a file named -")
+        << QStringList{QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
+                       QStringLiteral("--format"), QStringLiteral("csv")}
+        << QStringLiteral("export writes a file, not standard output");
 }
 
 void TestQuelloryDb::refusesBadArguments()
