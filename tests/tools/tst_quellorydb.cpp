@@ -24,6 +24,8 @@ private slots:
     void usesTheFileItNamesWhere_data();
     void usesTheFileItNamesWhere();
     void backsUpIntoADatedFolderKeepingTheLastTen();
+    void backupRefusesWhatIsNoAddressBook_data();
+    void backupRefusesWhatIsNoAddressBook();
     void restoresOnlyWhenToldYes_data();
     void restoresOnlyWhenToldYes();
     void refusesToRestoreWhileAnotherProgramWrites();
@@ -257,6 +259,41 @@ void TestQuelloryDb::backsUpIntoADatedFolderKeepingTheLastTen()
     QVERIFY2(errors.contains(QStringLiteral("already exists")), qPrintable(errors));
     QCOMPARE(run({QStringLiteral("backup"), m_folder->filePath(QStringLiteral("none.mdb"))}, &errors), 1);
     QVERIFY2(errors.contains(QStringLiteral("there is no address book")), qPrintable(errors));
+}
+
+void TestQuelloryDb::backupRefusesWhatIsNoAddressBook_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a database of another program kept as a backup") << QStringLiteral("CREATE TABLE Other (x)") << QByteArray();
+    QTest::newRow("a text file not named in the error") << QString() << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Ash;Ann\nEND:VCARD\n");
+}
+
+void TestQuelloryDb::backupRefusesWhatIsNoAddressBook()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_folder->filePath(QStringLiteral("contacts.mdb"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    if (!sql.isEmpty())
+        Fixture::execute(path, sql);
+    QString errors;
+    QString output;
+    QCOMPARE(run({QStringLiteral("backup"), path}, &errors, &output), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("quellory-db: %1 is not an address book").arg(path))
+                 && errors.endsWith(QStringLiteral("; no backup was made.\n")),
+             qPrintable(errors));
+    QCOMPARE(output, QString());
+    // Nothing that reads as a backup is left to be restored later or to push a real one out of the last ten.
+    QCOMPARE(QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files), QStringList());
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    if (sql.isEmpty())
+        QCOMPARE(original.readAll(), bytes);
 }
 
 void TestQuelloryDb::restoresOnlyWhenToldYes_data()
