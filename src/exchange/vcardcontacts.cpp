@@ -11,16 +11,6 @@ using Column = ContactTable::Column;
 
 namespace {
 
-QString typesText(const QByteArrayList &types)
-{
-    QStringList names;
-    for (const QByteArray &type : types)
-        names << QString::fromUtf8(type);
-    names.sort();
-    names.removeDuplicates();
-    return names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QLatin1Char(',')));
-}
-
 QStringList nonBlank(const QStringList &parts)
 {
     QStringList kept;
@@ -174,7 +164,7 @@ void VCardReader::Card::take(const ContentLine &content)
         const QByteArray kind = content.value.trimmed().toLower();
         m_organization = kind == "org" || kind == "company";
     } else if (name != "PRODID" && name != "REV" && name != "UID" && name != "CLIENTPIDMAP") {
-        m_details << QString::fromUtf8(name) + typesText(content.types) + QStringLiteral(": ") + unescaped(text(content), m_version21);
+        m_details << QString::fromUtf8(name) + Placement::typesText(content.types) + QStringLiteral(": ") + unescaped(text(content), m_version21);
     }
 }
 
