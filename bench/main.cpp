@@ -2,6 +2,7 @@
 // ordered read of record number, last and first name through the SQLite C library, in the same process.
 // Usage: quellory-bench FOLDER, where FOLDER holds phone.mdb.
 
+#include "benchtable.h"
 #include "app/messagebox.h"
 #include "app/phone.h"
 #include "data/contacttable.h"
@@ -68,44 +69,6 @@ void bareOrderedRead(sqlite3 *database)
         QTextStream(stderr) << "the floor read nothing\n";
 }
 
-class Table
-{
-public:
-    explicit Table(qint64 people)
-        : m_people(people)
-    {
-    }
-
-    void ratio(const QString &what, double seconds, double floor)
-    {
-        line(what, QStringLiteral("%1 s").arg(seconds, 9, 'f', 4), QStringLiteral("%1 s").arg(floor, 9, 'f', 4),
-             QString::number(seconds / floor, 'f', 2));
-    }
-    void micro(const QString &what, double seconds)
-    {
-        line(what, QStringLiteral("%1 us").arg(seconds * 1e6, 8, 'f', 1), QString(), QString());
-    }
-    void megabytes(const QString &what, double bytes)
-    {
-        line(what, QStringLiteral("%1 MB").arg(bytes / 1e6, 8, 'f', 1), QString(), QString());
-    }
-
-private:
-    void line(const QString &what, const QString &value, const QString &floor, const QString &ratio)
-    {
-        m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
-                     .arg(what, -26)
-                     .arg(m_people, 9)
-                     .arg(value, 12)
-                     .arg(floor, 11)
-                     .arg(ratio, 5);
-        m_out.flush();
-    }
-
-    qint64 m_people;
-    QTextStream m_out{stdout};
-};
-
 }
 
 int main(int argc, char *argv[])
@@ -120,7 +83,7 @@ int main(int argc, char *argv[])
         auto connection = DBEngine::OpenDatabase(path);
         people = Recordset::open(*connection, ContactTable::Query)->recordCount();
     }
-    Table table(people);
+    BenchTable table(people);
     const int runs = people >= 1'000'000 ? 5 : 9;
     sqlite3 *database = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
