@@ -3,15 +3,16 @@
 #include <QString>
 #include <QTextStream>
 
-// One row of the benchmark's Markdown table a call, for the README: a measure at a size, beside its floor.
+// One row of the benchmark's Markdown table a call, for the README: a measure at a size, beside its floor and
+// their ratio when it has one.
 class BenchTable
 {
 public:
     explicit BenchTable(qint64 people);
 
-    void ratio(const QString &what, double seconds, double floor);
-    void micro(const QString &what, double seconds);
-    void megabytes(const QString &what, double bytes);
+    void time(const QString &what, double seconds, double floor);
+    void memory(const QString &what, double bytes, double floor);
+    void note(const QString &what, const QString &text);
 
 private:
     void line(const QString &what, const QString &value, const QString &floor, const QString &ratio);

@@ -191,8 +191,8 @@ int main(int argc, char *argv[])
     const Measure readFloor = median(runs, [] {}, [&] { bareOrderedRead(book); });
     const Measure exportCards = median(runs, [] {}, [&] { Exporter::exportFile(book, cards, ExchangeFormat::VCard, true); });
     const Measure exportTable = median(runs, [] {}, [&] { Exporter::exportFile(book, table, ExchangeFormat::Csv, true); });
-    out.ratio(QStringLiteral("export vCard"), exportCards.seconds, readFloor.seconds);
-    out.ratio(QStringLiteral("export CSV"), exportTable.seconds, readFloor.seconds);
+    out.time(QStringLiteral("export vCard"), exportCards.seconds, readFloor.seconds);
+    out.time(QStringLiteral("export CSV"), exportTable.seconds, readFloor.seconds);
 
     const Measure insertFloor = median(
         runs, [&] {
@@ -204,12 +204,12 @@ int main(int argc, char *argv[])
                                        [&] { Importer::importFile(cards, ExchangeFormat::VCard, copy); });
     const Measure importTable = median(runs, [&] { emptyBook(copy); },
                                        [&] { Importer::importFile(table, ExchangeFormat::Csv, copy); });
-    out.ratio(QStringLiteral("import vCard"), importCards.seconds, insertFloor.seconds);
-    out.ratio(QStringLiteral("import CSV"), importTable.seconds, insertFloor.seconds);
-    out.megabytes(QStringLiteral("peak memory, export vCard"), exportCards.peakBytes);
-    out.megabytes(QStringLiteral("peak memory, import vCard"), importCards.peakBytes);
-    out.megabytes(QStringLiteral("peak memory, import CSV"), importTable.peakBytes);
-    out.megabytes(QStringLiteral("size of the vCard file"), double(QFileInfo(cards).size()));
+    out.time(QStringLiteral("import vCard"), importCards.seconds, insertFloor.seconds);
+    out.time(QStringLiteral("import CSV"), importTable.seconds, insertFloor.seconds);
+    out.memory(QStringLiteral("peak memory, export vCard"), exportCards.peakBytes, 0);
+    out.memory(QStringLiteral("peak memory, import vCard"), importCards.peakBytes, 0);
+    out.memory(QStringLiteral("peak memory, import CSV"), importTable.peakBytes, 0);
+    out.memory(QStringLiteral("size of the vCard file"), double(QFileInfo(cards).size()), 0);
     QFile::remove(copy);
     return 0;
 }

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <csignal>
+#include <new>
+
 namespace {
 
 QString aboutText()
@@ -53,6 +56,11 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
     connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    // Rows another program changed were read again; the index is built again from them before the move shows.
+    connect(&m_data1, &Navigator::Reread, this, [this] {
+        m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
+        m_nameIndex.CollapseOutline();
+    });
     connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
     connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
     connect(m_controls.Outline1, &OutlineView::KeyPress, this, [this](int &characterCode) {
@@ -81,6 +89,9 @@ Phone::~Phone() = default;
 
 bool Phone::Load()
 {
+    // Past a file-size limit a write then fails with an error, and the save is refused like one on a full disk,
+    // instead of the signal ending the program with the edit in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The separator goes in unchanged, even after a folder that already ends in one.
     if (DbPath.isEmpty())
         DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
@@ -94,7 +105,13 @@ bool Phone::Load()
     } catch (const StoreError &error) {
         MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
         return false;
+    } catch (const std::bad_alloc &) {
+        MessageBox::show(this, QStringLiteral("The address book could not be read: there is not enough memory for it."));
+        return false;
     }
+    // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
+    if (const Recordset &records = m_data1.Recordset(); !records.Updatable() && !m_data1.connection().isReadOnly())
+        MessageBox::show(this, records.whyNotUpdatable());
     return true;
 }
 
@@ -185,7 +202,10 @@ void Phone::changeEvent(QEvent *event)
 void Phone::closeEvent(QCloseEvent *event)
 {
     try {
-        m_data1.Close();
+        if (!m_data1.Close()) {
+            event->ignore();
+            return;
+        }
         event->accept();
     } catch (const StoreError &error) {
         MessageBox::show(this, QStringLiteral("Your changes could not be saved, so the window stays open: ")
@@ -225,6 +245,7 @@ void Phone::Outline1Click()
     // The find moves the selection, so the item is read before it.
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
         Recordset &records = m_data1.Recordset();
+        const bool changedElsewhere = records.changedElsewhere();
         // By name first, so that of two people listed alike the first is shown; by record number when the
         // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
         // is found as somebody listed otherwise.
@@ -233,6 +254,11 @@ void Phone::Outline1Click()
                                      records.value(ContactTable::FirstNameColumn))
                 == listed)
             return;
-        records.FindFirst(ContactTable::idCondition(id));
+        if (records.FindFirst(ContactTable::idCondition(id)))
+            return;
+        // A person another program deleted meanwhile gives way to the next one in name order, else the last.
+        if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
+            && records.recordCount() > 0)
+            records.MoveLast();
     });
 }

@@ -31,6 +31,8 @@ QString idCondition(qint64 id);
 
 // The names are bound as values, so an apostrophe or anything else in them is found like any other name.
 inline const QString NameCondition = QStringLiteral("LastName = ? AND FirstName = ?");
+// The people from a name on in the window's order.
+inline const QString FromNameCondition = QStringLiteral("(LastName, FirstName) >= (?, ?)");
 
 // "Last, First"; none when either half is null.
 std::optional<QString> displayName(const QVariant &lastName, const QVariant &firstName);

@@ -26,6 +26,10 @@ AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &
 
 void AddUpdate::cNewClick()
 {
+    if (!m_navigator.Recordset().Updatable()) {
+        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        return;
+    }
     try {
         try {
             SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
@@ -93,8 +97,10 @@ void AddUpdate::saveShownRecord()
         }
         m_editState.EndEdit();
     } catch (const StoreError &error) {
+        // The beep says the save was refused and the message why; the window stays editing with everything typed.
         if (error.number() == StoreError::CommitFailed)
             MessageBox::beep();
+        MessageBox::show(m_window, error.text());
     }
 }
 
@@ -146,6 +152,12 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
                                 MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes)
             save = false;
+        // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.
+        if (save && (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())) {
+            MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+            action = int(LeavingAction::Cancel);
+            save = false;
+        }
         break;
     default:
         break;

@@ -24,6 +24,10 @@ void DeletePerson::cDeleteClick()
                          MessageBox::InformationIcon, QStringLiteral("Delete Error"));
         return;
     }
+    if (!m_navigator.Recordset().Updatable()) {
+        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        return;
+    }
     if (MessageBox::show(m_window, QStringLiteral("Are you sure you want to delete this person?"),
                          MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Delete person"))
         != MessageBox::Yes)
@@ -42,6 +46,8 @@ void DeletePerson::cDeleteClick()
     } catch (const StoreError &error) {
         if (error.number() == StoreError::NoCurrentRecord)
             MessageBox::beep();
+        else
+            MessageBox::show(m_window, error.text());
     }
 }
 

@@ -60,6 +60,8 @@ private slots:
     void escapeSettlesNoCommitQuestion_data();
     void escapeSettlesNoCommitQuestion();
     void closingAfterAnUntouchedAddAsksNothing();
+    void closingWithANameMissingKeepsTheWindow_data();
+    void closingWithANameMissingKeepsTheWindow();
 
     void deleteNeedsASelection();
     void deleteAnsweredNoChangesNothing();
@@ -320,8 +322,10 @@ void TestEditing::addFromTheNotesPageTypesIntoTheLastName()
 
 void TestEditing::addPastRecordNumber32767()
 {
+    // Zed's record number is Brown's cut to 32 bits, so a narrow SavedId comes back to Zed instead.
     load({{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("ID"), 40000}}},
-          {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), 3'000'000'000LL}}}});
+          {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), 5'000'000'000LL}}},
+          {QStringLiteral("Zed"), QStringLiteral("Zo"), {{QStringLiteral("ID"), 705'032'704LL}}}});
     click("cNew");
     QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Young"));
     QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Yu"));
@@ -329,7 +333,7 @@ void TestEditing::addPastRecordNumber32767()
     click("cUpdate");
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
     QCOMPARE(caption(), QStringLiteral("Young, Yu"));
-    QCOMPARE(stored(3'000'000'001LL, "LastName").toString(), QStringLiteral("Young"));
+    QCOMPARE(stored(5'000'000'001LL, "LastName").toString(), QStringLiteral("Young"));
     // And back from a refused Add to the person with the large record number.
     click("Previous");
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
@@ -598,9 +602,10 @@ void TestEditing::exitAnsweredYesDropsPendingChanges()
     MessageBox::setNextAnswer(MessageBox::Yes);
     click("cExit");
     QCOMPARE(ended.count(), 1);
-    m_fixture.reset();
-    MessageBox::startRecording();
-    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    // The one question is Exit's own; the end asks nothing more and writes nothing.
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")}}));
+    QCOMPARE(Fixture::rows(m_fixture->path()).first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
 }
 
 void TestEditing::closingAfterAnUntouchedAddAsksNothing()
@@ -610,6 +615,50 @@ void TestEditing::closingAfterAnUntouchedAddAsksNothing()
     QVERIFY(m_fixture->window().close());
     QVERIFY(MessageBox::takeShown().isEmpty());
     QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
+}
+
+void TestEditing::closingWithANameMissingKeepsTheWindow_data()
+{
+    QTest::addColumn<bool>("newRecord");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::newRow("new person with a first name only") << true << QString() << QStringLiteral("Di");
+    QTest::newRow("new person with a last name only") << true << QStringLiteral("Dunn") << QString();
+    QTest::newRow("last name erased from a shown person") << false << QString() << QStringLiteral("Al");
+}
+
+void TestEditing::closingWithANameMissingKeepsTheWindow()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(QString, lastName);
+    QFETCH(QString, firstName);
+    load();
+    const auto before = Fixture::rows(m_fixture->path());
+    if (newRecord) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), lastName);
+        QTest::keyClicks(lineEdit("tFName"), firstName);
+    } else {
+        // The last-name field takes no Backspace; a selection and Delete erase it.
+        lineEdit("tLName")->selectAll();
+        QTest::keyClick(lineEdit("tLName"), Qt::Key_Delete);
+    }
+    QCOMPARE(lineEdit("tLName")->text(), lastName);
+    const bool wasEditing = editing();
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QVERIFY(!m_fixture->window().close());
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{CommitBeforeClosing, {QStringLiteral("First and last name must have a value"), 0, QStringLiteral("Quellory")}}));
+    QVERIFY(m_fixture->window().isVisible());
+    QCOMPARE(editing(), wasEditing);
+    QCOMPARE(lineEdit("tLName")->text(), lastName);
+    QCOMPARE(lineEdit("tFName")->text(), firstName);
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    // Answered No, the close drops the change and goes.
+    MessageBox::setNextAnswer(MessageBox::No);
+    QVERIFY(m_fixture->window().close());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitBeforeClosing});
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
 }
 
 void TestEditing::deleteNeedsASelection()
@@ -711,7 +760,7 @@ void TestEditing::deleteThatFailsKeepsThePersonListed()
         click("cDelete");
         other.execute(QStringLiteral("ROLLBACK"));
     }
-    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(MessageBox::takeShown(), (QList<Shown>{SureToDelete, {QStringLiteral("database is locked"), 0, QStringLiteral("Quellory")}}));
     QCOMPARE(MessageBox::takeBeeps(), 0);
     QVERIFY(rowReading(QStringLiteral("Brown, Bo")).isValid());
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
