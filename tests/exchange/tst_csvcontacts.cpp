@@ -82,6 +82,9 @@ void TestCsvContacts::rowsGiveColumns_data()
     QTest::newRow("display name alone gives the names")
         << QByteArray("Display Name,Notes\nJohn Doe,hi\n")
         << QList<Columns>{columns({{"FirstName", "John"}, {"LastName", "Doe"}, {"Notes", "hi"}})} << 0;
+    QTest::newRow("display name written last name first, split at its last word")
+        << QByteArray("Name,Notes\n\"Doe, John Paul\",hi\n")
+        << QList<Columns>{columns({{"FirstName", "John Paul"}, {"LastName", "Doe"}, {"Notes", "hi"}})} << 0;
     QTest::newRow("Google's several numbers in one field, the starred type preferred")
         << QByteArray("Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\n"
                       "Ann,Ash,Home,1 ::: 2,* Home,3\n")

@@ -88,6 +88,8 @@ void TestVCardContacts::cardsGiveColumns_data()
         << card("3.0", "N:;;;;\r\nFN:Acme Plumbing\r\nORG:Acme Plumbing;\r\n")
         << columns({{"LastName", "Acme Plumbing"}, {"Notes", kept("ORG: Acme Plumbing;")}}) << 0;
     QTest::newRow("one-word formatted name") << card("3.0", "FN:Madonna\r\n") << columns({{"LastName", "Madonna"}}) << 0;
+    QTest::newRow("formatted name written last name first, split at its last word")
+        << card("2.1", "FN:Doe, John Paul\r\n") << columns({{"LastName", "Doe"}, {"FirstName", "John Paul"}}) << 0;
     QTest::newRow("CR CR LF line ends leave no CR")
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;Jane;;;\r\r\nADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\r\n"
                       "NOTE:hi\r\r\nEND:VCARD\r\r\n")
