@@ -5,31 +5,8 @@
 #include <QtTest>
 
 using Columns = QMap<QString, QString>;
-
-namespace {
-
-// A text from a literal in UTF-8 or from a QString, so tables can mix both.
-struct Text {
-    Text(const char *utf8)
-        : text(QString::fromUtf8(utf8))
-    {
-    }
-    Text(const QString &string)
-        : text(string)
-    {
-    }
-    QString text;
-};
-
-Columns columns(std::initializer_list<std::pair<const char *, Text>> pairs)
-{
-    Columns map;
-    for (const auto &[name, value] : pairs)
-        map.insert(QString::fromUtf8(name), value.text);
-    return map;
-}
-
-}
+using ContactFiles::Text;
+using ContactFiles::columns;
 
 class TestCsvContacts : public QObject
 {

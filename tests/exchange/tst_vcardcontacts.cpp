@@ -5,33 +5,14 @@
 #include <QtTest>
 
 using Columns = QMap<QString, QString>;
+using ContactFiles::Text;
+using ContactFiles::columns;
 
 namespace {
 
 QByteArray card(const QByteArray &version, const QByteArray &lines)
 {
     return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
-}
-
-// A text from a literal in UTF-8 or from a QString, so tables can mix both.
-struct Text {
-    Text(const char *utf8)
-        : text(QString::fromUtf8(utf8))
-    {
-    }
-    Text(const QString &string)
-        : text(string)
-    {
-    }
-    QString text;
-};
-
-Columns columns(std::initializer_list<std::pair<const char *, Text>> pairs)
-{
-    Columns map;
-    for (const auto &[name, value] : pairs)
-        map.insert(QString::fromUtf8(name), value.text);
-    return map;
 }
 
 QString kept(const Text &details)
