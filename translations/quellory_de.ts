@@ -565,6 +565,14 @@
         <source>unknown command %1</source>
         <translation>unbekannter Befehl %1</translation>
     </message>
+    <message>
+        <source>standard input has no ending to tell its format: add --format vcf or --format csv</source>
+        <translation>die Standardeingabe hat keine Endung, die ihr Format verrät: --format vcf oder --format csv angeben</translation>
+    </message>
+    <message>
+        <source>export writes a file, not standard output; name the file (./- for one called -)</source>
+        <translation>export schreibt eine Datei, nicht die Standardausgabe; nennen Sie die Datei (./- für eine namens -)</translation>
+    </message>
 </context>
 <context>
     <name>Recordset</name>
@@ -686,6 +694,10 @@
     <message>
         <source>There is no address book there yet.</source>
         <translation>Dort gibt es noch kein Adressbuch.</translation>
+    </message>
+    <message>
+        <source>%1 is not an address book (%2); no backup was made.</source>
+        <translation>%1 ist kein Adressbuch (%2); es wurde keine Sicherung angelegt.</translation>
     </message>
 </context>
 <context>

@@ -1,12 +1,15 @@
 #include "safetycommands.h"
 
 #include "data/backup.h"
+#include "data/storeerror.h"
 #include "exchange/importreport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,8 +51,29 @@ int backup(const QStringList &arguments, const QString &defaultFile, QTextStream
         return 1;
     }
     const QString destination = dated ? Backup::newPathIn(folder, file) : to;
-    Backup::copy(file, destination);
-    const qint64 people = Backup::checkAddressBook(destination);
+    const QString refused = Text::tr("%1 is not an address book (%2); no backup was made.");
+    try {
+        Backup::copy(file, destination);
+    } catch (const StoreError &error) {
+        if (error.number() != SQLITE_NOTADB)
+            throw;
+        err << "quellory-db: " << refused.arg(QDir::toNativeSeparators(file), error.text()) << "\n";
+        return 1;
+    }
+    qint64 people = 0;
+    try {
+        people = Backup::checkAddressBook(destination);
+    } catch (const StoreError &error) {
+        // A copy of another program's database would pass for a backup, and push a real one out of the last ten.
+        QFile::remove(destination);
+        const QString checked = QCoreApplication::translate("Backup", "%1 is not a whole address book: %2")
+                                    .arg(QDir::toNativeSeparators(destination), QString());
+        err << "quellory-db: "
+            << refused.arg(QDir::toNativeSeparators(file),
+                           error.text().startsWith(checked) ? error.text().mid(checked.size()) : error.text())
+            << "\n";
+        return 1;
+    }
     out << Text::tr("Backed up %1 from %2 to %3.")
                .arg(Counted::people(people), QDir::toNativeSeparators(file), QDir::toNativeSeparators(destination))
         << "\n";

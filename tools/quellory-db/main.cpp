@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
+
 namespace {
 
 // Gives this file's texts their context in the catalogue.
@@ -70,6 +72,10 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
         return ExchangeFormat::VCard;
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
+    if (named.isEmpty() && line.files.value(0) == QLatin1String("-")) {
+        usageError(err, Text::tr("standard input has no ending to tell its format: add --format vcf or --format csv"));
+        return std::nullopt;
+    }
     usageError(err, Text::tr("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
@@ -143,6 +149,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return usageError(err, problem);
     if (line->files.size() != 1)
         return usageError(err, Text::tr("export takes one FILE"));
+    // For import, - is standard input; taken here as a file name it would leave a file called "-" behind.
+    if (line->files.first() == QLatin1String("-"))
+        return usageError(err, Text::tr("export writes a file, not standard output; name the file (./- for one called -)"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -168,6 +177,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     Translations::install();
+    // Past a file-size limit a write then fails with an error the command reports, instead of the signal ending
+    // the tool in the middle of a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
