@@ -671,11 +671,6 @@
         <translation>[j/N]</translation>
     </message>
     <message>
-        <source>y|yes</source>
-        <comment>the answers taken as yes, in lower case, apart from y and yes</comment>
-        <translation>j|ja</translation>
-    </message>
-    <message>
         <source>Nothing was restored.</source>
         <translation>Nichts wurde wiederhergestellt.</translation>
     </message>
@@ -698,6 +693,11 @@
     <message>
         <source>%1 is not an address book (%2); no backup was made.</source>
         <translation>%1 ist kein Adressbuch (%2); es wurde keine Sicherung angelegt.</translation>
+    </message>
+    <message>
+        <source>y|yes</source>
+        <comment>the answers taken as yes, in lower case, between |</comment>
+        <translation>j|ja</translation>
     </message>
 </context>
 <context>

@@ -51,10 +51,10 @@ int restore(const QStringList &arguments, const QString &defaultFile, QTextStrea
             << " " << Text::tr("[y/N]") << " ";
         out.flush();
         const QString answer = in.readLine().trimmed().toLower();
-        // The English answers always count, so a script that says y works in every language.
-        const QStringList yesAnswers
-            = Text::tr("y|yes", "the answers taken as yes, in lower case, apart from y and yes").split(QLatin1Char('|'))
-            + QStringList {QStringLiteral("y"), QStringLiteral("yes")};
+        // y and yes always count, so that a script answering in English works in every language.
+        const QStringList yesAnswers =
+            Text::tr("y|yes", "the answers taken as yes, in lower case, between |").split(QLatin1Char('|'))
+            + QStringList{QStringLiteral("y"), QStringLiteral("yes")};
         if (!yesAnswers.contains(answer)) {
             out << Text::tr("Nothing was restored.") << "\n";
             return 1;
