@@ -146,7 +146,7 @@ void CsvReader::readHeader()
         bool fellBack = false;
         QList<bool> plainTaken(ContactTable::ColumnCount, false);
         for (const QByteArray &field : record.fields) {
-            const QString name = TextCodec::decode(field, &fellBack);
+            const QString name = TextCodec::withoutStrayCr(TextCodec::decode(field, &fellBack));
             m_header << name;
             Role role = roleOf(name);
             // A second header for a column already taken keeps its values in the notes.
@@ -195,7 +195,7 @@ bool CsvReader::next(Contact &contact)
         for (qsizetype f = 0; f < count; ++f) {
             if (record.fields.at(f).isEmpty())
                 continue;
-            const QString value = TextCodec::decode(record.fields.at(f), &fellBack);
+            const QString value = TextCodec::withoutStrayCr(TextCodec::decode(record.fields.at(f), &fellBack));
             const Role &role = m_roles.at(f);
             switch (role.kind) {
             case Role::Unknown:

@@ -67,8 +67,12 @@ QString fromWindows1252(QByteArrayView bytes)
 
 QString decode(QByteArrayView bytes, bool *fellBack)
 {
-    if (isValidUtf8(bytes))
+    if (isValidUtf8(bytes)) {
+        // fromUtf8 drops a byte-order mark at the start as a file's own; at the start of a value it is text.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
         return QString::fromUtf8(bytes);
+    }
     if (fellBack)
         *fellBack = true;
     return fromWindows1252(bytes);
@@ -82,10 +86,27 @@ QString decode(QByteArrayView bytes, QByteArrayView charset, bool *fellBack)
     if (name == "iso-8859-1" || name == "latin1" || name == "windows-1252" || name == "cp1252" || name == "us-ascii"
         || name == "ascii")
         return fromWindows1252(bytes);
-    QStringDecoder decoder(name.constData());
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::ConvertInitialBom);
     if (!decoder.isValid())
         return decode(bytes, fellBack);
     return decoder.decode(bytes);
+}
+
+QString withLineFeeds(QString text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QString withoutStrayCr(QString text)
+{
+    for (qsizetype i = text.indexOf(u'\r'); i >= 0; i = text.indexOf(u'\r', i + 1))
+        if (i + 1 == text.size() || text.at(i + 1) != u'\n')
+            text[i] = u'\n';
+    return text;
 }
 
 }

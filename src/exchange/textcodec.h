@@ -17,4 +17,10 @@ QString decode(QByteArrayView bytes, bool *fellBack);
 // Text in a named character set; unknown names read as decode() does.
 QString decode(QByteArrayView bytes, QByteArrayView charset, bool *fellBack);
 
+// CR LF and a lone CR become LF: a stray CR must not reach the table, where an export would turn it into
+// another line break than the one read.
+QString withLineFeeds(QString text);
+// For a format that keeps CR LF as it was written (CSV): CR LF stays, a CR on its own becomes LF.
+QString withoutStrayCr(QString text);
+
 }

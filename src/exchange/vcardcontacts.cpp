@@ -87,7 +87,7 @@ QString VCardReader::Card::text(const ContentLine &content) const
     const QString decoded = TextCodec::decode(bytes, content.charset, &fellBack);
     if (fellBack)
         m_report.readAsWindows1252(content.line);
-    return withLineFeeds(decoded);
+    return TextCodec::withLineFeeds(decoded);
 }
 
 void VCardReader::Card::beginNested()
@@ -191,6 +191,10 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact)
     contact.details = m_details;
     Placement::placePhones(m_phones, contact);
     Placement::placeAddresses(m_addresses, contact);
+    // Values are read with line feeds already; a stray CR in the name or types of a property kept as a detail
+    // would otherwise be stored, and come back from an export as a line break.
+    for (QString &detail : contact.details)
+        detail = TextCodec::withLineFeeds(detail);
     contact[Column::Notes] = m_notes.join(QLatin1Char('\n'));
     m_report.keptInNotes += contact.details.size();
     contact.keepDetailsInNotes();

@@ -262,15 +262,6 @@ QStringList components(QStringView value, bool version21)
     return parts;
 }
 
-QString withLineFeeds(QString text)
-{
-    if (!text.contains(u'\r'))
-        return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 void put(QByteArray &out, QByteArrayView bytes)
 {
     const qsizetype size = out.size();

@@ -65,8 +65,6 @@ QByteArray decodeQuotedPrintable(QByteArrayView value);
 QString unescaped(const QString &value, bool version21);
 // The parts of a structured value (N, ADR), split at semicolons that are not escaped.
 QStringList components(QStringView value, bool version21);
-// CR LF and a lone CR become LF: a stray CR must not reach the table.
-QString withLineFeeds(QString text);
 
 // Appends bytes without QByteArray::append's general path, which costs more than the copy for short texts.
 void put(QByteArray &out, QByteArrayView bytes);

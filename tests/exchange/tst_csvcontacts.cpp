@@ -31,6 +31,13 @@ void TestCsvContacts::rowsGiveColumns_data()
         << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"HomePhone", "1"}}),
                           columns({{"FirstName", "Bob"}, {"LastName", "Birch"}, {"HomePhone", "2"}})}
         << 0;
+    QTest::newRow("a CR on its own in a quoted field is a line break, CR LF stays as written")
+        << QByteArray("Last Name,Notes\nAsh,\"a\rb\r\nc\r\"\n")
+        << QList<Columns>{columns({{"LastName", "Ash"}, {"Notes", "a\nb\r\nc\n"}})} << 0;
+    QTest::newRow("a byte-order mark is the file's only at its start, text within")
+        << QByteArray("\xEF\xBB\xBFLast Name,Notes\n\xEF\xBB\xBF" "Ash,\xEF\xBB\xBFhi\n")
+        << QList<Columns>{columns({{"LastName", QChar(0xFEFF) + QStringLiteral("Ash")}, {"Notes", QChar(0xFEFF) + QStringLiteral("hi")}})}
+        << 0;
     QTest::newRow("semicolons as separators")
         << QByteArray("Last Name;First Name;Home City;Notes\r\nM\xC3\xBCller;J\xC3\xB6rg;K\xC3\xB6ln;\"a; b, c\"\r\n")
         << QList<Columns>{columns({{"LastName", QStringLiteral("M\u00fcller")}, {"FirstName", QStringLiteral("J\u00f6rg")},

@@ -71,6 +71,9 @@ void TestVCardContacts::cardsGiveColumns_data()
     QTest::newRow("one-word formatted name") << card("3.0", "FN:Madonna\r\n") << columns({{"LastName", "Madonna"}}) << 0;
     QTest::newRow("formatted name written last name first, split at its last word")
         << card("2.1", "FN:Doe, John Paul\r\n") << columns({{"LastName", "Doe"}, {"FirstName", "John Paul"}}) << 0;
+    QTest::newRow("a CR inside the name of a property kept in the notes is stored as a line break")
+        << card("3.0", "N:Doe;John;;;\r\nX-A\rB:c\r\n") << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"Notes", kept("X-A\nB: c")}})
+        << 0;
     QTest::newRow("CR CR LF line ends leave no CR")
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;Jane;;;\r\r\nADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\r\n"
                       "NOTE:hi\r\r\nEND:VCARD\r\r\n")
