@@ -5,9 +5,9 @@
 
 #include "phonefile.h"
 
-#include "data/contacttable.h"
-#include "exchange/exporter.h"
-#include "exchange/importer.h"
+#include "core/data/contacttable.h"
+#include "core/exchange/exporter.h"
+#include "core/exchange/importer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "common/fixture.h"
 
-#include "data/sqliteconnection.h"
+#include "core/data/sqliteconnection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "phonefile.h"
 
-#include "data/sqliteconnection.h"
-#include "data/storeerror.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/storeerror.h"
 
 #include <QFile>
 #include <QFileInfo>

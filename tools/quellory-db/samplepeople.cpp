@@ -1,7 +1,7 @@
 #include "samplepeople.h"
 
-#include "data/sqliteconnection.h"
-#include "data/sqlitestatement.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
 
 #include <QStringList>
 
