@@ -6,9 +6,11 @@
 
 #include <optional>
 
-// The contact table as the window uses it: its query, its two searches and the display name of a row.
+// The contact table: its name, columns, Home and Work groups and schema, the window's query, its two searches
+// and the display name of a row.
 namespace ContactTable {
 
+inline const QString TableName = QStringLiteral("PhoneList");
 inline const QString Query = QStringLiteral("select * from PhoneList order by LastName,FirstName");
 
 inline const QString IdColumn = QStringLiteral("ID");
@@ -25,6 +27,20 @@ enum class Column {
 inline constexpr int ColumnCount = int(Column::Notes) + 1;
 const QStringList &columnNames();
 inline QString columnName(Column column) { return columnNames().at(int(column)); }
+
+// The Work and Home groups share one shape: a telephone number and an address in four parts.
+struct Place {
+    Column phone, address, city, region, country, postalCode;
+};
+inline constexpr Place WorkPlace{Column::WorkPhone, Column::WorkAddress, Column::WorkCity,
+                                 Column::WorkRegion, Column::WorkCountry, Column::WorkPostalCode};
+inline constexpr Place HomePlace{Column::HomePhone, Column::HomeAddress, Column::HomeCity,
+                                 Column::HomeRegion, Column::HomeCountry, Column::HomePostalCode};
+
+// Adds a person: every column after the record number, in order, each bound to one parameter.
+const QString &insertStatement();
+// The table and its name index as a new address book gets them.
+const QString &schema();
 
 // "ID = 42": the record number goes in as digits, so nothing from a user or a file reaches the text.
 QString idCondition(qint64 id);

@@ -121,17 +121,14 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
 
     auto connection = DBEngine::OpenDatabase(addressBook);
     const QStringList &columns = ContactTable::columnNames();
-    QStringList marks;
     QStringList same;
     for (int i = 0; i < columns.size(); ++i) {
-        marks << QStringLiteral("?%1").arg(i + 1);
         // An import cannot tell an empty text from no value, so neither can "already there".
         same << (i == int(Column::LastName) || i == int(Column::FirstName)
                      ? QStringLiteral("%1 = ?%2 COLLATE BINARY").arg(columns.at(i)).arg(i + 1)
                      : QStringLiteral("coalesce(%1, '') = coalesce(?%2, '')").arg(columns.at(i)).arg(i + 1));
     }
-    const Statement insert = prepare(*connection, QStringLiteral("INSERT INTO PhoneList (%1) VALUES (%2)")
-                                                      .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    const Statement insert = prepare(*connection, ContactTable::insertStatement());
     // The names first, as the name index has them, then every column byte for byte.
     const Statement existing = prepare(
         *connection, QStringLiteral("SELECT 1 FROM PhoneList WHERE LastName = ?1 AND FirstName = ?2 AND %1 AND rowid <= ?%2 LIMIT 1")

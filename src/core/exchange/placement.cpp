@@ -8,7 +8,10 @@ namespace Placement {
 
 namespace {
 
-using Column = ContactTable::Column;
+const ContactTable::Place &placeOf(bool home)
+{
+    return home ? ContactTable::HomePlace : ContactTable::WorkPlace;
+}
 
 enum class Rank { Mobile, Untyped, Other };
 
@@ -135,7 +138,7 @@ void placePhones(const QList<Phone> &phones, Contact &contact)
 {
     const QList<bool> placed = placeTwo(
         phones, [](const Phone &phone) { return isVoice(phone.types) && !phone.number.isEmpty(); },
-        [&contact](const Phone &phone, bool home) { contact[home ? Column::HomePhone : Column::WorkPhone] = phone.number; });
+        [&contact](const Phone &phone, bool home) { contact[placeOf(home).phone] = phone.number; });
     for (qsizetype i = 0; i < phones.size(); ++i)
         if (!placed.at(i) && !phones.at(i).number.isEmpty())
             contact.details << phoneKind(phones.at(i).types) + QStringLiteral(": ") + phones.at(i).number;
@@ -151,11 +154,12 @@ void placeAddresses(const QList<Address> &addresses, Contact &contact)
         for (int i = 0; i < 3; ++i)
             if (!address.parts.value(i).trimmed().isEmpty())
                 street << address.parts.value(i);
-        contact[home ? Column::HomeAddress : Column::WorkAddress] = street.join(QLatin1Char('\n'));
-        contact[home ? Column::HomeCity : Column::WorkCity] = address.parts.value(3);
-        contact[home ? Column::HomeRegion : Column::WorkRegion] = address.parts.value(4);
-        contact[home ? Column::HomePostalCode : Column::WorkPostalCode] = address.parts.value(5);
-        contact[home ? Column::HomeCountry : Column::WorkCountry] = address.parts.value(6);
+        const ContactTable::Place &place = placeOf(home);
+        contact[place.address] = street.join(QLatin1Char('\n'));
+        contact[place.city] = address.parts.value(3);
+        contact[place.region] = address.parts.value(4);
+        contact[place.postalCode] = address.parts.value(5);
+        contact[place.country] = address.parts.value(6);
     });
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         if (placed.at(i) || !hasText(addresses.at(i)))

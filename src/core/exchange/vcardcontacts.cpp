@@ -340,24 +340,23 @@ void appendCard(QByteArray &out, const Row &row)
     appendEscaped(out, column(Column::FirstName));
     put(out, ";;;");
     endLine(out, start);
-    struct Place {
+    struct Group {
         const char *phoneHead;
         const char *addressHead;
-        Column phone, address, city, region, postalCode, country;
+        const ContactTable::Place &place;
     };
-    static const Place places[] = {
-        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", Column::WorkPhone, Column::WorkAddress, Column::WorkCity, Column::WorkRegion,
-         Column::WorkPostalCode, Column::WorkCountry},
-        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", Column::HomePhone, Column::HomeAddress, Column::HomeCity, Column::HomeRegion,
-         Column::HomePostalCode, Column::HomeCountry},
+    static const Group groups[] = {
+        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace},
+        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace},
     };
-    for (const Place &place : places) {
+    for (const Group &group : groups) {
+        const ContactTable::Place &place = group.place;
         if (!column(place.phone).isEmpty())
-            appendProperty(out, place.phoneHead, column(place.phone));
+            appendProperty(out, group.phoneHead, column(place.phone));
         const Column parts[] = {place.address, place.city, place.region, place.postalCode, place.country};
         if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
             start = out.size();
-            put(out, place.addressHead);
+            put(out, group.addressHead);
             for (size_t i = 0; i < std::size(parts); ++i) {
                 if (i > 0)
                     put(out, ";");

@@ -36,11 +36,7 @@ const QString DeletedElsewhere = QStringLiteral("This person was deleted by anot
                                                 "here; copy what you need, then pick a person again.");
 const QString NotSaved = QStringLiteral("The changes could not be saved: ");
 
-const QStringList Columns{QStringLiteral("LastName"),    QStringLiteral("FirstName"),      QStringLiteral("WorkPhone"),
-                          QStringLiteral("WorkAddress"), QStringLiteral("WorkCity"),       QStringLiteral("WorkRegion"),
-                          QStringLiteral("WorkCountry"), QStringLiteral("WorkPostalCode"), QStringLiteral("HomePhone"),
-                          QStringLiteral("HomeAddress"), QStringLiteral("HomeCity"),       QStringLiteral("HomeRegion"),
-                          QStringLiteral("HomeCountry"), QStringLiteral("HomePostalCode"), QStringLiteral("Notes")};
+const QStringList &Columns = ContactTable::columnNames();
 
 using Row = QVariantMap;
 using Table = QMap<qint64, Row>;

@@ -1,5 +1,6 @@
 #include "common/windowfixture.h"
 
+#include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
 #include "core/index/nameindex.h"
 #include "gui/window/messagebox.h"
@@ -330,9 +331,9 @@ void TestBadFiles::hardInputSurvivesAndShows()
         megabyteOfNotes += QStringLiteral("Line %1 \u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \U0001F600\n").arg(megabyteOfNotes.size());
     const QString everyPlane = QStringLiteral("Z\u00fcrich \u05e2\u05d1\u05e8\u05d9\u05ea \u4e2d\u6587 \U0001D400\U0001F468\u200D\U0001F469 \U00020000");
     QVariantMap columns{{QStringLiteral("Notes"), megabyteOfNotes}};
-    for (const char *column : {"WorkPhone", "WorkAddress", "WorkCity", "WorkRegion", "WorkCountry", "WorkPostalCode",
-                               "HomePhone", "HomeAddress", "HomeCity", "HomeRegion", "HomeCountry", "HomePostalCode"})
-        columns.insert(QLatin1String(column), everyPlane + QLatin1String(column));
+    for (const ContactTable::Place &place : {ContactTable::WorkPlace, ContactTable::HomePlace})
+        for (const ContactTable::Column column : {place.phone, place.address, place.city, place.region, place.country, place.postalCode})
+            columns.insert(ContactTable::columnName(column), everyPlane + ContactTable::columnName(column));
     m_fixture->createPhoneFile({{longLast, longFirst, columns},
                                 {QStringLiteral("Young"), everyPlane}});
     QVERIFY(m_fixture->load());
