@@ -25,6 +25,8 @@ private slots:
     void usesTheFileItNamesWhere_data();
     void usesTheFileItNamesWhere();
     void backsUpIntoADatedFolderKeepingTheLastTen();
+    void backupRefusesWhatIsNoAddressBook_data();
+    void backupRefusesWhatIsNoAddressBook();
     void restoresOnlyWhenToldYes_data();
     void restoresOnlyWhenToldYes();
     void refusesToRestoreWhileAnotherProgramWrites();
@@ -181,6 +183,13 @@ void TestQuelloryDb::refusesBadArguments_data()
                                                      << QStringLiteral("unknown option --frobnicate");
     QTest::newRow("export option on import") << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--force")}
                                              << QStringLiteral("unknown option --force");
+    QTest::newRow("standard input without a format, blamed on an empty ending")
+        << QStringList{QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("--into"), QStringLiteral("x.mdb")}
+        << QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv");
+    QTest::newRow("export to - writing a file named -")
+        << QStringList{QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
+                       QStringLiteral("--format"), QStringLiteral("csv")}
+        << QStringLiteral("export writes a file, not standard output");
 }
 
 void TestQuelloryDb::refusesBadArguments()
@@ -280,6 +289,41 @@ void TestQuelloryDb::backsUpIntoADatedFolderKeepingTheLastTen()
     QVERIFY2(errors.contains(QStringLiteral("already exists")), qPrintable(errors));
     QCOMPARE(run({QStringLiteral("backup"), m_folder->filePath(QStringLiteral("none.mdb"))}, &errors), 1);
     QVERIFY2(errors.contains(QStringLiteral("there is no address book")), qPrintable(errors));
+}
+
+void TestQuelloryDb::backupRefusesWhatIsNoAddressBook_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a database of another program kept as a backup") << QStringLiteral("CREATE TABLE Other (x)") << QByteArray();
+    QTest::newRow("a text file not named in the error") << QString() << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Ash;Ann\nEND:VCARD\n");
+}
+
+void TestQuelloryDb::backupRefusesWhatIsNoAddressBook()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_folder->filePath(QStringLiteral("contacts.mdb"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    if (!sql.isEmpty())
+        Fixture::execute(path, sql);
+    QString errors;
+    QString output;
+    QCOMPARE(run({QStringLiteral("backup"), path}, &errors, &output), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("quellory-db: %1 is not an address book").arg(path))
+                 && errors.endsWith(QStringLiteral("; no backup was made.\n")),
+             qPrintable(errors));
+    QCOMPARE(output, QString());
+    // Nothing that reads as a backup is left to be restored later or to push a real one out of the last ten.
+    QCOMPARE(QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files), QStringList());
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    if (sql.isEmpty())
+        QCOMPARE(original.readAll(), bytes);
 }
 
 void TestQuelloryDb::restoresOnlyWhenToldYes_data()

@@ -61,6 +61,10 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
         return ExchangeFormat::VCard;
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
+    if (named.isEmpty() && line.files.value(0) == QLatin1String("-")) {
+        usageError(err, QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv"));
+        return std::nullopt;
+    }
     usageError(err, QStringLiteral("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
@@ -133,6 +137,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return usageError(err, problem);
     if (line->files.size() != 1)
         return usageError(err, QStringLiteral("export takes one FILE"));
+    // For import, - is standard input; taken here as a file name it would leave a file called "-" behind.
+    if (line->files.first() == QLatin1String("-"))
+        return usageError(err, QStringLiteral("export writes a file, not standard output; name the file (./- for one called -)"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
