@@ -3,6 +3,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
+#include "core/data/transaction.h"
 
 #include <QStringList>
 
@@ -91,35 +92,30 @@ QVariant maybe(bool present, const QString &value)
 void add(SqliteConnection &connection, qint64 count, quint32 seed)
 {
     Maker maker(seed);
-    connection.execute(QStringLiteral("BEGIN"));
-    try {
-        SqliteStatement insert(connection, ContactTable::insertStatement());
-        for (qint64 i = 0; i < count; ++i) {
-            // One call after the other, in the table's order, so a seed keeps giving the same people.
-            const bool works = maker.chance(70);
-            const Town &work = maker.town();
-            const Town &home = maker.town();
-            QVariantList values(ContactTable::ColumnCount);
-            values[int(Column::LastName)] = maker.pick(LastNames);
-            values[int(Column::FirstName)] = maker.pick(FirstNames);
-            const auto live = [&maker, &values](const ContactTable::Place &place, const Town &town, bool present) {
-                values[int(place.phone)] = maybe(present, maker.phone());
-                values[int(place.address)] = maybe(present, maker.address());
-                values[int(place.city)] = maybe(present, QString::fromUtf8(town.city));
-                values[int(place.region)] = maybe(present, QString::fromUtf8(town.region));
-                values[int(place.country)] = maybe(present, QString::fromUtf8(town.country));
-                values[int(place.postalCode)] = maybe(present, maker.postalCode());
-            };
-            live(ContactTable::WorkPlace, work, works);
-            live(ContactTable::HomePlace, home, true);
-            values[int(Column::Notes)] = maybe(maker.chance(15), maker.pick(Notes));
-            insert.execute(values);
-        }
-        connection.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        connection.execute(QStringLiteral("ROLLBACK"));
-        throw;
+    Transaction transaction(connection);
+    SqliteStatement insert(connection, ContactTable::insertStatement());
+    for (qint64 i = 0; i < count; ++i) {
+        // The draws keep their order, so a seed keeps giving the same people.
+        const bool works = maker.chance(70);
+        const Town &work = maker.town();
+        const Town &home = maker.town();
+        QVariantList values(ContactTable::ColumnCount);
+        values[int(Column::LastName)] = maker.pick(LastNames);
+        values[int(Column::FirstName)] = maker.pick(FirstNames);
+        const auto live = [&maker, &values](const ContactTable::Place &place, const Town &town, bool present) {
+            values[int(place.phone)] = maybe(present, maker.phone());
+            values[int(place.address)] = maybe(present, maker.address());
+            values[int(place.city)] = maybe(present, QString::fromUtf8(town.city));
+            values[int(place.region)] = maybe(present, QString::fromUtf8(town.region));
+            values[int(place.country)] = maybe(present, QString::fromUtf8(town.country));
+            values[int(place.postalCode)] = maybe(present, maker.postalCode());
+        };
+        live(ContactTable::WorkPlace, work, works);
+        live(ContactTable::HomePlace, home, true);
+        values[int(Column::Notes)] = maybe(maker.chance(15), maker.pick(Notes));
+        insert.execute(values);
     }
+    transaction.commit();
 }
 
 }

@@ -3,6 +3,7 @@
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "storeerror.h"
+#include "transaction.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -91,13 +92,12 @@ std::unique_ptr<SqliteConnection> openWaiting(const QString &path, int waitMs)
 bool heldForWriting(SqliteConnection &connection)
 {
     try {
-        connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        const Transaction probe(connection, Transaction::Mode::Immediate);
     } catch (const StoreError &error) {
         if (error.number() == SQLITE_BUSY || error.number() == SQLITE_LOCKED)
             return true;
         throw;
     }
-    connection.execute(QStringLiteral("ROLLBACK"));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "storeerror.h"
+#include "transaction.h"
 
 namespace {
 
@@ -81,35 +82,6 @@ RecordNumbering recordNumberingOf(SqliteConnection &connection, const QString &t
     numbering.uniqueKey = nulls.step() && nulls.int64(0) == 0;
     return numbering;
 }
-
-// Runs statements as one transaction that rolls back unless committed.
-class WriteTransaction
-{
-public:
-    explicit WriteTransaction(SqliteConnection &connection)
-        : m_connection(connection)
-    {
-        // Taking the write lock first means nobody can change the row between its check and its save.
-        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    ~WriteTransaction()
-    {
-        if (!m_connection.inTransaction())
-            return;
-        try {
-            m_connection.execute(QStringLiteral("ROLLBACK"));
-        } catch (const StoreError &) {
-            // SQLite has already rolled back whatever a failed statement left.
-        }
-    }
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    void commit() { m_connection.execute(QStringLiteral("COMMIT")); }
-
-private:
-    SqliteConnection &m_connection;
-};
 
 }
 
@@ -438,7 +410,7 @@ void Recordset::commit()
 
 void Recordset::commitNewRow()
 {
-    WriteTransaction transaction(m_connection);
+    Transaction transaction(m_connection, Transaction::Mode::Immediate);
     QStringList names;
     QStringList placeholders;
     QVariantList values;
@@ -489,7 +461,7 @@ void Recordset::commitEdit()
     requireCurrentRow();
     if (m_buffer.isEmpty())
         return;
-    WriteTransaction transaction(m_connection);
+    Transaction transaction(m_connection, Transaction::Mode::Immediate);
     requireRowAsShown(m_buffer.keys());
     QStringList assignments;
     QVariantList values;
@@ -552,7 +524,7 @@ void Recordset::Delete()
     requireUpdatable();
     if (!leave(LeavingAction::Delete))
         return;
-    WriteTransaction transaction(m_connection);
+    Transaction transaction(m_connection, Transaction::Mode::Immediate);
     try {
         // Whoever holds the record number now must still be the person shown, or somebody else would go.
         requireRowAsShown({});

@@ -8,6 +8,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/storeerror.h"
+#include "core/data/transaction.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -134,48 +135,41 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
         *connection, QStringLiteral("SELECT 1 FROM PhoneList WHERE LastName = ?1 AND FirstName = ?2 AND %1 AND rowid <= ?%2 LIMIT 1")
                          .arg(same.join(QStringLiteral(" AND ")))
                          .arg(columns.size() + 1));
-    connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        // Only people who were there before count as already there: two alike in one file are both added.
-        qint64 lastBefore = 0;
-        {
-            const Statement last = prepare(*connection, QStringLiteral("SELECT max(rowid) FROM PhoneList"));
-            if (step(*connection, last.get()) == SQLITE_ROW)
-                lastBefore = sqlite3_column_int64(last.get(), 0);
-        }
-        Contact contact;
-        QByteArray buffer;
-        qint64 done = 0;
-        while (reader->next(contact)) {
-            bool there = false;
-            if (lastBefore > 0) {
-                sqlite3_reset(existing.get());
-                bindContact(*connection, existing.get(), contact, buffer);
-                sqlite3_bind_int64(existing.get(), columns.size() + 1, lastBefore);
-                there = step(*connection, existing.get()) == SQLITE_ROW;
-                sqlite3_reset(existing.get());
-            }
-            if (there) {
-                ++report.alreadyThere;
-            } else {
-                sqlite3_reset(insert.get());
-                bindContact(*connection, insert.get(), contact, buffer);
-                step(*connection, insert.get());
-                sqlite3_reset(insert.get());
-                ++report.added;
-            }
-            if (progress && ++done % 1000 == 0)
-                progress(done, reader->bytesRead(), size);
-        }
-        connection->execute(report.added > 0 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-    } catch (...) {
-        // The failure that matters is the one being thrown; a refused rollback leaves SQLite to roll back itself.
-        try {
-            connection->execute(QStringLiteral("ROLLBACK"));
-        } catch (const StoreError &) {
-        }
-        throw;
+    Transaction transaction(*connection, Transaction::Mode::Immediate);
+    // Only people who were there before count as already there: two alike in one file are both added.
+    qint64 lastBefore = 0;
+    {
+        const Statement last = prepare(*connection, QStringLiteral("SELECT max(rowid) FROM PhoneList"));
+        if (step(*connection, last.get()) == SQLITE_ROW)
+            lastBefore = sqlite3_column_int64(last.get(), 0);
     }
+    Contact contact;
+    QByteArray buffer;
+    qint64 done = 0;
+    while (reader->next(contact)) {
+        bool there = false;
+        if (lastBefore > 0) {
+            sqlite3_reset(existing.get());
+            bindContact(*connection, existing.get(), contact, buffer);
+            sqlite3_bind_int64(existing.get(), columns.size() + 1, lastBefore);
+            there = step(*connection, existing.get()) == SQLITE_ROW;
+            sqlite3_reset(existing.get());
+        }
+        if (there) {
+            ++report.alreadyThere;
+        } else {
+            sqlite3_reset(insert.get());
+            bindContact(*connection, insert.get(), contact, buffer);
+            step(*connection, insert.get());
+            sqlite3_reset(insert.get());
+            ++report.added;
+        }
+        if (progress && ++done % 1000 == 0)
+            progress(done, reader->bytesRead(), size);
+    }
+    // Nobody added leaves the file as it was: the transaction rolls back.
+    if (report.added > 0)
+        transaction.commit();
     if (progress)
         progress(report.read(), reader->bytesRead(), size);
     return report;
