@@ -6,9 +6,28 @@
 #include "storeerror.h"
 #include "transaction.h"
 
+#include <QRegularExpression>
+
+#include <optional>
+
 namespace {
 
 const QString IdColumn = QStringLiteral("ID");
+const QString BoundIdCondition = QStringLiteral("ID = ?");
+
+// The record number of a condition that reads "ID = 42" (any case, spaces, sign or leading zeros); none for
+// any other condition, or a number beyond 64 bits, which SQLite compares as a real.
+std::optional<qint64> recordNumberIn(const QString &condition)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*ID\\s*=\\s*([+-]?[0-9]+)\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(condition);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = match.capturedView(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
 
 QString quotedIdentifier(const QString &name)
 {
@@ -278,13 +297,17 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
 {
     if (!leave(LeavingAction::Find))
         return false;
-    auto &statement = m_findStatements[condition];
+    // Every find by record number shares one statement with the number bound, instead of one each.
+    const std::optional<qint64> id = values.isEmpty() ? recordNumberIn(condition) : std::nullopt;
+    const QString &text = id ? BoundIdCondition : condition;
+    const QVariantList &bound = id ? QVariantList{*id} : values;
+    auto &statement = m_findStatements[text];
     if (!statement)
         statement = std::make_unique<SqliteStatement>(
-            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_query, condition));
+            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_query, text));
     // Rows that tie in the order come back in no promised order, so take the match the keyset meets first.
     qsizetype first = -1;
-    statement->start(values);
+    statement->start(bound);
     while (statement->step()) {
         const qsizetype position = m_keyset->positionOf(statement->int64(0));
         if (position >= 0 && (first < 0 || position < first))
@@ -295,7 +318,7 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
         // current row when it lives, and look once more.
         rereadKeyset(m_position, true);
-        statement->start(values);
+        statement->start(bound);
         while (statement->step()) {
             const qsizetype position = m_keyset->positionOf(statement->int64(0));
             if (position >= 0 && (first < 0 || position < first))

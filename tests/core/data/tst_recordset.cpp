@@ -3,6 +3,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/recordset.h"
+#include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
 
@@ -36,6 +37,9 @@ private slots:
     void findFirstByName_data();
     void findFirstByName();
     void findFirstById();
+    void findsByRecordNumberThroughOneStatement();
+    void findFirstTakesAnyCondition_data();
+    void findFirstTakesAnyCondition();
     void anyRecordNumbersAreSteppedAndFound_data();
     void anyRecordNumbersAreSteppedAndFound();
     void rowsAnotherProgramChangedAreReadAgain_data();
@@ -284,6 +288,71 @@ void TestRecordset::findFirstById()
     QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
     QCOMPARE(records->absolutePosition(), 1);
     QCOMPARE(ContactTable::idCondition(4'000'000'000LL), QStringLiteral("ID = 4000000000"));
+}
+
+// The statements the connection holds prepared, however the record set keeps them.
+int preparedStatements(SqliteConnection &connection)
+{
+    int count = 0;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(connection.handle(), nullptr); statement;
+         statement = sqlite3_next_stmt(connection.handle(), statement))
+        ++count;
+    return count;
+}
+
+void TestRecordset::findsByRecordNumberThroughOneStatement()
+{
+    QList<Person> people;
+    for (int i = 0; i < 200; ++i)
+        people << Person{QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("First")};
+    const QString path = Fixture::createPhoneFile(m_folder->path(), people);
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QVERIFY(records->FindFirst(ContactTable::idCondition(1)));
+    const int afterFirst = preparedStatements(*connection);
+    for (qint64 id = 200; id >= 1; --id) {
+        QVERIFY(records->FindFirst(ContactTable::idCondition(id)));
+        QCOMPARE(records->currentId(), id);
+    }
+    QVERIFY(!records->FindFirst(ContactTable::idCondition(201)));
+    QCOMPARE(preparedStatements(*connection), afterFirst);
+}
+
+void TestRecordset::findFirstTakesAnyCondition_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QVariantList>("values");
+    // The last name of the person found, empty for none.
+    QTest::addColumn<QString>("found");
+    QTest::newRow("record number") << QStringLiteral("ID = 2") << QVariantList() << QStringLiteral("Brown");
+    QTest::newRow("lower case, no spaces, leading zeros") << QStringLiteral(" id=002 ") << QVariantList() << QStringLiteral("Brown");
+    QTest::newRow("plus sign") << QStringLiteral("ID = +3") << QVariantList() << QStringLiteral("Clark");
+    QTest::newRow("negative, nobody") << QStringLiteral("ID = -2") << QVariantList() << QString();
+    QTest::newRow("zero") << QStringLiteral("ID = 0") << QVariantList() << QStringLiteral("Zorn");
+    QTest::newRow("beyond 64 bits, nobody") << QStringLiteral("ID = 99999999999999999999") << QVariantList() << QString();
+    QTest::newRow("two record numbers, first in name order") << QStringLiteral("ID = 3 OR ID = 2") << QVariantList()
+                                                               << QStringLiteral("Brown");
+    QTest::newRow("record number as text") << QStringLiteral("ID = '3'") << QVariantList() << QStringLiteral("Clark");
+    QTest::newRow("record number and name") << QStringLiteral("ID = 2 AND LastName = 'Brown'") << QVariantList()
+                                            << QStringLiteral("Brown");
+    QTest::newRow("bound record number") << QStringLiteral("ID = ?") << QVariantList{1} << QStringLiteral("Adams");
+    QTest::newRow("bound name") << QStringLiteral("LastName = ?") << QVariantList{QStringLiteral("clark")} << QStringLiteral("Clark");
+}
+
+void TestRecordset::findFirstTakesAnyCondition()
+{
+    QFETCH(QString, condition);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, found);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                                     {QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                                                     {QStringLiteral("Clark"), QStringLiteral("Cy")},
+                                                                     {QStringLiteral("Zorn"), QStringLiteral("Zed"), {{QStringLiteral("ID"), 0}}}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QCOMPARE(records->FindFirst(condition, values), !found.isEmpty());
+    if (!found.isEmpty())
+        QCOMPARE(records->value(QStringLiteral("LastName")).toString(), found);
 }
 
 void TestRecordset::anyRecordNumbersAreSteppedAndFound_data()
