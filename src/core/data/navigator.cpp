@@ -99,32 +99,34 @@ bool Navigator::Close()
 {
     if (!m_recordset)
         return true;
-    int action = int(LeavingAction::Close);
-    // As for every other action, there is something to save only when a bound field was changed.
-    bool save = fieldsChanged();
-    emit RecordLeaving(action, save);
-    if (action == int(LeavingAction::Cancel))
+    const LeavingDecision leaving = askLeaving(LeavingAction::Close);
+    if (!leaving.proceed)
         return false;
-    if (save)
+    if (leaving.save)
         CommitFields();
     m_recordset.reset();
     return true;
 }
 
+LeavingDecision Navigator::askLeaving(LeavingAction action) const
+{
+    // As for every action, there is something to save only when a bound field was changed.
+    const bool changed = fieldsChanged();
+    return m_leavingHandler ? m_leavingHandler(action, changed) : LeavingDecision{true, changed};
+}
+
 bool Navigator::recordLeaving(LeavingAction action)
 {
-    int code = int(action);
-    bool save = fieldsChanged();
-    emit RecordLeaving(code, save);
-    if (code == int(LeavingAction::Cancel))
+    const LeavingDecision leaving = askLeaving(action);
+    if (!leaving.proceed)
         return false;
     if (action == LeavingAction::Update) {
         // The record set saves the pending row itself once it has the fields.
-        if (save)
+        if (leaving.save)
             copyFieldsIntoRow(false);
         return true;
     }
-    if (save)
+    if (leaving.save)
         CommitFields();
     return true;
 }

@@ -4,11 +4,18 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class BoundField;
 class SqliteConnection;
+
+// What to do before the current row is left: go on or stay, and save the changed fields first or drop them.
+struct LeavingDecision {
+    bool proceed = true;
+    bool save = false;
+};
 
 // The bound-data navigator: keeps a current row of a record set and shows it in the fields bound to it.
 // The bar that steps through the rows is a view of this object.
@@ -24,6 +31,10 @@ public:
     void setRecordSource(const QString &query) { m_recordSource = query; }
     // Columns read along with the record numbers at each refresh, for a scan that follows it at once.
     void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
+    // Asked before every move, find, add, update, delete and close, with whether a bound field was changed.
+    // Without one the navigator goes on and saves what was changed.
+    using LeavingHandler = std::function<LeavingDecision(LeavingAction action, bool changed)>;
+    void setLeavingHandler(LeavingHandler handler) { m_leavingHandler = std::move(handler); }
 
     // Opens the file on first use, runs the query again and makes the first row current.
     void Refresh();
@@ -53,12 +64,11 @@ signals:
     void RecordMoved();
     // The rows were read again from the file because another program changed them; RecordMoved follows.
     void Reread();
-    // action 0 cancels the operation; save false drops the changed fields, true saves them first.
-    void RecordLeaving(int &action, bool &save);
     void captionChanged(const QString &caption);
 
 private:
     bool recordLeaving(LeavingAction action) override;
+    LeavingDecision askLeaving(LeavingAction action) const;
     void recordMoved() override;
     void newRowStarted() override;
     void keysetReread() override;
@@ -73,6 +83,7 @@ private:
     QString m_recordSource;
     QStringList m_prefetchColumns;
     QString m_caption;
+    LeavingHandler m_leavingHandler;
     std::unique_ptr<SqliteConnection> m_connection;
     std::unique_ptr<class Recordset> m_recordset;
     std::vector<BoundField *> m_fields;

@@ -406,16 +406,17 @@ void Recordset::setValue(const QString &column, const QVariant &value)
     m_buffer.insert(index, value);
 }
 
-void Recordset::Update()
+bool Recordset::Update()
 {
     if (m_editMode == EditNone)
         throw StoreError(StoreError::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const bool newRow = m_editMode == EditAdd;
     if (m_listener && !m_listener->recordLeaving(LeavingAction::Update))
-        return;
+        return false;
     commit();
     if (newRow)
         notifyMoved();
+    return true;
 }
 
 void Recordset::commit()

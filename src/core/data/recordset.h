@@ -12,9 +12,8 @@
 class SqliteConnection;
 class SqliteStatement;
 
-// Why the current row is about to be left or saved; 0 from the navigator's handler cancels the operation.
+// Why the current row is about to be left or saved.
 enum class LeavingAction : int {
-    Cancel = 0,
     MoveFirst = 1,
     MovePrevious = 2,
     MoveNext = 3,
@@ -87,8 +86,8 @@ public:
     void AddNew();
     void Edit();
     void setValue(const QString &column, const QVariant &value);
-    // Saves the pending row after the navigator agreed to it.
-    void Update();
+    // Saves the pending row after the navigator agreed to it; false when it did not, and nothing was saved.
+    bool Update();
     // Saves the pending row without asking anybody.
     void commit();
     void CancelUpdate();

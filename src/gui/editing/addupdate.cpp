@@ -69,8 +69,7 @@ void AddUpdate::saveNewRecord()
 {
     try {
         Recordset &records = m_navigator.Recordset();
-        records.Update();
-        if (m_navigator.editMode() == Recordset::EditNone) {
+        if (records.Update()) {
             records.MoveLast();
             SavedId = records.value(ContactTable::IdColumn).toLongLong();
             refreshAndFindSaved();
@@ -113,16 +112,16 @@ void AddUpdate::refreshAndFindSaved()
     m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
 }
 
-void AddUpdate::Data1RecordLeaving(int &action, bool &save)
+LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed)
 {
-    switch (LeavingAction(action)) {
+    LeavingDecision leaving{true, changed};
+    bool &save = leaving.save;
+    switch (action) {
     case LeavingAction::Update:
         if (save
             && MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
-                != MessageBox::Yes) {
-            action = int(LeavingAction::Cancel);
-            save = false;
-        }
+                != MessageBox::Yes)
+            leaving = {false, false};
         break;
     case LeavingAction::Find:
         if (m_pick == Pick::Asking && save) {
@@ -142,7 +141,7 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
             }
         }
         if (m_pick == Pick::Refused)
-            action = int(LeavingAction::Cancel);
+            leaving.proceed = false;
         if (m_pick != Pick::Saved)
             save = false;
         break;
@@ -155,13 +154,13 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
         // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.
         if (save && (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())) {
             MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
-            action = int(LeavingAction::Cancel);
-            save = false;
+            leaving = {false, false};
         }
         break;
     default:
         break;
     }
+    return leaving;
 }
 
 void AddUpdate::pickFromIndex(const std::function<void()> &find)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/navigator.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -7,7 +9,6 @@
 class DetailPages;
 class EditState;
 class NameIndex;
-class Navigator;
 class QWidget;
 struct PhoneControls;
 
@@ -20,7 +21,7 @@ public:
 
     void cNewClick();
     void cUpdateClick();
-    void Data1RecordLeaving(int &action, bool &save);
+    LeavingDecision Data1RecordLeaving(LeavingAction action, bool changed);
     // A pick from the name index: typed changes are asked about first and saved as Update saves them, or
     // dropped; then find shows the picked person and the window browses again. A refused save keeps the
     // edited person and everything typed.

@@ -48,8 +48,8 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
     connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
-    connect(&m_data1, &Navigator::RecordLeaving, this,
-            [this](int &action, bool &save) { m_addUpdate.Data1RecordLeaving(action, save); });
+    m_data1.setLeavingHandler(
+        [this](LeavingAction action, bool changed) { return m_addUpdate.Data1RecordLeaving(action, changed); });
     connect(m_controls.Label1, &ClickableLabel::Click, this, [this] { m_pages.ShowHomePage(); });
     connect(m_controls.Label2, &ClickableLabel::Click, this, [this] { m_pages.ShowWorkPage(); });
     connect(m_controls.Label3, &ClickableLabel::Click, this, [this] { m_pages.ShowNotesPage(); });

@@ -54,6 +54,7 @@ private slots:
     void handlerDropsOrCancels();
     void commitFieldsSavesWithoutAskingAndFailsAs524();
     void newRowTakesEveryBoundField();
+    void updateRefusedByTheHandlerSavesNothing();
     void bindingAColumnTheTableLacksFails();
 
 private:
@@ -65,7 +66,8 @@ private:
     FakeField m_last{QStringLiteral("LastName")};
     FakeField m_first{QStringLiteral("FirstName")};
     QList<QPair<int, bool>> m_leaving;
-    std::function<void(int &, bool &)> m_answer;
+    // Replaces the decision the navigator would take by itself, go on and save what changed.
+    std::function<LeavingDecision()> m_answer;
 };
 
 void TestNavigator::init()
@@ -87,10 +89,9 @@ void TestNavigator::open(const QString &path)
     m_navigator->setRecordSource(ContactTable::Query);
     m_navigator->bind(&m_last);
     m_navigator->bind(&m_first);
-    connect(m_navigator.get(), &Navigator::RecordLeaving, this, [this](int &action, bool &save) {
-        m_leaving.append({action, save});
-        if (m_answer)
-            m_answer(action, save);
+    m_navigator->setLeavingHandler([this](LeavingAction action, bool changed) {
+        m_leaving.append({int(action), changed});
+        return m_answer ? m_answer() : LeavingDecision{true, changed};
     });
     m_navigator->Refresh();
 }
@@ -165,18 +166,13 @@ void TestNavigator::handlerDropsOrCancels_data()
 {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("save false drops the change") << false;
-    QTest::newRow("action 0 cancels the move") << true;
+    QTest::newRow("proceed false cancels the move") << true;
 }
 
 void TestNavigator::handlerDropsOrCancels()
 {
     QFETCH(bool, cancel);
-    m_answer = [cancel](int &action, bool &save) {
-        if (cancel)
-            action = 0;
-        else
-            save = false;
-    };
+    m_answer = [cancel] { return LeavingDecision{!cancel, cancel}; };
     m_first.type(QStringLiteral("Alan"));
     m_navigator->Recordset().MoveNext();
     QCOMPARE(m_last.text(), cancel ? QStringLiteral("Adams") : QStringLiteral("Brown"));
@@ -216,12 +212,23 @@ void TestNavigator::newRowTakesEveryBoundField()
     QCOMPARE(m_last.text(), QString());
     m_last.type(QStringLiteral("Dunn"));
     m_first.type(QStringLiteral("Di"));
-    m_navigator->Recordset().Update();
+    QVERIFY(m_navigator->Recordset().Update());
     QCOMPARE(m_leaving, (QList<QPair<int, bool>>{{5, false}, {6, true}}));
     QCOMPARE(Fixture::rows(m_path).size(), 4);
     QCOMPARE(Fixture::rows(m_path).at(3).value(QStringLiteral("LastName")).toString(), QStringLiteral("Dunn"));
     // The row shown before AddNew is current again.
     QCOMPARE(m_last.text(), QStringLiteral("Adams"));
+}
+
+void TestNavigator::updateRefusedByTheHandlerSavesNothing()
+{
+    m_navigator->Recordset().AddNew();
+    m_last.type(QStringLiteral("Dunn"));
+    m_first.type(QStringLiteral("Di"));
+    m_answer = [] { return LeavingDecision{false, false}; };
+    QVERIFY(!m_navigator->Recordset().Update());
+    QCOMPARE(Fixture::rows(m_path).size(), 3);
+    QCOMPARE(m_navigator->editMode(), 2);
 }
 
 void TestNavigator::bindingAColumnTheTableLacksFails()
