@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // A failure of the record store or the navigator: the number the program tests and the store's own text.
@@ -26,3 +27,6 @@ private:
     int m_number;
     QString m_text;
 };
+
+// Where a library hands a store error it cannot return, for the window to show; the libraries open no UI.
+using StoreErrorReporter = std::function<void(const StoreError &)>;

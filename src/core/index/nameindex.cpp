@@ -90,7 +90,7 @@ QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstNam
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
 }
 
-void NameIndex::FillOutline(const Recordset &records, const ErrorReporter &reportError)
+void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
 {
     ScanSet = records.Clone({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
     const int lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);

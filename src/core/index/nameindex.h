@@ -1,23 +1,21 @@
 #pragma once
 
+#include "core/data/storeerror.h"
+
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class Outline;
 class Recordset;
-class StoreError;
 
 // The A to Z index of people: the letters, each followed by the names of the people filed under it.
 class NameIndex
 {
 public:
-    using ErrorReporter = std::function<void(const StoreError &)>;
-
     explicit NameIndex(Outline &outline);
     ~NameIndex();
 
@@ -26,7 +24,7 @@ public:
 
     // Rebuilds the index in one pass over the records' order, through a clone of its own: every person once,
     // under the base letter of the last name's first character, or under "#" after Z for any other.
-    void FillOutline(const Recordset &records, const ErrorReporter &reportError);
+    void FillOutline(const Recordset &records, const StoreErrorReporter &reportError);
     // Takes one name item out without a rebuild; "#" goes with the last name under it, as a refill would
     // leave it out, while the letters A to Z stay even when empty.
     static void removeName(Outline &outline, int item);

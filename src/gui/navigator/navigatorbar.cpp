@@ -1,9 +1,6 @@
 #include "navigatorbar.h"
 
 #include "core/data/navigator.h"
-#include "core/data/storeerror.h"
-
-#include "gui/window/messagebox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,9 +28,10 @@ QIcon arrowIcon(bool pointsLeft, bool withBar)
 
 }
 
-NavigatorBar::NavigatorBar(Navigator &navigator, QWidget *parent)
+NavigatorBar::NavigatorBar(Navigator &navigator, StoreErrorReporter reportError, QWidget *parent)
     : QWidget(parent)
     , m_navigator(navigator)
+    , m_reportError(std::move(reportError))
     , m_caption(new QLabel(this))
 {
     auto *layout = new QHBoxLayout(this);
@@ -103,6 +101,6 @@ void NavigatorBar::move(Step step)
             break;
         }
     } catch (const StoreError &error) {
-        MessageBox::show(window(), error.text());
+        m_reportError(error);
     }
 }

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "core/data/storeerror.h"
+
 #include <QWidget>
 
 class Navigator;
 class QLabel;
 class QToolButton;
 
-// The navigator's bar: first, previous, next and last buttons around the caption.
+// The navigator's bar: first, previous, next and last buttons around the caption. A step that fails is handed
+// to the reporter.
 class NavigatorBar : public QWidget
 {
     Q_OBJECT
 
 public:
-    NavigatorBar(Navigator &navigator, QWidget *parent);
+    NavigatorBar(Navigator &navigator, StoreErrorReporter reportError, QWidget *parent);
 
 private:
     enum class Step { First, Previous, Next, Last };
@@ -21,5 +24,6 @@ private:
     void move(Step step);
 
     Navigator &m_navigator;
+    StoreErrorReporter m_reportError;
     QLabel *m_caption;
 };

@@ -120,7 +120,7 @@ int fromTwips(int twips)
     return (twips + 7) / 15;
 }
 
-PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
+PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, const StoreErrorReporter &reportError)
 {
     PhoneControls c{};
     window->setObjectName(QStringLiteral("Phone"));
@@ -169,7 +169,7 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     notesFont.setBold(false);
     c.tNotes->setFont(notesFont);
 
-    c.Data1 = new NavigatorBar(navigator, window);
+    c.Data1 = new NavigatorBar(navigator, reportError, window);
     c.Data1->setObjectName(QStringLiteral("Data1"));
     c.Data1->setGeometry(twips(2175, 3525, 5940, 315));
     c.Data1->setAccessibleName(QStringLiteral("Record navigator"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/storeerror.h"
+
 #include <array>
 
 class ClickableLabel;
@@ -62,7 +64,7 @@ inline constexpr int WidthTwips = 8205;
 inline constexpr int HeightTwips = 4935;
 
 // Places every control of the window from the layout table (twips, 15 to a pixel) and sets the tab order.
-PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator);
+PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, const StoreErrorReporter &reportError);
 
 // Sets the tab order again once the run-time members exist, each right after its member 0.
 void setTabOrder(const PhoneControls &controls);
