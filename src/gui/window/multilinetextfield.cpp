@@ -8,7 +8,7 @@
 MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent)
     : QPlainTextEdit(name, parent)
     , m_dataField(dataField)
-    , m_value(name)
+    , m_deferred(name)
 {
     setObjectName(name);
     setFrameShape(QFrame::NoFrame);
@@ -21,8 +21,7 @@ MultiLineTextField *MultiLineTextField::createMember(int index) const
     auto *member = new MultiLineTextField(objectName(), m_dataField, parentWidget());
     member->setPlainText(toPlainText());
     member->document()->setModified(false);
-    member->m_value = m_value;
-    member->m_valuePending = m_valuePending;
+    member->m_deferred = m_deferred;
     member->setFrameShape(frameShape());
     member->setTabChangesFocus(tabChangesFocus());
     member->setVerticalScrollBarPolicy(verticalScrollBarPolicy());
@@ -34,12 +33,10 @@ void MultiLineTextField::showValue(const QVariant &value)
 {
     const QString text = value.toString();
     // Laying out a document is the dearest part of a step, so an unchanged value is left as it is.
-    if (!m_valuePending && !isChanged() && text == m_value)
+    if (!m_deferred.isPending() && !isChanged() && text == m_deferred.value())
         return;
-    m_value = text;
-    m_valuePending = !isVisible();
-    if (!m_valuePending)
-        display(m_value);
+    if (m_deferred.take(text, isVisible()))
+        display(m_deferred.value());
 }
 
 namespace {
@@ -80,13 +77,14 @@ QString shownForm(const QString &text, std::vector<qsizetype> &origin)
 
 QString MultiLineTextField::text() const
 {
-    if (m_valuePending || !document()->isModified())
-        return m_value;
+    if (m_deferred.isPending() || !document()->isModified())
+        return m_deferred.value();
     // The document gives back its own line breaks and spaces, so only the stretch from the first to the last
     // character that differs from what was shown is taken from it; the rest is the stored text as it was.
     const QString typed = toPlainText();
     std::vector<qsizetype> origin;
-    const QString shown = shownForm(m_value, origin);
+    const QString &stored = m_deferred.value();
+    const QString shown = shownForm(stored, origin);
     const qsizetype common = std::min(shown.size(), typed.size());
     qsizetype prefix = 0;
     while (prefix < common && shown.at(prefix) == typed.at(prefix))
@@ -94,19 +92,19 @@ QString MultiLineTextField::text() const
     qsizetype suffix = 0;
     while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == typed.at(typed.size() - 1 - suffix))
         ++suffix;
-    return m_value.left(origin[size_t(prefix)]) + typed.mid(prefix, typed.size() - prefix - suffix)
-        + m_value.mid(origin[size_t(shown.size() - suffix)]);
+    return stored.left(origin[size_t(prefix)]) + typed.mid(prefix, typed.size() - prefix - suffix)
+        + stored.mid(origin[size_t(shown.size() - suffix)]);
 }
 
 bool MultiLineTextField::isChanged() const
 {
-    return !m_valuePending && document()->isModified();
+    return !m_deferred.isPending() && document()->isModified();
 }
 
 void MultiLineTextField::showEvent(QShowEvent *event)
 {
-    if (std::exchange(m_valuePending, false))
-        display(m_value);
+    if (m_deferred.takePending())
+        display(m_deferred.value());
     QPlainTextEdit::showEvent(event);
 }
 

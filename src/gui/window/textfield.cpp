@@ -19,8 +19,7 @@ TextField *TextField::createMember(int index) const
 {
     auto *member = new TextField(objectName(), m_dataField, parentWidget());
     member->setText(QLineEdit::text());
-    member->m_value = m_value;
-    member->m_valuePending = m_valuePending;
+    member->m_deferred = m_deferred;
     member->setFrame(hasFrame());
     member->setMaxLength(maxLength());
     FieldArray::copyLook(this, member, index);
@@ -29,26 +28,24 @@ TextField *TextField::createMember(int index) const
 
 void TextField::showValue(const QVariant &value)
 {
-    m_value = value.toString();
-    m_valuePending = !isVisible();
-    if (!m_valuePending)
-        display(m_value);
+    if (m_deferred.take(value.toString(), isVisible()))
+        display(m_deferred.value());
 }
 
 QString TextField::text() const
 {
-    return m_valuePending ? m_value : QLineEdit::text();
+    return m_deferred.isPending() ? m_deferred.value() : QLineEdit::text();
 }
 
 bool TextField::isChanged() const
 {
-    return !m_valuePending && isModified();
+    return !m_deferred.isPending() && isModified();
 }
 
 void TextField::showEvent(QShowEvent *event)
 {
-    if (std::exchange(m_valuePending, false))
-        display(m_value);
+    if (m_deferred.takePending())
+        display(m_deferred.value());
     QLineEdit::showEvent(event);
 }
 

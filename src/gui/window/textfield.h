@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deferredvalue.h"
+
 #include "core/data/boundfield.h"
 
 #include <QLineEdit>
@@ -33,8 +35,5 @@ private:
     void display(const QString &text);
 
     QString m_dataField;
-    // A hidden field lays out a value only when it is shown; stepping through people costs no text layout
-    // for the pages nobody sees.
-    QString m_value;
-    bool m_valuePending = false;
+    DeferredValue m_deferred;
 };
