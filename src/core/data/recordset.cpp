@@ -306,18 +306,8 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
         statement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_query, text));
     // Rows that tie in the order come back in no promised order, so take the match the keyset meets first.
-    qsizetype first = -1;
-    statement->start(bound);
-    while (statement->step()) {
-        const qsizetype position = m_keyset->positionOf(statement->int64(0));
-        if (position >= 0 && (first < 0 || position < first))
-            first = position;
-    }
-    statement->start();
-    if (first < 0 && changedElsewhere()) {
-        // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
-        // current row when it lives, and look once more.
-        rereadKeyset(m_position, true);
+    const auto firstMatch = [this, &statement, &bound] {
+        qsizetype first = -1;
         statement->start(bound);
         while (statement->step()) {
             const qsizetype position = m_keyset->positionOf(statement->int64(0));
@@ -325,6 +315,14 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
                 first = position;
         }
         statement->start();
+        return first;
+    };
+    qsizetype first = firstMatch();
+    if (first < 0 && changedElsewhere()) {
+        // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
+        // current row when it lives, and look once more.
+        rereadKeyset(m_position, true);
+        first = firstMatch();
     }
     if (first >= 0) {
         m_position = first;
