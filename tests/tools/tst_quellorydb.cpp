@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 class TestQuelloryDb : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ private slots:
     void importFailuresEndWithAStatusAndNameTheFile();
     void exportNeverDestroysTheAddressBook();
     void progressOnlyOnATerminal();
+    void fileSizeLimitEndsInAnError_data();
+    void fileSizeLimitEndsInAnError();
 
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
@@ -471,4 +475,49 @@ void TestQuelloryDb::progressOnlyOnATerminal()
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)
+void TestQuelloryDb::fileSizeLimitEndsInAnError_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("export") << QStringLiteral("export");
+    QTest::newRow("import") << QStringLiteral("import");
+}
+
+// Past the shell's file-size limit (ulimit -f) a write must fail with a message, not end the tool by a signal
+// with a half-written file and no word said.
+void TestQuelloryDb::fileSizeLimitEndsInAnError()
+{
+    QFETCH(QString, command);
+    const QString cards = m_folder->filePath(QStringLiteral("people.vcf"));
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2000")}), 0);
+    QCOMPARE(run({QStringLiteral("export"), cards, QStringLiteral("--from"), m_path}), 0);
+    QStringList arguments{QStringLiteral("export"), m_folder->filePath(QStringLiteral("again.vcf")), QStringLiteral("--from"), m_path};
+    if (command == QLatin1String("import")) {
+        // An empty one, so the limit leaves it room.
+        QVERIFY(QFile::remove(m_path));
+        QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+        arguments = QStringList{QStringLiteral("import"), cards, QStringLiteral("--into"), m_path};
+    }
+    // Room for the empty address book an import starts from, far less than the people it adds.
+    const qint64 limit = command == QLatin1String("import") ? std::max<qint64>(QFileInfo(m_path).size() + 4096, 64 * 1024)
+                                                            : 64 * 1024;
+    QVERIFY(QFileInfo(cards).size() > 2 * limit);
+
+    QProcess tool;
+    tool.setChildProcessModifier([limit] {
+        const rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(!tool.readAllStandardError().isEmpty());
+    // Nothing half-written is left behind to pass for an export.
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), (QStringList{QStringLiteral("people.vcf"), QStringLiteral("phone.mdb")}));
+    if (command == QLatin1String("import")) {
+        QCOMPARE(Fixture::scalar(m_path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 0);
+    }
+}
+
 #include "tst_quellorydb.moc"

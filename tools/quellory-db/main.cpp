@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
+
 namespace {
 
 // More made-up people than this is a typing slip, not a test of the program.
@@ -164,6 +166,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    // Past a file-size limit a write then fails with an error the command reports, instead of the signal ending
+    // the tool in the middle of a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -2,6 +2,8 @@
 
 #include "core/data/contacttable.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,23 @@ Names split(const QString &formatted);
 bool repeats(const QString &formatted, const QString &last, const QString &first);
 
 }
+
+// The UTF-8 texts of a person's columns, in the order of the table's columns: what the writers take, straight
+// from the table when exporting.
+using ColumnTexts = std::array<QByteArrayView, ContactTable::ColumnCount>;
+
+// A contact's columns encoded once, with views on them for the writers.
+class Utf8Columns
+{
+public:
+    explicit Utf8Columns(const Contact &contact);
+
+    const ColumnTexts &texts() const { return m_texts; }
+
+private:
+    std::array<QByteArray, ContactTable::ColumnCount> m_bytes;
+    ColumnTexts m_texts;
+};
 
 namespace ContactNotes {
 

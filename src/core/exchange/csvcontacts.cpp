@@ -295,7 +295,7 @@ void appendHeader(QByteArray &out)
     out.append("\r\n", 2);
 }
 
-void appendRow(QByteArray &out, const Row &row)
+void appendRow(QByteArray &out, const ColumnTexts &row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
@@ -307,14 +307,8 @@ void appendRow(QByteArray &out, const Row &row)
 
 QByteArray row(const Contact &contact)
 {
-    std::array<QByteArray, ContactTable::ColumnCount> bytes;
-    Row values;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = contact.values[i].toUtf8();
-        values[i] = bytes[i];
-    }
     QByteArray out;
-    appendRow(out, values);
+    appendRow(out, Utf8Columns(contact).texts());
     return out;
 }
 

@@ -303,7 +303,7 @@ void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
 
 }
 
-void appendCard(QByteArray &out, const Row &row)
+void appendCard(QByteArray &out, const ColumnTexts &row)
 {
     const auto column = [&row](Column c) { return row[size_t(c)]; };
     put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
@@ -354,14 +354,8 @@ void appendCard(QByteArray &out, const Row &row)
 
 QByteArray card(const Contact &contact)
 {
-    std::array<QByteArray, ContactTable::ColumnCount> bytes;
-    Row row;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = contact.values[i].toUtf8();
-        row[i] = bytes[i];
-    }
     QByteArray out;
-    appendCard(out, row);
+    appendCard(out, Utf8Columns(contact).texts());
     return out;
 }
 
