@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "contacttable.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "storeerror.h"
@@ -221,7 +222,7 @@ qint64 checkAddressBook(const QString &path)
         const QString integrity = integrityOf(connection);
         if (integrity != QLatin1String("ok"))
             throw StoreError(SQLITE_CORRUPT, QStringLiteral("it failed its integrity check (%1)").arg(integrity));
-        SqliteStatement count(connection, QStringLiteral("SELECT count(*) FROM PhoneList"));
+        SqliteStatement count(connection, ContactTable::CountQuery);
         count.start();
         count.step();
         return count.int64(0);

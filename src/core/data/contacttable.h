@@ -11,7 +11,8 @@
 namespace ContactTable {
 
 inline const QString TableName = QStringLiteral("PhoneList");
-inline const QString Query = QStringLiteral("select * from PhoneList order by LastName,FirstName");
+inline const QString Query = QStringLiteral("select * from ") + TableName + QStringLiteral(" order by LastName,FirstName");
+inline const QString CountQuery = QStringLiteral("SELECT count(*) FROM ") + TableName;
 
 inline const QString IdColumn = QStringLiteral("ID");
 inline const QString LastNameColumn = QStringLiteral("LastName");
@@ -28,7 +29,8 @@ inline constexpr int ColumnCount = int(Column::Notes) + 1;
 const QStringList &columnNames();
 inline QString columnName(Column column) { return columnNames().at(int(column)); }
 
-// The Work and Home groups share one shape: a telephone number and an address in four parts.
+// The Work and Home groups share one shape: a telephone number, and an address as street, city, region,
+// country and postal code.
 struct Place {
     Column phone, address, city, region, country, postalCode;
 };

@@ -92,7 +92,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
     const QStringList &columns = ContactTable::columnNames();
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM PhoneList ORDER BY ID").arg(columns.join(QLatin1Char(','))).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(QLatin1Char(',')), ContactTable::TableName).toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(connection->handle(), sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
         connection->fail();
@@ -100,7 +100,8 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     qint64 total = 0;
     if (progress) {
         sqlite3_stmt *count = nullptr;
-        if (sqlite3_prepare_v2(connection->handle(), "SELECT count(*) FROM PhoneList", -1, &count, nullptr) == SQLITE_OK
+        const QByteArray countSql = ContactTable::CountQuery.toUtf8();
+        if (sqlite3_prepare_v2(connection->handle(), countSql.constData(), int(countSql.size()), &count, nullptr) == SQLITE_OK
             && sqlite3_step(count) == SQLITE_ROW)
             total = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);

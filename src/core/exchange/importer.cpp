@@ -132,14 +132,14 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
     const Statement insert = prepare(*connection, ContactTable::insertStatement());
     // The names first, as the name index has them, then every column byte for byte.
     const Statement existing = prepare(
-        *connection, QStringLiteral("SELECT 1 FROM PhoneList WHERE LastName = ?1 AND FirstName = ?2 AND %1 AND rowid <= ?%2 LIMIT 1")
-                         .arg(same.join(QStringLiteral(" AND ")))
+        *connection, QStringLiteral("SELECT 1 FROM %1 WHERE LastName = ?1 AND FirstName = ?2 AND %2 AND rowid <= ?%3 LIMIT 1")
+                         .arg(ContactTable::TableName, same.join(QStringLiteral(" AND ")))
                          .arg(columns.size() + 1));
     Transaction transaction(*connection, Transaction::Mode::Immediate);
     // Only people who were there before count as already there: two alike in one file are both added.
     qint64 lastBefore = 0;
     {
-        const Statement last = prepare(*connection, QStringLiteral("SELECT max(rowid) FROM PhoneList"));
+        const Statement last = prepare(*connection, QStringLiteral("SELECT max(rowid) FROM ") + ContactTable::TableName);
         if (step(*connection, last.get()) == SQLITE_ROW)
             lastBefore = sqlite3_column_int64(last.get(), 0);
     }
