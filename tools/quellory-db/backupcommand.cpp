@@ -1,8 +1,8 @@
 #include "safetycommands.h"
 
-#include "data/backup.h"
-#include "data/storeerror.h"
-#include "exchange/importreport.h"
+#include "core/data/backup.h"
+#include "core/data/storeerror.h"
+#include "core/exchange/importreport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "progress.h"
 
-#include "exchange/importreport.h"
+#include "core/exchange/importreport.h"
 
 #include <cstdio>
 #include <unistd.h>

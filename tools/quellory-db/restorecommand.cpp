@@ -1,7 +1,7 @@
 #include "safetycommands.h"
 
-#include "data/backup.h"
-#include "exchange/importreport.h"
+#include "core/data/backup.h"
+#include "core/exchange/importreport.h"
 
 #include <QCoreApplication>
 #include <QDir>
