@@ -1,0 +1,642 @@
+#include "syncengine.h"
+
+#include "cardadapter.h"
+#include "carddavbook.h"
+#include "cardlines.h"
+#include "davclient.h"
+#include "syncerror.h"
+#include "syncstate.h"
+
+#include "data/dbengine.h"
+#include "data/sqliteconnection.h"
+#include "data/sqlitestatement.h"
+#include "data/storeerror.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Item = SyncState::Item;
+using Summary = SyncEngine::Summary;
+
+// Several saves share one commit, short enough that the window, waiting at most three seconds to save, never notices.
+constexpr int BatchOperations = 300;
+constexpr qint64 BatchMilliseconds = 400;
+constexpr int MaxUploadAttempts = 4;
+
+// A write transaction begun at the first change and committed every few hundred changes.
+class Batch
+{
+public:
+    explicit Batch(SqliteConnection &connection)
+        : m_connection(connection)
+    {
+    }
+    ~Batch()
+    {
+        if (m_open) {
+            try {
+                m_connection.execute(QStringLiteral("ROLLBACK"));
+            } catch (const StoreError &) {
+            }
+        }
+    }
+    void begin()
+    {
+        if (m_open)
+            return;
+        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        m_open = true;
+        m_operations = 0;
+        m_clock.start();
+    }
+    void done()
+    {
+        if (++m_operations >= BatchOperations || m_clock.elapsed() >= BatchMilliseconds)
+            commit();
+    }
+    void commit()
+    {
+        if (!m_open)
+            return;
+        m_connection.execute(QStringLiteral("COMMIT"));
+        m_open = false;
+    }
+
+private:
+    SqliteConnection &m_connection;
+    bool m_open = false;
+    int m_operations = 0;
+    QElapsedTimer m_clock;
+};
+
+struct Local {
+    ContactRow row;
+    QByteArray digest;
+};
+
+// The server's side of one card during a run: unchanged since the last sync, gone, or this card.
+struct ServerSide {
+    enum Kind { Unchanged, Gone, Present } kind = Unchanged;
+    CardDavBook::Card card;
+};
+
+class SyncRun
+{
+public:
+    SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &state, Summary &summary, const QString &today,
+            const std::function<void(const QString &)> &progress)
+        : m_connection(connection)
+        , m_book(book)
+        , m_state(state)
+        , m_summary(summary)
+        , m_today(today)
+        , m_progress(progress)
+        , m_batch(connection)
+    {
+        const QStringList &columns = ContactColumns::all();
+        QStringList marks, assignments;
+        for (const QString &column : columns) {
+            marks << QStringLiteral("?");
+            assignments << column + QStringLiteral(" = ?");
+        }
+        m_select = std::make_unique<SqliteStatement>(
+            connection, QStringLiteral("SELECT ID, %1 FROM PhoneList").arg(columns.join(QLatin1Char(','))));
+        m_selectOne = std::make_unique<SqliteStatement>(
+            connection, QStringLiteral("SELECT ID, %1 FROM PhoneList WHERE ID = ?").arg(columns.join(QLatin1Char(','))));
+        m_insert = std::make_unique<SqliteStatement>(connection, QStringLiteral("INSERT INTO PhoneList (%1) VALUES (%2)")
+                                                                     .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        m_update = std::make_unique<SqliteStatement>(
+            connection, QStringLiteral("UPDATE PhoneList SET %1 WHERE ID = ?").arg(assignments.join(QLatin1Char(','))));
+        m_delete = std::make_unique<SqliteStatement>(connection, QStringLiteral("DELETE FROM PhoneList WHERE ID = ?"));
+    }
+
+    void run();
+
+private:
+    static ContactRow rowFrom(const SqliteStatement &statement)
+    {
+        ContactRow row;
+        const QStringList &columns = ContactColumns::all();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = statement.value(i + 1);
+            if (!value.isNull() && !value.toString().isEmpty())
+                row.insert(columns.at(i), value.toString());
+        }
+        return row;
+    }
+    static QVariantList valuesOf(const ContactRow &row)
+    {
+        QVariantList values;
+        for (const QString &column : ContactColumns::all())
+            values << (row.value(column).isEmpty() ? QVariant() : QVariant(row.value(column)));
+        return values;
+    }
+
+    void readRows();
+    // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
+    bool stillAsRead(qint64 record);
+    void writeRow(qint64 record, const ContactRow &row);
+    qint64 insertRow(const ContactRow &row);
+    void save(const Item &item)
+    {
+        m_batch.begin();
+        m_state.save(item);
+        m_batch.done();
+    }
+    void forget(const QString &href)
+    {
+        m_items.remove(href);
+        m_batch.begin();
+        m_state.remove(href);
+        m_batch.done();
+    }
+    void note(const QString &text) { m_summary.notes << text; }
+    void progress()
+    {
+        if (m_progress && m_progressClock.elapsed() >= 250) {
+            m_progress(QStringLiteral("%1 up, %2 down").arg(m_summary.sent).arg(m_summary.received));
+            m_progressClock.restart();
+        }
+    }
+
+    struct Merge {
+        ContactRow row;
+        QStringList conflicts;
+    };
+    Merge merge(const ContactRow &base, const ContactRow &server, const ContactRow &ours) const;
+
+    void serverChanged(const QString &href, const CardDavBook::Card &card);
+    void serverRemoved(const QString &href);
+    void recreateHere(Item item, const CardDavBook::Card &card, const CardAdapter::Reading &reading, const QString &why);
+    // Sends our row over the card: merges with the server's changes first, and again after a 412.
+    void push(Item item, ServerSide server);
+    void deleteThere(const Item &item);
+    void uploadNew(const QList<qint64> &records);
+
+    SqliteConnection &m_connection;
+    CardDavBook &m_book;
+    SyncState &m_state;
+    Summary &m_summary;
+    QString m_today;
+    const std::function<void(const QString &)> &m_progress;
+    QElapsedTimer m_progressClock;
+    Batch m_batch;
+    std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
+
+    QHash<QString, Item> m_items;
+    QHash<qint64, QString> m_hrefOf;
+    QHash<qint64, Local> m_rows;
+    QSet<qint64> m_done;
+    // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
+    QHash<QByteArray, QList<qint64>> m_twins;
+    bool m_deferred = false;
+};
+
+void SyncRun::readRows()
+{
+    m_select->start();
+    while (m_select->step()) {
+        const ContactRow row = rowFrom(*m_select);
+        m_rows.insert(m_select->int64(0), Local{row, SyncState::digest(row)});
+    }
+}
+
+bool SyncRun::stillAsRead(qint64 record)
+{
+    m_batch.begin();
+    m_selectOne->start({record});
+    const bool present = m_selectOne->step();
+    const bool same = present && m_rows.contains(record) && SyncState::digest(rowFrom(*m_selectOne)) == m_rows[record].digest;
+    m_selectOne->start({qint64(-1)});
+    if (!same)
+        m_deferred = true;
+    return same;
+}
+
+void SyncRun::writeRow(qint64 record, const ContactRow &row)
+{
+    m_batch.begin();
+    QVariantList values = valuesOf(row);
+    values << record;
+    m_update->execute(values);
+    m_rows[record] = Local{row, SyncState::digest(row)};
+    m_batch.done();
+}
+
+qint64 SyncRun::insertRow(const ContactRow &row)
+{
+    m_batch.begin();
+    m_insert->execute(valuesOf(row));
+    const qint64 record = m_connection.lastInsertId();
+    m_rows.insert(record, Local{row, SyncState::digest(row)});
+    m_done.insert(record);
+    m_batch.done();
+    return record;
+}
+
+SyncRun::Merge SyncRun::merge(const ContactRow &base, const ContactRow &server, const ContactRow &ours) const
+{
+    const ContactRow comparable = CardAdapter::normalized(ours);
+    Merge merged{server, {}};
+    QStringList kept;
+    for (const QString &column : ContactColumns::all()) {
+        const bool oursChanged = comparable.value(column) != base.value(column);
+        const bool serverChanged = server.value(column) != base.value(column);
+        if (oursChanged && !serverChanged) {
+            merged.row.insert(column, ours.value(column));
+        } else if (oursChanged && comparable.value(column) != server.value(column) && !ours.value(column).isEmpty()) {
+            merged.conflicts << column;
+            kept << column + QStringLiteral(": ") + ours.value(column);
+        } else if (oursChanged && comparable.value(column) != server.value(column)) {
+            merged.conflicts << column;
+            kept << column + QStringLiteral(": (empty)");
+        }
+    }
+    if (!kept.isEmpty()) {
+        QString notes = merged.row.value(QStringLiteral("Notes"));
+        if (!notes.isEmpty())
+            notes += QLatin1Char('\n');
+        notes += QStringLiteral("--- sync conflict %1: the server's value was kept; here it was ---\n").arg(m_today)
+            + kept.join(QLatin1Char('\n'));
+        merged.row.insert(QStringLiteral("Notes"), notes);
+    }
+    return merged;
+}
+
+void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const CardAdapter::Reading &reading, const QString &why)
+{
+    item.record = insertRow(*reading.row);
+    m_hrefOf.insert(*item.record, item.href);
+    item.etag = card.etag;
+    item.card = card.text;
+    item.digest = SyncState::digest(*reading.row);
+    save(item);
+    ++m_summary.received;
+    note(QStringLiteral("kept %1: %2").arg(ContactColumns::displayName(*reading.row), why));
+}
+
+void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
+{
+    const CardAdapter::Reading reading = CardAdapter::toRow(card.text);
+    Item item = m_items.value(href, Item{href, std::nullopt, {}, {}, {}, {}});
+    if (!item.record) {
+        if (!reading.row) {
+            item.etag = card.etag;
+            item.card = card.text;
+            save(item);
+            note(QStringLiteral("left on the server, as this program cannot read it: %1 (%2)").arg(href, reading.problem));
+            return;
+        }
+        QList<qint64> &twins = m_twins[SyncState::digest(*reading.row)];
+        if (!twins.isEmpty()) {
+            const qint64 record = twins.takeFirst();
+            m_done.insert(record);
+            m_hrefOf.insert(record, href);
+            save(Item{href, record, card.etag, {}, card.text, m_rows[record].digest});
+            return;
+        }
+        const qint64 record = insertRow(*reading.row);
+        m_hrefOf.insert(record, href);
+        save(Item{href, record, card.etag, {}, card.text, SyncState::digest(*reading.row)});
+        ++m_summary.received;
+        progress();
+        return;
+    }
+    const qint64 record = *item.record;
+    m_done.insert(record);
+    if (!m_rows.contains(record)) {
+        if (item.pending() || !reading.row) {
+            deleteThere(item);
+        } else {
+            recreateHere(item, card, reading, QStringLiteral("deleted here, changed on the server"));
+        }
+        return;
+    }
+    if (!item.pending() && card.text == item.card) {
+        item.etag = card.etag;
+        save(item);
+        return;
+    }
+    if (!reading.row) {
+        note(QStringLiteral("%1 changed on the server into a card this program cannot read (%2); the person here was left "
+                            "as they were")
+                 .arg(href, reading.problem));
+        return;
+    }
+    if (!item.pending() && m_rows[record].digest == item.digest) {
+        if (!stillAsRead(record))
+            return;
+        writeRow(record, *reading.row);
+        item.etag = card.etag;
+        item.card = card.text;
+        item.digest = m_rows[record].digest;
+        save(item);
+        ++m_summary.received;
+        progress();
+        return;
+    }
+    ++m_summary.received;
+    push(item, ServerSide{ServerSide::Present, card});
+}
+
+void SyncRun::serverRemoved(const QString &href)
+{
+    if (!m_items.contains(href))
+        return;
+    Item item = m_items.value(href);
+    if (!item.record || !m_rows.contains(*item.record)) {
+        forget(href);
+        return;
+    }
+    const qint64 record = *item.record;
+    m_done.insert(record);
+    if (item.pending()) {
+        // Never confirmed as sent and gone now: this person goes up again as new next time.
+        forget(href);
+        return;
+    }
+    if (m_rows[record].digest == item.digest) {
+        if (!stillAsRead(record))
+            return;
+        m_batch.begin();
+        m_delete->execute({record});
+        m_state.remove(href);
+        m_batch.done();
+        ++m_summary.deletedHere;
+        m_rows.remove(record);
+        return;
+    }
+    note(QStringLiteral("kept %1: deleted on the server, changed here; sent again")
+             .arg(ContactColumns::displayName(m_rows[record].row)));
+    push(item, ServerSide{ServerSide::Gone, {}});
+}
+
+void SyncRun::push(Item item, ServerSide server)
+{
+    const qint64 record = *item.record;
+    const ContactRow ours = m_rows[record].row;
+    const ContactRow base = CardAdapter::toRow(item.card).row.value_or(ContactRow());
+    bool conflicted = false;
+    for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
+        ContactRow toSend = ours;
+        QByteArray onto = item.card;
+        QByteArray ifMatch = item.etag;
+        if (server.kind == ServerSide::Gone) {
+            ifMatch.clear();
+            if (onto.isEmpty())
+                onto = CardAdapter::newCard(ContactRow(), item.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : item.uid);
+        } else if (server.kind == ServerSide::Present) {
+            const CardAdapter::Reading reading = CardAdapter::toRow(server.card.text);
+            if (!reading.row) {
+                note(QStringLiteral("%1 changed on the server into a card this program cannot read (%2); the person here "
+                                    "was left as they were")
+                         .arg(m_book.urlOf(item.href).toDisplayString(), reading.problem));
+                return;
+            }
+            const Merge merged = merge(base, *reading.row, ours);
+            toSend = merged.row;
+            onto = server.card.text;
+            ifMatch = server.card.etag;
+            conflicted = !merged.conflicts.isEmpty();
+            if (conflicted)
+                note(QStringLiteral("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
+                         .arg(ContactColumns::displayName(toSend), merged.conflicts.join(QStringLiteral(", "))));
+            if (SyncState::digest(toSend) != m_rows[record].digest) {
+                if (!stillAsRead(record))
+                    return;
+                writeRow(record, toSend);
+            }
+        }
+        const QByteArray text = CardLines(onto).edited(CardAdapter::toRow(onto).row.value_or(ContactRow()), toSend);
+        if (server.kind != ServerSide::Gone && text == onto) {
+            item.card = onto;
+            item.etag = ifMatch;
+            item.digest = SyncState::digest(toSend);
+            save(item);
+            m_summary.conflicts += conflicted ? 1 : 0;
+            return;
+        }
+        const CardDavBook::Stored stored = m_book.put(item.href, text, ifMatch);
+        if (stored.status >= 200 && stored.status < 300) {
+            item.card = text;
+            item.etag = stored.etag;
+            item.digest = SyncState::digest(toSend);
+            save(item);
+            ++m_summary.sent;
+            m_summary.conflicts += conflicted ? 1 : 0;
+            progress();
+            return;
+        }
+        // 412 or 404: the card changed or went after we looked; look again and merge with what is there now.
+        if (conflicted)
+            m_summary.notes.removeLast();
+        const auto now = m_book.get(item.href);
+        server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
+    }
+    throw SyncError(QStringLiteral("The card of %1 at %2 kept changing while it was sent; run the sync again.")
+                        .arg(ContactColumns::displayName(ours), m_book.urlOf(item.href).toDisplayString()));
+}
+
+void SyncRun::deleteThere(const Item &item)
+{
+    const int status = m_book.remove(item.href, item.pending() ? QByteArray("*") : item.etag);
+    if (status == 412 && !item.pending()) {
+        const auto card = m_book.get(item.href);
+        const CardAdapter::Reading reading = card ? CardAdapter::toRow(card->text) : CardAdapter::Reading{};
+        if (card && reading.row) {
+            recreateHere(item, *card, reading, QStringLiteral("deleted here, changed on the server"));
+            return;
+        }
+    }
+    forget(item.href);
+    if (status >= 200 && status < 300)
+        ++m_summary.deletedThere;
+}
+
+void SyncRun::uploadNew(const QList<qint64> &records)
+{
+    QList<Item> fresh;
+    for (const qint64 record : records) {
+        if (!m_rows[record].row.contains(QStringLiteral("LastName")) && !m_rows[record].row.contains(QStringLiteral("FirstName"))) {
+            note(QStringLiteral("not sent: record %1 has no name, and a card needs one").arg(record));
+            continue;
+        }
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        fresh << Item{m_book.hrefFor(uid), record, {}, uid, {}, {}};
+    }
+    // Recorded before the first upload, so that a run cut short never sends the same person twice.
+    for (const Item &item : fresh)
+        save(item);
+    m_batch.commit();
+    for (Item item : fresh) {
+        const ContactRow &row = m_rows[*item.record].row;
+        const QByteArray text = CardAdapter::newCard(row, item.uid);
+        const CardDavBook::Stored stored = m_book.put(item.href, text, {});
+        if (stored.status >= 200 && stored.status < 300) {
+            item.card = text;
+            item.etag = stored.etag;
+            item.digest = m_rows[*item.record].digest;
+            save(item);
+            ++m_summary.sent;
+            progress();
+        } else {
+            const auto now = m_book.get(item.href);
+            push(item, now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}});
+        }
+    }
+}
+
+void SyncRun::run()
+{
+    m_progressClock.start();
+    m_items = m_state.items();
+    for (const Item &item : std::as_const(m_items))
+        if (item.record)
+            m_hrefOf.insert(*item.record, item.href);
+    readRows();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (!m_hrefOf.contains(it.key()))
+            m_twins[SyncState::digest(CardAdapter::normalized(it.value().row))] << it.key();
+
+    try {
+        const CardDavBook::Changes changes = m_book.changesSince(m_state.syncToken());
+        QList<QString> wanted;
+        for (auto it = changes.etags.cbegin(); it != changes.etags.cend(); ++it)
+            if (!m_items.contains(it.key()) || m_items[it.key()].etag != it.value() || m_items[it.key()].pending())
+                wanted << it.key();
+        std::sort(wanted.begin(), wanted.end());
+        QList<QString> removed = changes.removed;
+        if (changes.complete)
+            for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+                if (!changes.etags.contains(it.key()) && !it.value().pending())
+                    removed << it.key();
+        constexpr qsizetype Chunk = 1000;
+        for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
+            const QList<QString> chunk = wanted.mid(start, Chunk);
+            const QHash<QString, CardDavBook::Card> cards = m_book.fetch(chunk);
+            for (const QString &href : chunk) {
+                if (cards.contains(href))
+                    serverChanged(href, cards[href]);
+                else
+                    serverRemoved(href);
+            }
+        }
+        for (const QString &href : std::as_const(removed))
+            serverRemoved(href);
+        if (!m_deferred) {
+            m_batch.begin();
+            m_state.setCollection(m_book.url().toString(QUrl::FullyEncoded), changes.syncToken);
+            m_batch.commit();
+        }
+
+        QList<qint64> fresh;
+        QList<qint64> records = m_rows.keys();
+        std::sort(records.begin(), records.end());
+        for (const qint64 record : records) {
+            if (m_done.contains(record))
+                continue;
+            if (!m_hrefOf.contains(record)) {
+                fresh << record;
+                continue;
+            }
+            const Item item = m_items.value(m_hrefOf[record]);
+            if (item.pending())
+                fresh << record;
+            else if (m_rows[record].digest != item.digest)
+                push(item, ServerSide{});
+        }
+        for (const Item &item : m_items.values())
+            if (item.record && !m_rows.contains(*item.record) && !m_done.contains(*item.record))
+                deleteThere(item);
+        // A person recorded as sent but not confirmed is sent again under the same name of card.
+        for (const qint64 record : std::as_const(fresh)) {
+            if (m_hrefOf.contains(record)) {
+                Item item = m_items.value(m_hrefOf[record]);
+                const auto now = m_book.get(item.href);
+                if (now) {
+                    push(item, ServerSide{ServerSide::Present, *now});
+                    m_done.insert(record);
+                } else {
+                    forget(item.href);
+                    m_hrefOf.remove(record);
+                }
+            }
+        }
+        QList<qint64> unsent;
+        for (const qint64 record : std::as_const(fresh))
+            if (!m_done.contains(record))
+                unsent << record;
+        uploadNew(unsent);
+        m_batch.commit();
+    } catch (const SyncError &) {
+        // What the server has accepted so far is true; keep it, so the next run goes on from there.
+        m_batch.commit();
+        throw;
+    }
+}
+
+}
+
+QString SyncEngine::Summary::line() const
+{
+    return QStringLiteral("%1 sent, %2 received, %3 deleted here, %4 deleted there, %5 conflicts")
+        .arg(sent)
+        .arg(received)
+        .arg(deletedHere)
+        .arg(deletedThere)
+        .arg(conflicts);
+}
+
+SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)
+    : m_file(std::move(file))
+    , m_url(std::move(url))
+    , m_client(client)
+    , m_today(QDate::currentDate().toString(Qt::ISODate))
+{
+}
+
+SyncEngine::Summary SyncEngine::run()
+{
+    if (const auto why = DavClient::refusal(m_url))
+        throw SyncError(*why + QLatin1Char('.'));
+    // Two syncs of one file at once would each send what the other is about to record.
+    QLockFile lock(m_file + QStringLiteral(".sync-lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            throw SyncError(QStringLiteral("Another sync of %1 is running; try again when it has finished.").arg(m_file));
+        throw SyncError(QStringLiteral("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
+    }
+    auto connection = DBEngine::OpenDatabase(m_file);
+    if (connection->isReadOnly())
+        throw SyncError(QStringLiteral("%1 cannot be written; nothing was synced.").arg(m_file));
+    SyncState state(*connection);
+
+    QUrl collection = m_url;
+    const QString asGiven = CardDavBook(m_client, m_url).url().toString(QUrl::FullyEncoded);
+    if (state.collection().isEmpty() || state.collection() != asGiven)
+        collection = CardDavBook::discover(m_client, m_url);
+    CardDavBook book(m_client, collection);
+    const QString url = book.url().toString(QUrl::FullyEncoded);
+    if (!state.collection().isEmpty() && state.collection() != url)
+        throw SyncError(QStringLiteral("%1 is kept the same as the address book %2, not %3; nothing was synced.")
+                            .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
+    if (state.collection().isEmpty()) {
+        connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        state.create();
+        state.setCollection(url, QString());
+        connection->execute(QStringLiteral("COMMIT"));
+    }
+
+    Summary summary;
+    SyncRun(*connection, book, state, summary, m_today, m_progress).run();
+    return summary;
+}
