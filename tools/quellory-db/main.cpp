@@ -2,6 +2,7 @@
 #include "csvtable.h"
 #include "phonefile.h"
 #include "samplepeople.h"
+#include "synccommand.h"
 #include "vcard.h"
 
 #include "data/sqliteconnection.h"
@@ -20,6 +21,7 @@ int usage(QTextStream &err)
     err << "usage: quellory-db create FILE [--sample N]\n"
            "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
            "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv]\n"
+           "       quellory-db sync --url URL --user NAME [phone.mdb]\n"
            "  create makes an empty address book, or one with N made-up people.\n"
            "  import adds the people of a vCard or CSV file; export writes everyone to one.\n"
            "  The address book is the phone.mdb beside the program unless another is named.\n";
@@ -149,6 +151,8 @@ int main(int argc, char *argv[])
             return importFile(arguments, out, err);
         if (command == QLatin1String("export"))
             return exportFile(arguments, out, err);
+        if (command == QLatin1String("sync"))
+            return SyncCommand::run(arguments, out, err);
     } catch (const StoreError &error) {
         err << "quellory-db: " << error.text() << "\n";
         return 1;

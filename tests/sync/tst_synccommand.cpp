@@ -1,0 +1,114 @@
+#include "radicaleserver.h"
+
+#include "common/fixture.h"
+
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// quellory-db sync as a user runs it: arguments, the password's way in, the exit status and what it says.
+class TestSyncCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void run_data();
+    void run();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<RadicaleServer> m_server;
+    QUrl m_book;
+};
+
+void TestSyncCommand::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<RadicaleServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_book = m_server->makeAddressBook(QStringLiteral("contacts"));
+    QVERIFY(m_book.isValid());
+}
+
+void TestSyncCommand::cleanup()
+{
+    m_server.reset();
+    m_folder.reset();
+}
+
+void TestSyncCommand::run_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("holdLock");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<int>("cardsAfter");
+
+    QTest::newRow("sync sends and prints the summary") << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << false << 0
+                                                       << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n")
+                                                       << QString() << 1;
+    QTest::newRow("wrong password fails, names the URL, never shows the password")
+        << QStringLiteral("BOOK") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
+        << QStringLiteral("refused the login (401)") << 0;
+    QTest::newRow("no password and no terminal fails") << QStringLiteral("BOOK") << QString() << false << 1 << QString()
+                                                       << QStringLiteral("set QUELLORY_DAV_PASSWORD") << 0;
+    QTest::newRow("plain http to another machine is refused before any request")
+        << QStringLiteral("http://192.0.2.1/dav/") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
+        << QStringLiteral("plain http to another machine; use https") << 0;
+    QTest::newRow("a second sync of the same file waits for none and fails")
+        << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << true << 1 << QString()
+        << QStringLiteral("Another sync of") << 0;
+    QTest::newRow("server down fails with the URL") << QStringLiteral("http://127.0.0.1:1/alice/contacts/")
+                                                    << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
+                                                    << QStringLiteral("Cannot reach http://127.0.0.1:1/alice/contacts/") << 0;
+}
+
+void TestSyncCommand::run()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, password);
+    QFETCH(bool, holdLock);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(int, cardsAfter);
+
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
+    QLockFile lock(file + QStringLiteral(".sync-lock"));
+    if (holdLock)
+        QVERIFY(lock.tryLock(0));
+    if (url == QLatin1String("BOOK"))
+        url = m_book.toString();
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
+    if (!password.isEmpty())
+        environment.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), password);
+    tool.setProcessEnvironment(environment);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.start(QStringLiteral(QUELLORY_DB_TOOL),
+               {QStringLiteral("sync"), QStringLiteral("--url"), url, QStringLiteral("--user"), QLatin1String(RadicaleServer::User), file});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), status);
+    QCOMPARE(out, output);
+    QVERIFY2(errors.isEmpty() ? err.isEmpty() : err.contains(errors), qPrintable(err));
+    // Every failure that concerns the server names it.
+    if (status != 0 && !holdLock)
+        QVERIFY2(err.contains(url), qPrintable(err));
+    if (!password.isEmpty())
+        QVERIFY(!err.contains(password) && !out.contains(password));
+    QCOMPARE(m_server->cards(m_book).size(), cardsAfter);
+}
+
+QTEST_GUILESS_MAIN(TestSyncCommand)
+#include "tst_synccommand.moc"
