@@ -1,0 +1,197 @@
+#include "radicaleserver.h"
+
+#include "cardadapter.h"
+#include "cardlines.h"
+#include "common/fixture.h"
+#include "data/sqliteconnection.h"
+#include "data/sqlitestatement.h"
+#include "davclient.h"
+#include "syncengine.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Two address book files and the server, random edits on all three, syncs in random order, then a final round:
+// all three hold the same people, and the last value typed into any field is still there, as the field or in Notes.
+class TestRandomSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void session_data();
+    void session();
+
+private:
+    struct Side {
+        QString file;
+    };
+    void sync(const QString &file);
+    // Everyone as sorted text, from a file or from the server's cards.
+    static QStringList people(const QList<ContactRow> &rows);
+    static QList<ContactRow> rowsOf(const QString &file);
+    QList<ContactRow> rowsOnServer();
+
+    std::unique_ptr<RadicaleServer> m_server;
+    QUrl m_book;
+};
+
+void TestRandomSync::sync(const QString &file)
+{
+    DavClient client(m_book, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    SyncEngine engine(file, m_book, client);
+    engine.setToday(QStringLiteral("2026-01-02"));
+    engine.run();
+}
+
+QList<ContactRow> TestRandomSync::rowsOf(const QString &file)
+{
+    QList<ContactRow> rows;
+    for (const QVariantMap &values : Fixture::rows(file)) {
+        ContactRow row;
+        for (const QString &column : ContactColumns::all())
+            if (!values.value(column).toString().isEmpty())
+                row.insert(column, values.value(column).toString());
+        rows << row;
+    }
+    return rows;
+}
+
+QList<ContactRow> TestRandomSync::rowsOnServer()
+{
+    QList<ContactRow> rows;
+    for (const QByteArray &card : m_server->cards(m_book))
+        rows << CardAdapter::toRow(card).row.value_or(ContactRow{{QStringLiteral("Notes"), QStringLiteral("unreadable")}});
+    return rows;
+}
+
+QStringList TestRandomSync::people(const QList<ContactRow> &rows)
+{
+    QStringList all;
+    for (const ContactRow &row : rows) {
+        QStringList values;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            values << it.key() + QLatin1Char('=') + it.value();
+        all << values.join(QLatin1Char('|'));
+    }
+    all.sort();
+    return all;
+}
+
+void TestRandomSync::session_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+}
+
+void TestRandomSync::session()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    QTemporaryDir folderA, folderB;
+    m_server = std::make_unique<RadicaleServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_book = m_server->makeAddressBook(QStringLiteral("contacts"));
+
+    QList<Fixture::Person> start;
+    for (int i = 0; i < 12; ++i)
+        start.append({QStringLiteral("P%1").arg(i), QStringLiteral("Start")});
+    const QString a = Fixture::createPhoneFile(folderA.path(), start);
+    const QString b = Fixture::createPhoneFile(folderB.path(), {});
+    sync(a);
+    sync(b);
+
+    const QStringList fields{QStringLiteral("HomePhone"), QStringLiteral("WorkCity"), QStringLiteral("HomeAddress"),
+                             QStringLiteral("Notes"), QStringLiteral("WorkPostalCode")};
+    // The last value typed into each person's field, anywhere: it must survive.
+    QMap<std::pair<QString, QString>, QString> lastTyped;
+    int nextPerson = 12;
+    int token = 0;
+    const auto value = [&]() {
+        ++token;
+        switch (random.bounded(3)) {
+        case 0: return QStringLiteral("t%1").arg(token);
+        case 1: return QStringLiteral("t%1; ü, ñ").arg(token);
+        default: return QStringLiteral("t%1\nsecond line").arg(token);
+        }
+    };
+
+    for (int step = 0; step < 40; ++step) {
+        const int where = random.bounded(3);
+        const int what = random.bounded(10);
+        if (where < 2) {
+            const QString file = where == 0 ? a : b;
+            SqliteConnection connection(file);
+            const QList<ContactRow> rows = rowsOf(file);
+            if (what < 6 && !rows.isEmpty()) {
+                const QString name = rows.at(random.bounded(int(rows.size()))).value(QStringLiteral("LastName"));
+                const QString field = fields.at(random.bounded(int(fields.size())));
+                const QString typed = value();
+                SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(field))
+                    .execute({typed, name});
+                lastTyped[{name, field}] = typed;
+            } else if (what < 8) {
+                const QString name = QStringLiteral("P%1").arg(nextPerson++);
+                SqliteStatement(connection, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES (?, ?)"))
+                    .execute({name, QStringLiteral("New")});
+            } else if (!rows.isEmpty()) {
+                const QString name = rows.at(random.bounded(int(rows.size()))).value(QStringLiteral("LastName"));
+                SqliteStatement(connection, QStringLiteral("DELETE FROM PhoneList WHERE LastName = ?")).execute({name});
+            }
+        } else {
+            const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+            const QStringList hrefs = cards.keys();
+            if (what < 6 && !hrefs.isEmpty()) {
+                const QString href = hrefs.at(random.bounded(int(hrefs.size())));
+                const QUrl url = m_server->root().resolved(QUrl(href));
+                const RadicaleServer::Answer current = m_server->request("GET", url);
+                const ContactRow before = CardAdapter::toRow(current.body).row.value_or(ContactRow());
+                ContactRow after = before;
+                const QString field = fields.at(random.bounded(int(fields.size())));
+                const QString typed = value();
+                after.insert(field, typed);
+                const QByteArray text = CardLines(current.body).edited(before, after);
+                QCOMPARE(m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
+                lastTyped[{before.value(QStringLiteral("LastName")), field}] = typed;
+            } else if (what < 8) {
+                const QString name = QStringLiteral("P%1").arg(nextPerson++);
+                const QByteArray card = CardAdapter::newCard({{QStringLiteral("LastName"), name}, {QStringLiteral("FirstName"), QStringLiteral("Server")}},
+                                                             name);
+                QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(name + QStringLiteral(".vcf"))), card, "text/vcard").status, 201);
+            } else if (!hrefs.isEmpty()) {
+                const QString href = hrefs.at(random.bounded(int(hrefs.size())));
+                QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
+            }
+        }
+        if (random.bounded(3) == 0)
+            sync(random.bounded(2) == 0 ? a : b);
+    }
+    sync(a);
+    sync(b);
+    sync(a);
+
+    const QStringList onServer = people(rowsOnServer());
+    QCOMPARE(people(rowsOf(a)), onServer);
+    QCOMPARE(people(rowsOf(b)), onServer);
+    const QList<ContactRow> finalRows = rowsOf(a);
+    for (auto it = lastTyped.cbegin(); it != lastTyped.cend(); ++it) {
+        const QString &name = it.key().first;
+        QList<ContactRow> named;
+        for (const ContactRow &row : finalRows)
+            if (row.value(QStringLiteral("LastName")) == name)
+                named << row;
+        // A person deleted after the last edit reached every side is rightly gone.
+        bool found = named.isEmpty();
+        for (const ContactRow &row : named)
+            found = found || row.value(it.key().second) == it.value() || row.value(QStringLiteral("Notes")).contains(it.value());
+        QVERIFY2(found, qPrintable(QStringLiteral("%1's %2 \"%3\" is lost").arg(name, it.key().second, it.value())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRandomSync)
+#include "tst_randomsync.moc"
