@@ -37,6 +37,11 @@ QByteArray xmlBody(const QString &root, const QStringList &props, const XmlPart 
     return body;
 }
 
+bool isServerRoot(const QUrl &url)
+{
+    return url.path().isEmpty() || url.path() == QLatin1String("/");
+}
+
 QUrl asCollection(QUrl url)
 {
     QString path = url.path();
@@ -93,7 +98,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
     for (int step = 0; step < 8 && !next.isEmpty(); ++step) {
         const QUrl url = next.takeFirst();
         const DavResponse response = client.propfind(url, 0, ask);
-        if (response.status == 0 || response.status == 401)
+        if (response.status == 0 || response.status == 401 || (response.status == 404 && step == 0 && !isServerRoot(start)))
             failOn(response, url);
         QList<QUrl> found;
         if (response.status == 207) {
@@ -127,7 +132,8 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
             }
         }
         next = found + next;
-        if (next.isEmpty() && !triedWellKnown) {
+        // Only a bare server address is looked up at the well-known place; a path that leads nowhere is an error.
+        if (next.isEmpty() && !triedWellKnown && isServerRoot(start)) {
             triedWellKnown = true;
             next << start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
         }

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -70,6 +71,8 @@ bool RadicaleServer::start()
     // Only the file written here: no settings from the machine or the user's home.
     environment.insert(QStringLiteral("RADICALE_CONFIG"), config);
     m_process->setProcessEnvironment(environment);
+    // A test that dies on the way must not leave its server running.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(QStringLiteral("radicale"), {QStringLiteral("--config"), config});
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("radicale did not start: %1").arg(m_process->errorString());

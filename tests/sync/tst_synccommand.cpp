@@ -50,24 +50,34 @@ void TestSyncCommand::run_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("errors");
     QTest::addColumn<int>("cardsAfter");
+    QTest::addColumn<bool>("secondBook");
 
     QTest::newRow("sync sends and prints the summary") << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << false << 0
                                                        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n")
-                                                       << QString() << 1;
+                                                       << QString() << 1 << false;
     QTest::newRow("wrong password fails, names the URL, never shows the password")
         << QStringLiteral("BOOK") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
-        << QStringLiteral("refused the login (401)") << 0;
+        << QStringLiteral("refused the login (401)") << 0 << false;
     QTest::newRow("no password and no terminal fails") << QStringLiteral("BOOK") << QString() << false << 1 << QString()
-                                                       << QStringLiteral("set QUELLORY_DAV_PASSWORD") << 0;
+                                                       << QStringLiteral("set QUELLORY_DAV_PASSWORD") << 0 << false;
     QTest::newRow("plain http to another machine is refused before any request")
         << QStringLiteral("http://192.0.2.1/dav/") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
-        << QStringLiteral("plain http to another machine; use https") << 0;
+        << QStringLiteral("plain http to another machine; use https") << 0 << false;
     QTest::newRow("a second sync of the same file waits for none and fails")
         << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << true << 1 << QString()
-        << QStringLiteral("Another sync of") << 0;
+        << QStringLiteral("Another sync of") << 0 << false;
     QTest::newRow("server down fails with the URL") << QStringLiteral("http://127.0.0.1:1/alice/contacts/")
                                                     << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
-                                                    << QStringLiteral("Cannot reach http://127.0.0.1:1/alice/contacts/") << 0;
+                                                    << QStringLiteral("Cannot reach http://127.0.0.1:1/alice/contacts/") << 0 << false;
+    QTest::newRow("a path with no address book fails and finds no other")
+        << QStringLiteral("ROOTalice/nothing/") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
+        << QStringLiteral("There is no address book at") << 0 << false;
+    QTest::newRow("several address books at the server are listed, none is synced")
+        << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
+        << QStringLiteral("There are 2 address books at") << 0 << true;
+    QTest::newRow("the one address book is found from the server root")
+        << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 0
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n") << QString() << 1 << false;
 }
 
 void TestSyncCommand::run()
@@ -79,6 +89,9 @@ void TestSyncCommand::run()
     QFETCH(QString, output);
     QFETCH(QString, errors);
     QFETCH(int, cardsAfter);
+    QFETCH(bool, secondBook);
+    if (secondBook)
+        QVERIFY(m_server->makeAddressBook(QStringLiteral("work")).isValid());
 
     const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
     QLockFile lock(file + QStringLiteral(".sync-lock"));
@@ -86,6 +99,8 @@ void TestSyncCommand::run()
         QVERIFY(lock.tryLock(0));
     if (url == QLatin1String("BOOK"))
         url = m_book.toString();
+    if (url.startsWith(QLatin1String("ROOT")))
+        url = m_server->root().toString() + url.mid(4);
 
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
