@@ -182,19 +182,23 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
                                                                                  QStringLiteral("1"));
                                                         }));
     };
-    DavResponse response = report(syncToken);
+    QString asked = syncToken;
+    DavResponse response = report(asked);
     // A token the server has forgotten, or no support for the report at all: start again from a full listing.
     const auto refused = [](const DavResponse &answer) {
         return answer.status == 400 || answer.status == 403 || answer.status == 405 || answer.status == 409
             || answer.status == 412 || answer.status == 415 || answer.status == 501;
     };
-    if (refused(response) && !syncToken.isEmpty())
-        response = report(QString());
+    if (refused(response) && !asked.isEmpty()) {
+        asked.clear();
+        response = report(asked);
+    }
     if (refused(response))
         return listAll();
     const Multistatus answer = multistatusOf(response, m_collection);
     Changes changes;
-    changes.complete = syncToken.isEmpty() || answer.syncToken.isEmpty();
+    // Without a token the report lists every card, so that a card not listed is gone.
+    changes.complete = asked.isEmpty();
     changes.syncToken = answer.syncToken;
     for (const DavResource &resource : answer.resources) {
         const auto href = memberHref(resource.href);

@@ -54,12 +54,13 @@ bool RadicaleServer::start()
                                                "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
                                                "delay = 0\n"
                                                "[rights]\ntype = owner_only\n"
-                                               "[storage]\nfilesystem_folder = %3\n"
                                                "[web]\ntype = none\n"
-                                               "[logging]\nlevel = warning\n")
+                                               "[logging]\nlevel = warning\n"
+                                               "[storage]\nfilesystem_folder = %3\n")
                                     .arg(m_port)
                                     .arg(users, m_folder.filePath(QStringLiteral("collections")))
-                                    .toUtf8();
+                                    .toUtf8()
+        + (m_maxSyncTokenAge > 0 ? "max_sync_token_age = " + QByteArray::number(m_maxSyncTokenAge) + '\n' : QByteArray());
     if (!writeFile(users, QByteArray(User) + ':' + Password + '\n') || !writeFile(config, settings)) {
         m_error = QStringLiteral("cannot write the server's settings");
         return false;

@@ -19,6 +19,8 @@ public:
     RadicaleServer();
     ~RadicaleServer();
 
+    // How long the server remembers deleted cards for its sync tokens; its own default unless set before start().
+    void setMaxSyncTokenAge(int seconds) { m_maxSyncTokenAge = seconds; }
     // Starts the server and waits until it answers; false, with the reason in error(), when it does not.
     bool start();
     // SIGKILL, as a server that falls over between two requests.
@@ -45,5 +47,6 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    int m_maxSyncTokenAge = 0;
     QString m_error;
 };

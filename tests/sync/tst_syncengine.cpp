@@ -58,6 +58,7 @@ private slots:
     void wrongPassword();
     void serverStoppedMidSync();
     void roundTripOfAThousand();
+    void forgottenSyncToken();
 
 private:
     SyncEngine::Summary sync(const QString &file, const QUrl &url, const QString &password = QLatin1String(RadicaleServer::Password),
@@ -350,6 +351,32 @@ void TestSyncEngine::roundTripOfAThousand()
     const QStringList expected = people(first);
     QCOMPARE(expected.size(), 1000);
     QCOMPARE(people(second), expected);
+}
+
+// A server may forget old tokens; the run then lists every card, and a card missing from the list was deleted.
+void TestSyncEngine::forgottenSyncToken()
+{
+    // This server forgets deleted cards after a second, so the full list is all that tells of the delete.
+    m_server->stop();
+    m_server->setMaxSyncTokenAge(1);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    putThere(QStringLiteral("kurt.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:kurt\r\nN:G\u00f6del;Kurt;;;\r\nFN:Kurt G\u00f6del\r\nEND:VCARD\r\n");
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QCOMPARE(sync(file, m_book).received, 2);
+    QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(QStringLiteral("kurt.vcf")))).status, 200);
+    QTest::qWait(2100);
+    // The server sweeps what it has forgotten when a card is written.
+    putThere(QStringLiteral("grace.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:grace\r\nN:Hopper;Grace;;;\r\nFN:Grace Hopper\r\nEND:VCARD\r\n");
+    {
+        SqliteConnection connection(file);
+        SqliteStatement(connection, QStringLiteral("UPDATE CardDavCollection SET SyncToken = ?"))
+            .execute({QStringLiteral("http://example.org/sync/a-token-it-never-gave")});
+    }
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 1 received, 1 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(Fixture::rows(file).size(), 2);
+    QCOMPARE(Fixture::rows(file).first().value(QStringLiteral("LastName")).toString(), QStringLiteral("Lovelace"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncEngine)
