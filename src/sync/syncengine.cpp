@@ -622,7 +622,8 @@ SyncEngine::Summary SyncEngine::run()
 
     QUrl collection = m_url;
     const QString asGiven = CardDavBook(m_client, m_url).url().toString(QUrl::FullyEncoded);
-    if (state.collection().isEmpty() || state.collection() != asGiven)
+    const bool search = state.collection().isEmpty() || state.collection() != asGiven;
+    if (search)
         collection = CardDavBook::discover(m_client, m_url);
     CardDavBook book(m_client, collection);
     const QString url = book.url().toString(QUrl::FullyEncoded);
@@ -637,6 +638,8 @@ SyncEngine::Summary SyncEngine::run()
     }
 
     Summary summary;
+    if (search && url != asGiven)
+        summary.notes << QStringLiteral("address book %1; give it as --url to skip the search next time").arg(DavClient::shown(book.url()));
     SyncRun(*connection, book, state, summary, m_today, m_progress).run();
     return summary;
 }

@@ -77,7 +77,9 @@ void TestSyncCommand::run_data()
         << QStringLiteral("There are 2 address books at") << 0 << true;
     QTest::newRow("the one address book is found from the server root")
         << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 0
-        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n") << QString() << 1 << false;
+        << QStringLiteral("  address book ROOTalice/contacts/; give it as --url to skip the search next time\n"
+                          "1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n")
+        << QString() << 1 << false;
 }
 
 void TestSyncCommand::run()
@@ -115,7 +117,7 @@ void TestSyncCommand::run()
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     const QString err = QString::fromUtf8(tool.readAllStandardError());
     QCOMPARE(tool.exitCode(), status);
-    QCOMPARE(out, output);
+    QCOMPARE(out, QString(output).replace(QLatin1String("ROOT"), m_server->root().toString()));
     QVERIFY2(errors.isEmpty() ? err.isEmpty() : err.contains(errors), qPrintable(err));
     // Every failure that concerns the server names it.
     if (status != 0 && !holdLock)

@@ -68,6 +68,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
     QUrl m_book;
+    int m_lastRequests = 0;
 };
 
 void TestSyncEngine::init()
@@ -92,7 +93,9 @@ SyncEngine::Summary TestSyncEngine::sync(const QString &file, const QUrl &url, c
     client.setAfterRequest(std::move(afterRequest));
     SyncEngine engine(file, url, client);
     engine.setToday(QStringLiteral("2026-01-02"));
-    return engine.run();
+    const SyncEngine::Summary summary = engine.run();
+    m_lastRequests = client.requestCount();
+    return summary;
 }
 
 void TestSyncEngine::putThere(const QString &name, const QByteArray &card)
@@ -136,8 +139,9 @@ void TestSyncEngine::firstSync()
                 + row.value(QStringLiteral("Notes")).toString();
     seen.sort();
     QCOMPARE(seen, (QStringList{QStringLiteral("Gödel||Wien|two\nlines; a comma, too"), QStringLiteral("Lovelace|+44 2||")}));
-    // The same people on both sides: the next run has nothing to do.
+    // The same people on both sides: the next run has nothing to do, and asks the server one question.
     QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(m_lastRequests, 1);
 }
 
 void TestSyncEngine::changes_data()
