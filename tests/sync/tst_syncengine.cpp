@@ -59,6 +59,7 @@ private slots:
     void serverStoppedMidSync();
     void roundTripOfAThousand();
     void forgottenSyncToken();
+    void unreadableCardStaysThere();
 
 private:
     SyncEngine::Summary sync(const QString &file, const QUrl &url, const QString &password = QLatin1String(RadicaleServer::Password),
@@ -381,6 +382,27 @@ void TestSyncEngine::forgottenSyncToken()
     QCOMPARE(Fixture::rows(file).size(), 2);
     QCOMPARE(Fixture::rows(file).first().value(QStringLiteral("LastName")).toString(), QStringLiteral("Lovelace"));
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+}
+
+// A card with no name has no row to go to: it stays on the server as it is, named in the summary, never deleted.
+void TestSyncEngine::unreadableCardStaysThere()
+{
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    putThere(QStringLiteral("noname.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:noname\r\nFN:\r\nEMAIL:x@example.org\r\nEND:VCARD\r\n");
+    const QByteArray before = m_server->cards(m_book).value(m_book.path() + QStringLiteral("noname.vcf"));
+    QVERIFY(!before.isEmpty());
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    const SyncEngine::Summary first = sync(file, m_book);
+    QCOMPARE(first.line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(first.notes.size(), 1);
+    QVERIFY2(first.notes.first().contains(QLatin1String("noname.vcf")) && first.notes.first().contains(QLatin1String("no name")),
+             qPrintable(first.notes.first()));
+    QCOMPARE(Fixture::rows(file).size(), 1);
+    Fixture::execute(file, QStringLiteral("DELETE FROM PhoneList"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 1 deleted there, 0 conflicts"));
+    const QMap<QString, QByteArray> after = m_server->cards(m_book);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.value(m_book.path() + QStringLiteral("noname.vcf")), before);
 }
 
 QTEST_GUILESS_MAIN(TestSyncEngine)
