@@ -26,12 +26,13 @@ namespace {
 using Item = SyncState::Item;
 using Summary = SyncEngine::Summary;
 
-// Several saves share one commit, short enough that the window, waiting at most three seconds to save, never notices.
+// Saves between two requests share one commit, and a long run of them is cut short enough that the window, waiting
+// at most three seconds to save, never notices.
 constexpr int BatchOperations = 300;
 constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
 
-// A write transaction begun at the first change and committed every few hundred changes.
+// A write transaction begun at the first change and committed every few hundred changes or before a request.
 class Batch
 {
 public:
@@ -159,6 +160,13 @@ private:
         m_batch.done();
     }
     void note(const QString &text) { m_summary.notes << text; }
+    // The address book, for one request: what was saved before it is committed first, so that no transaction
+    // stays open while the network takes its time and the window can always save.
+    CardDavBook &book()
+    {
+        m_batch.commit();
+        return m_book;
+    }
     void progress()
     {
         if (m_progress && m_progressClock.elapsed() >= 250) {
@@ -424,7 +432,7 @@ void SyncRun::push(Item item, ServerSide server)
             m_summary.conflicts += conflicted ? 1 : 0;
             return;
         }
-        const CardDavBook::Stored stored = m_book.put(item.href, text, ifMatch);
+        const CardDavBook::Stored stored = book().put(item.href, text, ifMatch);
         if (stored.status >= 200 && stored.status < 300) {
             item.card = text;
             item.etag = stored.etag;
@@ -438,7 +446,7 @@ void SyncRun::push(Item item, ServerSide server)
         // 412 or 404: the card changed or went after we looked; look again and merge with what is there now.
         if (conflicted)
             m_summary.notes.removeLast();
-        const auto now = m_book.get(item.href);
+        const auto now = book().get(item.href);
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
     throw SyncError(QStringLiteral("The card of %1 at %2 kept changing while it was sent; run the sync again.")
@@ -447,9 +455,9 @@ void SyncRun::push(Item item, ServerSide server)
 
 void SyncRun::deleteThere(const Item &item)
 {
-    const int status = m_book.remove(item.href, item.pending() ? QByteArray("*") : item.etag);
+    const int status = book().remove(item.href, item.pending() ? QByteArray("*") : item.etag);
     if (status == 412 && !item.pending()) {
-        const auto card = m_book.get(item.href);
+        const auto card = book().get(item.href);
         const CardAdapter::Reading reading = card ? CardAdapter::toRow(card->text) : CardAdapter::Reading{};
         if (card && reading.row) {
             recreateHere(item, *card, reading, QStringLiteral("deleted here, changed on the server"));
@@ -479,7 +487,7 @@ void SyncRun::uploadNew(const QList<qint64> &records)
     for (Item item : fresh) {
         const ContactRow &row = m_rows[*item.record].row;
         const QByteArray text = CardAdapter::newCard(row, item.uid);
-        const CardDavBook::Stored stored = m_book.put(item.href, text, {});
+        const CardDavBook::Stored stored = book().put(item.href, text, {});
         if (stored.status >= 200 && stored.status < 300) {
             item.card = text;
             item.etag = stored.etag;
@@ -488,7 +496,7 @@ void SyncRun::uploadNew(const QList<qint64> &records)
             ++m_summary.sent;
             progress();
         } else {
-            const auto now = m_book.get(item.href);
+            const auto now = book().get(item.href);
             push(item, now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}});
         }
     }
@@ -507,7 +515,7 @@ void SyncRun::run()
             m_twins[SyncState::digest(CardAdapter::normalized(it.value().row))] << it.key();
 
     try {
-        const CardDavBook::Changes changes = m_book.changesSince(m_state.syncToken());
+        const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
         QList<QString> wanted;
         for (auto it = changes.etags.cbegin(); it != changes.etags.cend(); ++it)
             if (!m_items.contains(it.key()) || m_items[it.key()].etag != it.value() || m_items[it.key()].pending())
@@ -521,7 +529,7 @@ void SyncRun::run()
         constexpr qsizetype Chunk = 1000;
         for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
             const QList<QString> chunk = wanted.mid(start, Chunk);
-            const QHash<QString, CardDavBook::Card> cards = m_book.fetch(chunk);
+            const QHash<QString, CardDavBook::Card> cards = book().fetch(chunk);
             for (const QString &href : chunk) {
                 if (cards.contains(href))
                     serverChanged(href, cards[href]);
@@ -560,7 +568,7 @@ void SyncRun::run()
         for (const qint64 record : std::as_const(fresh)) {
             if (m_hrefOf.contains(record)) {
                 Item item = m_items.value(m_hrefOf[record]);
-                const auto now = m_book.get(item.href);
+                const auto now = book().get(item.href);
                 if (now) {
                     push(item, ServerSide{ServerSide::Present, *now});
                     m_done.insert(record);

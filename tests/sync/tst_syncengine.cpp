@@ -3,12 +3,15 @@
 #include "common/fixture.h"
 #include "data/sqliteconnection.h"
 #include "data/sqlitestatement.h"
+#include "data/storeerror.h"
 #include "davclient.h"
 #include "samplepeople.h"
 #include "syncengine.h"
 #include "syncerror.h"
 
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +63,7 @@ private slots:
     void roundTripOfAThousand();
     void forgottenSyncToken();
     void unreadableCardStaysThere();
+    void fileIsFreeBetweenRequests();
 
 private:
     SyncEngine::Summary sync(const QString &file, const QUrl &url, const QString &password = QLatin1String(RadicaleServer::Password),
@@ -403,6 +407,30 @@ void TestSyncEngine::unreadableCardStaysThere()
     const QMap<QString, QByteArray> after = m_server->cards(m_book);
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.value(m_book.path() + QStringLiteral("noname.vcf")), before);
+}
+
+// The window waits at most three seconds to save; a sync must never hold the file while a request is under way.
+void TestSyncEngine::fileIsFreeBetweenRequests()
+{
+    QList<Fixture::Person> people;
+    for (int i = 0; i < 60; ++i)
+        people.append({QStringLiteral("Person%1").arg(i), QStringLiteral("Number")});
+    const QString file = Fixture::createPhoneFile(m_folder->path(), people);
+    int refused = 0;
+    int asked = 0;
+    sync(file, m_book, QLatin1String(RadicaleServer::Password), [&](int) {
+        ++asked;
+        SqliteConnection window(file);
+        sqlite3_busy_timeout(window.handle(), 0);
+        try {
+            window.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            window.execute(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) {
+            ++refused;
+        }
+    });
+    QVERIFY(asked > 60);
+    QCOMPARE(refused, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSyncEngine)
