@@ -64,6 +64,7 @@ private slots:
     void forgottenSyncToken();
     void unreadableCardStaysThere();
     void fileIsFreeBetweenRequests();
+    void anotherAddressBookIsRefused();
 
 private:
     SyncEngine::Summary sync(const QString &file, const QUrl &url, const QString &password = QLatin1String(RadicaleServer::Password),
@@ -431,6 +432,24 @@ void TestSyncEngine::fileIsFreeBetweenRequests()
     });
     QVERIFY(asked > 60);
     QCOMPARE(refused, 0);
+}
+
+// The mapping belongs to one address book: a run against another would take every card there for a new person.
+void TestSyncEngine::anotherAddressBookIsRefused()
+{
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
+    QCOMPARE(sync(file, m_book).sent, 1);
+    const QUrl other = m_server->makeAddressBook(QStringLiteral("work"));
+    QVERIFY(other.isValid());
+    try {
+        sync(file, other);
+        QFAIL("a second address book was synced with the same mapping");
+    } catch (const SyncError &error) {
+        QVERIFY2(error.text().contains(DavClient::shown(m_book)) && error.text().contains(DavClient::shown(other)),
+                 qPrintable(error.text()));
+    }
+    QCOMPARE(m_server->cards(other).size(), 0);
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncEngine)
