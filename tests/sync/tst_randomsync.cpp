@@ -108,8 +108,13 @@ void TestRandomSync::session()
 
     const QStringList fields{QStringLiteral("HomePhone"), QStringLiteral("WorkCity"), QStringLiteral("HomeAddress"),
                              QStringLiteral("Notes"), QStringLiteral("WorkPostalCode")};
-    // The last value typed into each person's field, anywhere: it must survive.
+    // The last value typed into each person's field, anywhere: it must survive, unless the person is deleted later.
     QMap<std::pair<QString, QString>, QString> lastTyped;
+    const auto forget = [&lastTyped](const QString &name) {
+        for (auto it = lastTyped.begin(); it != lastTyped.end();)
+            it = it.key().first == name ? lastTyped.erase(it) : std::next(it);
+    };
+    QStringList log;
     int nextPerson = 12;
     int token = 0;
     const auto value = [&]() {
@@ -135,13 +140,17 @@ void TestRandomSync::session()
                 SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(field))
                     .execute({typed, name});
                 lastTyped[{name, field}] = typed;
+                log << QStringLiteral("%1 %2.%3 = %4").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name, field, typed);
             } else if (what < 8) {
                 const QString name = QStringLiteral("P%1").arg(nextPerson++);
+                log << QStringLiteral("%1 adds %2").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name);
                 SqliteStatement(connection, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES (?, ?)"))
                     .execute({name, QStringLiteral("New")});
             } else if (!rows.isEmpty()) {
                 const QString name = rows.at(random.bounded(int(rows.size()))).value(QStringLiteral("LastName"));
                 SqliteStatement(connection, QStringLiteral("DELETE FROM PhoneList WHERE LastName = ?")).execute({name});
+                forget(name);
+                log << QStringLiteral("%1 deletes %2").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name);
             }
         } else {
             const QMap<QString, QByteArray> cards = m_server->cards(m_book);
@@ -158,18 +167,26 @@ void TestRandomSync::session()
                 const QByteArray text = CardLines(current.body).edited(before, after);
                 QCOMPARE(m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
                 lastTyped[{before.value(QStringLiteral("LastName")), field}] = typed;
+                log << QStringLiteral("S %1.%2 = %3").arg(before.value(QStringLiteral("LastName")), field, typed);
             } else if (what < 8) {
                 const QString name = QStringLiteral("P%1").arg(nextPerson++);
                 const QByteArray card = CardAdapter::newCard({{QStringLiteral("LastName"), name}, {QStringLiteral("FirstName"), QStringLiteral("Server")}},
                                                              name);
                 QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(name + QStringLiteral(".vcf"))), card, "text/vcard").status, 201);
+                log << QStringLiteral("S adds %1").arg(name);
             } else if (!hrefs.isEmpty()) {
                 const QString href = hrefs.at(random.bounded(int(hrefs.size())));
+                const QString name = CardAdapter::toRow(cards.value(href)).row.value_or(ContactRow()).value(QStringLiteral("LastName"));
+                log << QStringLiteral("S deletes %1").arg(name);
+                forget(name);
                 QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
             }
         }
-        if (random.bounded(3) == 0)
-            sync(random.bounded(2) == 0 ? a : b);
+        if (random.bounded(3) == 0) {
+            const bool first = random.bounded(2) == 0;
+            sync(first ? a : b);
+            log << (first ? QStringLiteral("sync A") : QStringLiteral("sync B"));
+        }
     }
     sync(a);
     sync(b);
@@ -185,10 +202,14 @@ void TestRandomSync::session()
         for (const ContactRow &row : finalRows)
             if (row.value(QStringLiteral("LastName")) == name)
                 named << row;
-        // A person deleted after the last edit reached every side is rightly gone.
-        bool found = named.isEmpty();
+        bool found = false;
         for (const ContactRow &row : named)
             found = found || row.value(it.key().second) == it.value() || row.value(QStringLiteral("Notes")).contains(it.value());
+        QStringList rows;
+        for (const ContactRow &row : named)
+            rows << people({row});
+        if (!found)
+            qInfo().noquote() << log.join(QLatin1Char('\n')) << "\nnow:" << rows.join(QLatin1Char('\n'));
         QVERIFY2(found, qPrintable(QStringLiteral("%1's %2 \"%3\" is lost").arg(name, it.key().second, it.value())));
     }
 }
