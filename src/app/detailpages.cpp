@@ -4,6 +4,7 @@
 #include "phonelayout.h"
 #include "textfield.h"
 
+#include <QApplication>
 #include <QLabel>
 
 DetailPages::DetailPages(const PhoneControls &controls)
@@ -13,6 +14,7 @@ DetailPages::DetailPages(const PhoneControls &controls)
 
 void DetailPages::ShowHomePage()
 {
+    m_page = Home;
     m_controls.Picture2->setPixmap(m_controls.pTab1->pixmap());
     m_controls.Picture1->setVisible(true);
     showAddressMembers(0);
@@ -21,6 +23,7 @@ void DetailPages::ShowHomePage()
 
 void DetailPages::ShowWorkPage()
 {
+    m_page = Work;
     m_controls.Picture2->setPixmap(m_controls.pTab2->pixmap());
     m_controls.Picture1->setVisible(true);
     showAddressMembers(1);
@@ -30,9 +33,30 @@ void DetailPages::ShowWorkPage()
 void DetailPages::ShowNotesPage()
 {
     // The address fields keep their visibility, so the next Home or Work page sets them again.
+    m_page = Notes;
     m_controls.Picture2->setPixmap(m_controls.pTab3->pixmap());
     m_controls.Picture1->setVisible(false);
     m_controls.tNotes->setVisible(true);
+}
+
+void DetailPages::showPageAfter(int steps)
+{
+    QWidget *focused = QApplication::focusWidget();
+    const bool onAPage = focused && (focused == m_controls.tNotes || m_controls.Picture1->isAncestorOf(focused));
+    switch ((m_page + steps % PageCount + PageCount) % PageCount) {
+    case Home:
+        ShowHomePage();
+        break;
+    case Work:
+        ShowWorkPage();
+        break;
+    default:
+        ShowNotesPage();
+        break;
+    }
+    // Typing goes on in the page that came up, from its first field.
+    if (onAPage)
+        (m_page == Notes ? static_cast<QWidget *>(m_controls.tNotes) : m_controls.tLName)->setFocus(Qt::TabFocusReason);
 }
 
 void DetailPages::showAddressMembers(int shown)

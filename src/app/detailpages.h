@@ -12,9 +12,14 @@ public:
     void ShowHomePage();
     void ShowWorkPage();
     void ShowNotesPage();
+    // The page so many steps after the one shown, round from Notes to Home, as Ctrl+Tab and Ctrl+Shift+Tab go.
+    void showPageAfter(int steps);
 
 private:
+    enum Page { Home, Work, Notes, PageCount };
+
     void showAddressMembers(int shown);
 
     const PhoneControls &m_controls;
+    Page m_page = Home;
 };

@@ -1,7 +1,11 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +36,55 @@ QMessageBox::Icon iconFor(int buttons)
     }
 }
 
+// A box that Escape and its close button cannot end: only one of its buttons does.
+class DecisiveMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+enum class EscapeMeans { No, Nothing };
+
+int showBox(QWidget *parent, const QString &prompt, int buttons, const QString &title, EscapeMeans escape)
+{
+    const QString shownTitle = title.isEmpty() ? MessageBox::applicationTitle() : title;
+    const bool question = (buttons & 0x7) == MessageBox::YesNo;
+    Recorder &record = recorder();
+    if (record.active) {
+        record.shown.append({prompt, buttons, shownTitle});
+        while (!record.answers.isEmpty()) {
+            const int answer = record.answers.takeFirst();
+            if (answer != MessageBox::Escape)
+                return answer;
+            if (escape == EscapeMeans::No || !question)
+                return question ? MessageBox::No : MessageBox::Ok;
+        }
+        return question ? MessageBox::No : MessageBox::Ok;
+    }
+
+    std::unique_ptr<QMessageBox> box = escape == EscapeMeans::Nothing && question
+        ? std::make_unique<DecisiveMessageBox>(iconFor(buttons), shownTitle, prompt, QMessageBox::Yes | QMessageBox::No, parent)
+        : std::make_unique<QMessageBox>(iconFor(buttons), shownTitle, prompt,
+                                        question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    if (question)
+        box->setDefaultButton(QMessageBox::Yes);
+    const int answer = box->exec();
+    if (!question)
+        return MessageBox::Ok;
+    return answer == QMessageBox::Yes ? MessageBox::Yes : MessageBox::No;
+}
+
 }
 
 QString MessageBox::applicationTitle()
@@ -41,24 +94,12 @@ QString MessageBox::applicationTitle()
 
 int MessageBox::show(QWidget *parent, const QString &prompt, int buttons, const QString &title)
 {
-    const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
-    const bool question = (buttons & 0x7) == YesNo;
-    Recorder &record = recorder();
-    if (record.active) {
-        record.shown.append({prompt, buttons, shownTitle});
-        if (!record.answers.isEmpty())
-            return record.answers.takeFirst();
-        return question ? No : Ok;
-    }
+    return showBox(parent, prompt, buttons, title, EscapeMeans::No);
+}
 
-    QMessageBox box(iconFor(buttons), shownTitle, prompt, question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    parent);
-    if (question)
-        box.setDefaultButton(QMessageBox::Yes);
-    const int answer = box.exec();
-    if (!question)
-        return Ok;
-    return answer == QMessageBox::Yes ? Yes : No;
+int MessageBox::ask(QWidget *parent, const QString &prompt, int buttons, const QString &title)
+{
+    return showBox(parent, prompt, buttons, title, EscapeMeans::Nothing);
 }
 
 void MessageBox::beep()

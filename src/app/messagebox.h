@@ -21,12 +21,18 @@ public:
     static constexpr int Ok = 1;
     static constexpr int Yes = 6;
     static constexpr int No = 7;
+    // Not an answer but a key, for tests: Escape, which a question from show() takes as No and one from ask()
+    // ignores, taking the next answer instead.
+    static constexpr int Escape = -1;
 
     // The title of boxes that are given none.
     static QString applicationTitle();
 
     // Shows a modal box and returns the answer code.
     static int show(QWidget *parent, const QString &prompt, int buttons = OkOnly, const QString &title = {});
+    // The same for a Yes/No question that only a clear Yes or No settles: Escape and the box's close button
+    // do nothing there, where on a box from show() they answer No.
+    static int ask(QWidget *parent, const QString &prompt, int buttons, const QString &title = {});
     static void beep();
 
     struct Shown {

@@ -3,6 +3,8 @@
 #include "fieldarray.h"
 #include "keycharacter.h"
 
+#include <vector>
+
 MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent)
     : QPlainTextEdit(name, parent)
     , m_dataField(dataField)
@@ -40,9 +42,60 @@ void MultiLineTextField::showValue(const QVariant &value)
         display(m_value);
 }
 
+namespace {
+
+// What the document shows of a text: each line break (CR LF, a lone CR, a line or paragraph separator) as LF and
+// a no-break space as a space. origin[k] is where shown character k starts in the text; one more entry ends it.
+QString shownForm(const QString &text, std::vector<qsizetype> &origin)
+{
+    QString shown;
+    shown.reserve(text.size());
+    origin.clear();
+    origin.reserve(size_t(text.size()) + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        origin.push_back(i);
+        const char16_t character = text.at(i).unicode();
+        switch (character) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            shown += QLatin1Char('\n');
+            break;
+        case u'\u2028':
+        case u'\u2029':
+            shown += QLatin1Char('\n');
+            break;
+        case u'\u00a0':
+            shown += QLatin1Char(' ');
+            break;
+        default:
+            shown += QChar(character);
+        }
+    }
+    origin.push_back(text.size());
+    return shown;
+}
+
+}
+
 QString MultiLineTextField::text() const
 {
-    return m_valuePending ? m_value : toPlainText();
+    if (m_valuePending || !document()->isModified())
+        return m_value;
+    // The document gives back its own line breaks and spaces, so only the stretch from the first to the last
+    // character that differs from what was shown is taken from it; the rest is the stored text as it was.
+    const QString typed = toPlainText();
+    std::vector<qsizetype> origin;
+    const QString shown = shownForm(m_value, origin);
+    const qsizetype common = std::min(shown.size(), typed.size());
+    qsizetype prefix = 0;
+    while (prefix < common && shown.at(prefix) == typed.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == typed.at(typed.size() - 1 - suffix))
+        ++suffix;
+    return m_value.left(origin[size_t(prefix)]) + typed.mid(prefix, typed.size() - prefix - suffix)
+        + m_value.mid(origin[size_t(shown.size() - suffix)]);
 }
 
 bool MultiLineTextField::isChanged() const

@@ -15,6 +15,10 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
+
+#include <csignal>
+#include <new>
 
 namespace {
 
@@ -52,6 +56,11 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
     connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    // Rows another program changed were read again; the index is built again from them before the move shows.
+    connect(&m_data1, &Navigator::Reread, this, [this] {
+        m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
+        m_nameIndex.CollapseOutline();
+    });
     connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
     connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
     connect(m_controls.Outline1, &OutlineView::KeyPress, this, [this](int &characterCode) {
@@ -60,6 +69,15 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     });
     connect(m_controls.Outline1, &OutlineView::Collapse, this, [this](int index) { m_outline.setListIndex(index); });
     connect(m_controls.Outline1, &OutlineView::PictureDblClick, this, [this](int index) { m_outline.setListIndex(index); });
+
+    // As in every tabbed window; the focus chain of Tab alone stays as it is.
+    for (const auto &[keys, steps] : std::initializer_list<std::pair<QKeySequence, int>>{
+             {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
 
     m_data1.bind(m_controls.tLName);
     m_data1.bind(m_controls.tFName);
@@ -71,8 +89,12 @@ Phone::~Phone() = default;
 
 bool Phone::Load()
 {
+    // Past a file-size limit a write then fails with an error, and the save is refused like one on a full disk,
+    // instead of the signal ending the program with the edit in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The separator goes in unchanged, even after a folder that already ends in one.
-    DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
+    if (DbPath.isEmpty())
+        DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
     m_data1.setDatabaseName(DbPath);
     if (!ConnectDatabase(DbPath))
         return false;
@@ -83,7 +105,13 @@ bool Phone::Load()
     } catch (const StoreError &error) {
         MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
         return false;
+    } catch (const std::bad_alloc &) {
+        MessageBox::show(this, QStringLiteral("The address book could not be read: there is not enough memory for it."));
+        return false;
     }
+    // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
+    if (const Recordset &records = m_data1.Recordset(); !records.Updatable() && !m_data1.connection().isReadOnly())
+        MessageBox::show(this, records.whyNotUpdatable());
     return true;
 }
 
@@ -109,6 +137,7 @@ void Phone::createSecondMembers()
     c.tCountry[1] = c.tCountry[0]->createMember(1);
     c.tPost[1] = c.tPost[0]->createMember(1);
     PhoneLayout::setTabOrder(c);
+    PhoneLayout::nameAddressFieldsByPage(c);
     m_editState.watchFields();
 }
 
@@ -148,10 +177,12 @@ void Phone::reportError(const StoreError &error)
     MessageBox::show(this, error.text());
 }
 
-void Phone::showEvent(QShowEvent *event)
+void Phone::changeEvent(QEvent *event)
 {
-    QWidget::showEvent(event);
-    if (!std::exchange(m_homeKeyQueued, false))
+    QWidget::changeEvent(event);
+    // The focus lands in the window only once it is active, which the window system may grant some time
+    // after showing it; a key sent before would reach nobody.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !std::exchange(m_homeKeyQueued, false))
         return;
     // Once the window is up, Home puts the caret at the start of whatever field has the focus.
     QMetaObject::invokeMethod(
@@ -171,7 +202,10 @@ void Phone::showEvent(QShowEvent *event)
 void Phone::closeEvent(QCloseEvent *event)
 {
     try {
-        m_data1.Close();
+        if (!m_data1.Close()) {
+            event->ignore();
+            return;
+        }
         event->accept();
     } catch (const StoreError &error) {
         MessageBox::show(this, QStringLiteral("Your changes could not be saved, so the window stays open: ")
@@ -198,18 +232,33 @@ void Phone::Data1RecordMoved()
     const Recordset &records = m_data1.Recordset();
     m_data1.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                     records.value(ContactTable::FirstNameColumn)));
+        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                 records.value(ContactTable::FirstNameColumn)));
 }
 
 void Phone::Outline1Click()
 {
-    const auto names = m_nameIndex.namesOf(m_outline.ListIndex());
+    const int item = m_outline.ListIndex();
+    const auto names = m_nameIndex.namesOf(item);
     if (!names)
         return;
-    try {
-        m_data1.Recordset().FindFirst(ContactTable::NameCondition, {names->first, names->second});
-    } catch (const StoreError &error) {
-        reportError(error);
-    }
+    // The find moves the selection, so the item is read before it.
+    m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
+        Recordset &records = m_data1.Recordset();
+        const bool changedElsewhere = records.changedElsewhere();
+        // By name first, so that of two people listed alike the first is shown; by record number when the
+        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
+        // is found as somebody listed otherwise.
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
+            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                     records.value(ContactTable::FirstNameColumn))
+                == listed)
+            return;
+        if (records.FindFirst(ContactTable::idCondition(id)))
+            return;
+        // A person another program deleted meanwhile gives way to the next one in name order, else the last.
+        if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
+            && records.recordCount() > 0)
+            records.MoveLast();
+    });
 }

@@ -26,6 +26,9 @@ public:
     explicit Phone(const QString &programFolder, QWidget *parent = nullptr);
     ~Phone() override;
 
+    // Opens this file instead of phone.mdb in the program's folder (the file chosen at start-up).
+    void setDatabasePath(const QString &path) { DbPath = path; }
+
     // Opens the address book and fills the window; false, after telling the user, when it cannot.
     bool Load();
 
@@ -34,7 +37,7 @@ signals:
     void programEnded(int exitCode);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

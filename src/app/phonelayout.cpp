@@ -7,6 +7,8 @@
 #include "data/navigatorbar.h"
 #include "index/outlineview.h"
 
+#include <array>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -140,6 +142,9 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     paint(c.Outline1, Cyan, QPalette::Base);
     QPalette outlinePalette = c.Outline1->palette();
     outlinePalette.setColor(QPalette::Text, NavyText);
+    // The selection keeps its colours while a question box or another window is in front.
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        outlinePalette.setColor(QPalette::Inactive, role, outlinePalette.color(QPalette::Active, role));
     c.Outline1->setPalette(outlinePalette);
 
     c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465));
@@ -206,7 +211,9 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator)
     c.tPost[0] = field<TextField>(page, "tPost", "", twips(4425, 1800, 1140, 285), c.Label11);
     c.Label5 = fieldLabel(page, "Label5", QStringLiteral("Phone:"), twips(375, 2400, 615, 255));
     c.tPhone[0] = field<TextField>(page, "tPhone", "", twips(1125, 2400, 1665, 285), c.Label5);
-    c.tAddress[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fourth line of an address, and long notes, can be reached only by scrolling.
+    c.tAddress[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    c.tNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     setTabOrder(c);
     return c;
@@ -226,6 +233,24 @@ void setTabOrder(const PhoneControls &c)
         if (previous)
             QWidget::setTabOrder(previous, control);
         previous = control;
+    }
+}
+
+void nameAddressFieldsByPage(const PhoneControls &c)
+{
+    const std::array<QString, 2> pages{QStringLiteral("Home"), QStringLiteral("Work")};
+    for (int member = 0; member < 2; ++member) {
+        const auto name = [&](QWidget *field, const QLabel *label) {
+            if (field)
+                field->setAccessibleName(pages[size_t(member)] + QLatin1Char(' ')
+                                         + label->text().remove(QLatin1Char(':')).toLower());
+        };
+        name(c.tAddress[member], c.Label6);
+        name(c.tCity[member], c.Label9);
+        name(c.tRegion[member], c.Label7);
+        name(c.tCountry[member], c.Label10);
+        name(c.tPost[member], c.Label11);
+        name(c.tPhone[member], c.Label5);
     }
 }
 

@@ -67,6 +67,10 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator);
 // Sets the tab order again once the run-time members exist, each right after its member 0.
 void setTabOrder(const PhoneControls &controls);
 
+// Names the two sets of address fields by the page each lies on ("Home phone", "Work phone", ...), so that a
+// screen reader tells them apart; members 0, on the page headed Home, hold the Work columns.
+void nameAddressFieldsByPage(const PhoneControls &controls);
+
 int fromTwips(int twips);
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -14,11 +15,24 @@ inline const QString IdColumn = QStringLiteral("ID");
 inline const QString LastNameColumn = QStringLiteral("LastName");
 inline const QString FirstNameColumn = QStringLiteral("FirstName");
 
+// The columns of a person after the record number, in the order of the table; columnNames() spells them.
+enum class Column {
+    LastName, FirstName,
+    WorkPhone, WorkAddress, WorkCity, WorkRegion, WorkCountry, WorkPostalCode,
+    HomePhone, HomeAddress, HomeCity, HomeRegion, HomeCountry, HomePostalCode,
+    Notes,
+};
+inline constexpr int ColumnCount = int(Column::Notes) + 1;
+const QStringList &columnNames();
+inline QString columnName(Column column) { return columnNames().at(int(column)); }
+
 // "ID = 42": the record number goes in as digits, so nothing from a user or a file reaches the text.
 QString idCondition(qint64 id);
 
 // The names are bound as values, so an apostrophe or anything else in them is found like any other name.
 inline const QString NameCondition = QStringLiteral("LastName = ? AND FirstName = ?");
+// The people from a name on in the window's order.
+inline const QString FromNameCondition = QStringLiteral("(LastName, FirstName) >= (?, ?)");
 
 // "Last, First"; none when either half is null.
 std::optional<QString> displayName(const QVariant &lastName, const QVariant &firstName);

@@ -48,8 +48,10 @@ void Keyset::indexPositions() const
     const auto [lowest, highest] = std::minmax_element(m_ids.begin(), m_ids.end());
     m_lowestId = *lowest;
     // A table of positions by number costs no sort; it is used while it is no more than a few times the keyset.
-    const quint64 span = quint64(*highest) - quint64(*lowest) + 1;
-    if (span <= 4 * m_ids.size() + 1024) {
+    // The difference is taken unsigned, where it cannot overflow; only the full 64-bit range wraps the +1 to 0.
+    const quint64 difference = quint64(*highest) - quint64(*lowest);
+    if (difference < 4 * quint64(m_ids.size()) + 1024) {
+        const quint64 span = difference + 1;
         m_positionById.assign(size_t(span), -1);
         // Backwards, so that a number held twice (a foreign table may) maps to its first place.
         for (size_t i = m_ids.size(); i-- > 0;)

@@ -95,17 +95,20 @@ void Navigator::ReloadFields()
     showCurrentRow();
 }
 
-void Navigator::Close()
+bool Navigator::Close()
 {
     if (!m_recordset)
-        return;
+        return true;
     int action = int(LeavingAction::Close);
     // As for every other action, there is something to save only when a bound field was changed.
     bool save = fieldsChanged();
     emit RecordLeaving(action, save);
+    if (action == int(LeavingAction::Cancel))
+        return false;
     if (save)
         CommitFields();
     m_recordset.reset();
+    return true;
 }
 
 bool Navigator::recordLeaving(LeavingAction action)
@@ -136,6 +139,11 @@ void Navigator::newRowStarted()
 {
     for (BoundField *field : m_fields)
         field->showValue(QVariant());
+}
+
+void Navigator::keysetReread()
+{
+    emit Reread();
 }
 
 bool Navigator::fieldsChanged() const

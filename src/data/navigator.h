@@ -45,11 +45,14 @@ public:
     void CommitFields();
     // Shows the current row's stored values again.
     void ReloadFields();
-    // Closes the record set as the window goes; throws when a save the handler asked for failed.
-    void Close();
+    // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
+    // for failed.
+    bool Close();
 
 signals:
     void RecordMoved();
+    // The rows were read again from the file because another program changed them; RecordMoved follows.
+    void Reread();
     // action 0 cancels the operation; save false drops the changed fields, true saves them first.
     void RecordLeaving(int &action, bool &save);
     void captionChanged(const QString &caption);
@@ -58,6 +61,7 @@ private:
     bool recordLeaving(LeavingAction action) override;
     void recordMoved() override;
     void newRowStarted() override;
+    void keysetReread() override;
 
     bool fieldsChanged() const;
     void copyFieldsIntoRow(bool changedOnly);

@@ -1,20 +1,57 @@
 #include "prefetchedcolumns.h"
 
 #include "sqlitestatement.h"
-#include "storeerror.h"
 
-#include <sqlite3.h>
+#include <QVarLengthArray>
 
-#include <limits>
+#include <algorithm>
+
+namespace {
+
+constexpr size_t BlockSize = size_t(1) << 20;
+constexpr qsizetype RowsAPlace = 64;
+
+// A value's length + 1 in seven-bit groups, low group first (0 for a null value): one byte below 127 bytes.
+size_t lengthBytes(size_t code)
+{
+    size_t bytes = 1;
+    while (code >= 0x80) {
+        code >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+char *writeLength(char *out, size_t code)
+{
+    while (code >= 0x80) {
+        *out++ = char(0x80 | (code & 0x7f));
+        code >>= 7;
+    }
+    *out++ = char(code);
+    return out;
+}
+
+const char *readLength(const char *in, size_t &code)
+{
+    code = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        code |= size_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return in;
+    }
+}
+
+}
 
 PrefetchedColumns::PrefetchedColumns(const QStringList &columns, qsizetype expectedRows)
     : m_columns(columns)
 {
-    const size_t values = size_t(expectedRows) * size_t(columns.size());
-    m_bytes.reserve(values * 8);
-    m_offsets.reserve(values + 1);
-    m_nulls.reserve(values);
+    m_everySixtyFourth.reserve(size_t(expectedRows / RowsAPlace + 1));
 }
+
+PrefetchedColumns::~PrefetchedColumns() = default;
 
 int PrefetchedColumns::slotOf(const QString &column) const
 {
@@ -26,25 +63,76 @@ int PrefetchedColumns::slotOf(const QString &column) const
 
 void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn)
 {
-    for (int slot = 0; slot < m_columns.size(); ++slot) {
-        const QByteArrayView value = statement.utf8(firstColumn + slot);
-        // Offsets of 32 bits cover four gigabytes of names, far past any address book.
-        if (m_bytes.size() + size_t(value.size()) > std::numeric_limits<quint32>::max())
-            throw StoreError(SQLITE_TOOBIG, QStringLiteral("The names in the address book are too large to read."));
-        m_nulls.push_back(value.isNull());
-        m_bytes.insert(m_bytes.end(), value.begin(), value.end());
-        m_offsets.push_back(quint32(m_bytes.size()));
+    const int count = int(m_columns.size());
+    // Only as many views as columns: clearing a fixed array of them cost more than copying the names.
+    QVarLengthArray<QByteArrayView, 4> value(count);
+    size_t rowBytes = 0;
+    for (int slot = 0; slot < count; ++slot) {
+        value[slot] = statement.utf8(firstColumn + slot);
+        const size_t length = size_t(value[slot].size());
+        rowBytes += lengthBytes(value[slot].isNull() ? 0 : length + 1) + length;
     }
+    // A row stays within one block, so a walk from one row to the next finds it whole; a row larger than a
+    // block gets a block of its own.
+    if (m_blocks.empty() || m_blockSize - m_blockUsed.back() < rowBytes) {
+        m_blockSize = std::max(BlockSize, rowBytes);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
+        m_blockUsed.push_back(0);
+    }
+    const Place place{m_blocks.size() - 1, m_blockUsed.back()};
+    char *out = m_blocks.back().get() + place.offset;
+    for (int slot = 0; slot < count; ++slot) {
+        out = writeLength(out, value[slot].isNull() ? 0 : size_t(value[slot].size()) + 1);
+        out = std::copy(value[slot].begin(), value[slot].end(), out);
+    }
+    m_blockUsed.back() += rowBytes;
+    if (m_rows % RowsAPlace == 0)
+        m_everySixtyFourth.push_back(place);
     ++m_rows;
+}
+
+PrefetchedColumns::Place PrefetchedColumns::placeAfter(Place row) const
+{
+    const char *in = m_blocks[row.block].get() + row.offset;
+    for (int slot = 0; slot < m_columns.size(); ++slot) {
+        size_t code = 0;
+        in = readLength(in, code);
+        in += code == 0 ? 0 : code - 1;
+    }
+    const size_t offset = size_t(in - m_blocks[row.block].get());
+    // The row after the last one of a block opens the next block.
+    if (offset == m_blockUsed[row.block] && row.block + 1 < m_blocks.size())
+        return {row.block + 1, 0};
+    return {row.block, offset};
+}
+
+PrefetchedColumns::Place PrefetchedColumns::placeOf(qsizetype row) const
+{
+    if (row == m_lastRow)
+        return m_lastPlace;
+    Place place;
+    if (m_lastRow >= 0 && row == m_lastRow + 1) {
+        place = placeAfter(m_lastPlace);
+    } else {
+        place = m_everySixtyFourth[size_t(row / RowsAPlace)];
+        for (qsizetype skipped = row - row % RowsAPlace; skipped < row; ++skipped)
+            place = placeAfter(place);
+    }
+    m_lastRow = row;
+    m_lastPlace = place;
+    return place;
 }
 
 QByteArrayView PrefetchedColumns::text(qsizetype row, int slot) const
 {
-    const size_t index = size_t(row) * size_t(m_columns.size()) + size_t(slot);
-    if (m_nulls[index])
-        return {};
-    // A view of an empty value must not be null, so it points at the buffer even then.
-    static const char empty = 0;
-    const char *start = m_bytes.empty() ? &empty : m_bytes.data() + m_offsets[index];
-    return QByteArrayView(start, m_offsets[index + 1] - m_offsets[index]);
+    const Place place = placeOf(row);
+    const char *in = m_blocks[place.block].get() + place.offset;
+    for (int column = 0;; ++column) {
+        size_t code = 0;
+        in = readLength(in, code);
+        if (column == slot)
+            // A view of an empty value points into the block, so that it is not null.
+            return code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
+        in += code == 0 ? 0 : code - 1;
+    }
 }

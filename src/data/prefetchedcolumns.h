@@ -3,17 +3,22 @@
 #include <QByteArrayView>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class SqliteStatement;
 
 // Text columns read along with a query's record numbers, row by row in the query's order, so that the scan
 // that follows a refresh (the name index) needs no second pass over the table.
+//
+// The values lie end to end as UTF-8 in large blocks, each behind a one-byte length for a short value; a row's
+// place is kept only for every 64th row, and a walk in order (which a scan is) costs no search at all.
 class PrefetchedColumns
 {
 public:
-    // expectedRows sizes the buffers, so that reading a million names copies none of them twice.
+    // expectedRows sizes the table of places up front.
     PrefetchedColumns(const QStringList &columns, qsizetype expectedRows);
+    ~PrefetchedColumns();
 
     const QStringList &columns() const { return m_columns; }
     // The slot of a column among those prefetched, or -1.
@@ -22,14 +27,25 @@ public:
 
     // Takes the columns from firstColumn on of the statement's current row.
     void append(const SqliteStatement &statement, int firstColumn);
-    // The UTF-8 text of a row's column, null for a null value.
+    // The UTF-8 text of a row's column, null for a null value; valid as long as these columns are.
     QByteArrayView text(qsizetype row, int slot) const;
 
 private:
+    struct Place {
+        size_t block;
+        size_t offset;
+    };
+
+    Place placeOf(qsizetype row) const;
+    Place placeAfter(Place row) const;
+
     QStringList m_columns;
-    std::vector<char> m_bytes;
-    // Value i, counting a column a row, lies from m_offsets[i] to m_offsets[i + 1].
-    std::vector<quint32> m_offsets{0};
-    std::vector<unsigned char> m_nulls;
+    // Blocks never move once written, so a text's view stays valid while later rows arrive.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<size_t> m_blockUsed;
+    size_t m_blockSize = 0;
+    std::vector<Place> m_everySixtyFourth;
     qsizetype m_rows = 0;
+    mutable qsizetype m_lastRow = -1;
+    mutable Place m_lastPlace{0, 0};
 };

@@ -1,5 +1,6 @@
 #include "recordset.h"
 
+#include "contacttable.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "storeerror.h"
@@ -30,13 +31,106 @@ StoreError noCurrentRecord()
     return StoreError(StoreError::NoCurrentRecord, QStringLiteral("No current record."));
 }
 
+StoreError personChangedElsewhere()
+{
+    return StoreError(StoreError::ChangedElsewhere,
+                      QStringLiteral("This person was changed by another program. Your changes are still here; copy "
+                                     "what you need, then pick the person again."));
+}
+
+// Values read from the same column compare by type as well, so that 1 and '1' are told apart as SQLite does.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.typeId() == b.typeId() && a == b;
+}
+
+struct RecordNumbering {
+    bool uniqueKey = false;
+    // SQLite numbers new rows itself only when ID is the table's rowid.
+    bool rowid = false;
+};
+
+RecordNumbering recordNumberingOf(SqliteConnection &connection, const QString &table)
+{
+    RecordNumbering numbering;
+    SqliteStatement key(connection, QStringLiteral("SELECT count(*), sum(pk = 1 AND name = 'ID' COLLATE NOCASE "
+                                                   "AND upper(type) = 'INTEGER') FROM pragma_table_info(?) WHERE pk > 0"));
+    key.start({table});
+    if (key.step() && key.int64(0) == 1 && key.int64(1) == 1) {
+        SqliteStatement withRowid(connection, QStringLiteral("SELECT count(*) FROM pragma_table_list(?) WHERE wr = 0"));
+        withRowid.start({table});
+        numbering.rowid = withRowid.step() && withRowid.int64(0) > 0;
+    }
+    if (numbering.rowid) {
+        numbering.uniqueKey = true;
+        return numbering;
+    }
+    // A unique index on ID alone, over a column that holds no null, keys the rows as well.
+    SqliteStatement unique(connection, QStringLiteral(
+        "SELECT count(*) FROM pragma_index_list(?1) AS list WHERE list.\"unique\" = 1 AND list.partial = 0 "
+        "AND (SELECT count(*) FROM pragma_index_info(list.name)) = 1 "
+        "AND (SELECT name FROM pragma_index_info(list.name)) = 'ID' COLLATE NOCASE"));
+    unique.start({table});
+    if (!unique.step() || unique.int64(0) == 0)
+        return numbering;
+    SqliteStatement nulls(connection, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL")
+                                          .arg(quotedIdentifier(table), quotedIdentifier(IdColumn)));
+    nulls.start();
+    numbering.uniqueKey = nulls.step() && nulls.int64(0) == 0;
+    return numbering;
+}
+
+// Runs statements as one transaction that rolls back unless committed.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(SqliteConnection &connection)
+        : m_connection(connection)
+    {
+        // Taking the write lock first means nobody can change the row between its check and its save.
+        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~WriteTransaction()
+    {
+        if (!m_connection.inTransaction())
+            return;
+        try {
+            m_connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) {
+            // SQLite has already rolled back whatever a failed statement left.
+        }
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    void commit() { m_connection.execute(QStringLiteral("COMMIT")); }
+
+private:
+    SqliteConnection &m_connection;
+};
+
 }
 
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
                                            const QStringList &prefetch, qsizetype expectedRows)
 {
+    const qint64 dataVersion = connection.dataVersion();
+    auto records = std::unique_ptr<Recordset>(
+        new Recordset(connection, query, readKeyset(connection, query, prefetch, expectedRows), QStringList()));
+    records->m_prefetch = prefetch;
+    records->m_keysetDataVersion = dataVersion;
+    return records;
+}
+
+std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, const QString &query,
+                                              const QStringList &prefetch, qsizetype expectedRows)
+{
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(QStringList{IdColumn} + prefetch), query));
+    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
+    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
+                                         .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn)));
     std::vector<qint64> ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);
@@ -46,8 +140,45 @@ std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const Q
         if (prefetched)
             prefetched->append(keys, 1);
     }
-    return std::unique_ptr<Recordset>(new Recordset(
-        connection, query, std::make_shared<Keyset>(std::move(ids), std::move(prefetched)), QStringList()));
+    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+}
+
+bool Recordset::changedElsewhere() const
+{
+    return m_connection.dataVersion() != m_keysetDataVersion;
+}
+
+void Recordset::rereadKeyset(qsizetype from, bool forward)
+{
+    // The nearest row from the one that is gone, in the direction of the move and then the other way, that the
+    // file still holds; the old order is the name order as it was, so this is the nearest living person.
+    qint64 nearest = 0;
+    bool found = false;
+    const auto lives = [this](qint64 id) {
+        m_rowStatement->start({id});
+        const bool there = m_rowStatement->step();
+        m_rowStatement->start();
+        return there;
+    };
+    const qsizetype start = std::min(std::max<qsizetype>(from, 0), m_keyset->size() - 1);
+    for (const bool ahead : {forward, !forward}) {
+        for (qsizetype i = start; !found && i >= 0 && i < m_keyset->size(); i += ahead ? 1 : -1) {
+            if (lives(m_keyset->at(i))) {
+                nearest = m_keyset->at(i);
+                found = true;
+            }
+        }
+    }
+    m_keysetDataVersion = m_connection.dataVersion();
+    m_keyset = readKeyset(m_connection, m_query, m_prefetch, m_keyset->size());
+    const qsizetype position = found ? m_keyset->positionOf(nearest) : -1;
+    // With none of the old rows left, the row now at the same place in the order is the nearest.
+    m_position = position >= 0 ? position : std::min(std::max<qsizetype>(from, 0), std::max<qsizetype>(m_keyset->size() - 1, 0));
+    m_currentDeleted = false;
+    m_stream.reset();
+    if (m_listener)
+        m_listener->keysetReread();
+    loadCurrentRow();
 }
 
 Recordset::Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
@@ -62,9 +193,20 @@ Recordset::Recordset(SqliteConnection &connection, const QString &query, std::sh
         wanted.prepend(IdColumn);
     m_projection = wanted;
 
-    m_rowStatement = std::make_unique<SqliteStatement>(
-        connection,
-        QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?").arg(selectList(wanted), query, quotedIdentifier(IdColumn)));
+    const auto rowStatement = [&](const QStringList &columns) {
+        return std::make_unique<SqliteStatement>(
+            connection,
+            QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?").arg(selectList(columns), query, quotedIdentifier(IdColumn)));
+    };
+    m_rowStatement = rowStatement(wanted);
+    // Named rather than "*": when another program rebuilds the table, SQLite prepares the statement again and
+    // each column is still found by its name, or the read fails when one is gone.
+    if (wanted.isEmpty()) {
+        QStringList named;
+        for (int i = 0; i < m_rowStatement->columnCount(); ++i)
+            named << m_rowStatement->columnName(i);
+        m_rowStatement = rowStatement(named);
+    }
 
     QStringList tables;
     for (int i = 0; i < m_rowStatement->columnCount(); ++i) {
@@ -85,6 +227,11 @@ Recordset::Recordset(SqliteConnection &connection, const QString &query, std::sh
     // Rows can be written back only when every column comes straight from one table.
     if (tables.size() == 1 && !tables.first().isEmpty())
         m_table = tables.first();
+    if (!m_table.isEmpty() && projection.isEmpty()) {
+        const RecordNumbering numbering = recordNumberingOf(connection, m_table);
+        m_idIsKey = numbering.uniqueKey;
+        m_idIsRowid = numbering.rowid;
+    }
 
     loadCurrentRow();
 }
@@ -93,7 +240,13 @@ Recordset::~Recordset() = default;
 
 std::unique_ptr<Recordset> Recordset::Clone(const QStringList &columns) const
 {
-    return std::unique_ptr<Recordset>(new Recordset(m_connection, m_query, m_keyset, columns));
+    auto clone = std::unique_ptr<Recordset>(new Recordset(m_connection, m_query, m_keyset, columns));
+    // The table was looked at once, for the record set that the clone copies.
+    clone->m_idIsKey = m_idIsKey;
+    clone->m_idIsRowid = m_idIsRowid;
+    clone->m_prefetch = m_prefetch;
+    clone->m_keysetDataVersion = m_keysetDataVersion;
+    return clone;
 }
 
 void Recordset::MoveFirst()
@@ -127,7 +280,14 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
         return;
     m_position = std::clamp<qsizetype>(position, -1, m_keyset->size());
     m_currentDeleted = false;
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // Another program deleted the row the move landed on: the file is read again.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+        rereadKeyset(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
+    }
     notifyMoved();
 }
 
@@ -159,6 +319,18 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
             first = position;
     }
     statement->start();
+    if (first < 0 && changedElsewhere()) {
+        // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
+        // current row when it lives, and look once more.
+        rereadKeyset(m_position, true);
+        statement->start(values);
+        while (statement->step()) {
+            const qsizetype position = m_keyset->positionOf(statement->int64(0));
+            if (position >= 0 && (first < 0 || position < first))
+                first = position;
+        }
+        statement->start();
+    }
     if (first >= 0) {
         m_position = first;
         m_currentDeleted = false;
@@ -266,13 +438,33 @@ void Recordset::commit()
 
 void Recordset::commitNewRow()
 {
+    WriteTransaction transaction(m_connection);
     QStringList names;
     QStringList placeholders;
     QVariantList values;
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
+        if (it.key() == m_idColumn)
+            continue;
         names << quotedIdentifier(m_columns.at(it.key()));
         placeholders << QStringLiteral("?");
         values << it.value();
+    }
+    qint64 newId = 0;
+    if (!m_idIsRowid) {
+        // A record number that is not the rowid is never given by SQLite: take the next after the highest.
+        SqliteStatement highest(m_connection, QStringLiteral("SELECT max(%1) FROM %2")
+                                                  .arg(quotedIdentifier(IdColumn), quotedIdentifier(m_table)));
+        highest.start();
+        highest.step();
+        const QVariant top = highest.value(0);
+        if (top.isValid() && top.typeId() != QMetaType::LongLong)
+            throw StoreError(StoreError::NotUpdatable, QStringLiteral("The record numbers of this address book are not whole numbers."));
+        if (top.isValid() && top.toLongLong() == std::numeric_limits<qint64>::max())
+            throw StoreError(StoreError::NotUpdatable, QStringLiteral("The address book has no record number left for a new person."));
+        newId = top.isValid() ? top.toLongLong() + 1 : 1;
+        names << quotedIdentifier(IdColumn);
+        placeholders << QStringLiteral("?");
+        values << newId;
     }
     const QString sql = names.isEmpty()
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedIdentifier(m_table))
@@ -280,10 +472,13 @@ void Recordset::commitNewRow()
               .arg(quotedIdentifier(m_table), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
     SqliteStatement insert(m_connection, sql);
     insert.execute(values);
+    if (m_idIsRowid)
+        newId = m_connection.lastInsertId();
+    transaction.commit();
 
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
-    m_keyset->append(m_connection.lastInsertId());
+    m_keyset->append(newId);
     if (wasAtEnd)
         m_position = m_keyset->size();
     loadCurrentRow();
@@ -294,6 +489,8 @@ void Recordset::commitEdit()
     requireCurrentRow();
     if (m_buffer.isEmpty())
         return;
+    WriteTransaction transaction(m_connection);
+    requireRowAsShown(m_buffer.keys());
     QStringList assignments;
     QVariantList values;
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
@@ -305,7 +502,40 @@ void Recordset::commitEdit()
                                              .arg(quotedIdentifier(m_table), assignments.join(QStringLiteral(", ")),
                                                   quotedIdentifier(IdColumn)));
     update.execute(values);
+    transaction.commit();
     loadCurrentRow();
+}
+
+void Recordset::requireRowAsShown(const QList<int> &changedColumns)
+{
+    // The values the window showed, read before the statement is run again.
+    value(0);
+    const QVector<QVariant> shown = m_values;
+    QList<int> compared = changedColumns;
+    for (const QString &name : {ContactTable::LastNameColumn, ContactTable::FirstNameColumn})
+        if (const int column = columnIndex(name); column >= 0 && !compared.contains(column))
+            compared << column;
+    bool found = false;
+    try {
+        m_rowStatement->start({m_keyset->at(m_position)});
+        found = m_rowStatement->step();
+    } catch (const StoreError &error) {
+        throw StoreError(StoreError::ColumnNotFound,
+                         QStringLiteral("The table was changed by another program and no longer holds every column "
+                                        "shown here (%1). Nothing was saved.").arg(error.text()));
+    }
+    if (!found) {
+        m_rowStatement->start();
+        throw StoreError(StoreError::RecordDeleted,
+                         QStringLiteral("This person was deleted by another program. Your changes are still here; "
+                                        "copy what you need, then pick a person again."));
+    }
+    bool same = true;
+    for (const int column : std::as_const(compared))
+        same = same && sameValue(m_rowStatement->value(column), shown.at(column));
+    m_rowStatement->start();
+    if (!same)
+        throw personChangedElsewhere();
 }
 
 void Recordset::CancelUpdate()
@@ -322,9 +552,18 @@ void Recordset::Delete()
     requireUpdatable();
     if (!leave(LeavingAction::Delete))
         return;
+    WriteTransaction transaction(m_connection);
+    try {
+        // Whoever holds the record number now must still be the person shown, or somebody else would go.
+        requireRowAsShown({});
+    } catch (const StoreError &error) {
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+    }
     SqliteStatement remove(m_connection,
                            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(m_table), quotedIdentifier(IdColumn)));
     remove.execute({m_keyset->at(m_position)});
+    transaction.commit();
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
@@ -332,7 +571,19 @@ void Recordset::Delete()
 
 bool Recordset::Updatable() const
 {
-    return !m_table.isEmpty() && !m_connection.isReadOnly();
+    return !m_table.isEmpty() && m_idIsKey && !m_connection.isReadOnly();
+}
+
+QString Recordset::whyNotUpdatable() const
+{
+    if (m_table.isEmpty())
+        return QStringLiteral("The rows do not come from one table.");
+    if (!m_idIsKey)
+        return QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so one "
+                              "person cannot be told from another: it is opened for browsing only.");
+    if (m_connection.isReadOnly())
+        return QStringLiteral("The address book cannot be changed: it is read-only.");
+    return {};
 }
 
 void Recordset::loadCurrentRow()
@@ -408,7 +659,7 @@ void Recordset::requireCurrentRow() const
 void Recordset::requireUpdatable() const
 {
     if (!Updatable())
-        throw StoreError(StoreError::NotUpdatable, QStringLiteral("The address book cannot be changed: it is read-only."));
+        throw StoreError(StoreError::NotUpdatable, whyNotUpdatable());
 }
 
 void Recordset::notifyMoved()

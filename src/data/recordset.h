@@ -37,6 +37,8 @@ public:
     virtual void recordMoved() = 0;
     // After AddNew made a blank row pending.
     virtual void newRowStarted() = 0;
+    // After the record numbers were read again because another program changed the rows; a move follows.
+    virtual void keysetReread() = 0;
 };
 
 // A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
@@ -62,6 +64,8 @@ public:
     bool hasCurrentRow() const { return !m_currentDeleted && m_position >= 0 && m_position < m_keyset->size(); }
     // The current row's place in the order, -1 when no row is current.
     qsizetype absolutePosition() const { return hasCurrentRow() ? m_position : -1; }
+    // The current row's record number, read from the keyset without loading the row.
+    qint64 currentId() const { return requireCurrentRow(), m_keyset->at(m_position); }
 
     void MoveFirst();
     void MoveNext();
@@ -90,11 +94,19 @@ public:
     void CancelUpdate();
     void Delete();
     bool Updatable() const;
+    // Whether another connection wrote the file since the keyset was read.
+    bool changedElsewhere() const;
+    // Why rows cannot be changed, empty when they can.
+    QString whyNotUpdatable() const;
 
 private:
     Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
               const QStringList &projection);
 
+    static std::shared_ptr<Keyset> readKeyset(SqliteConnection &connection, const QString &query,
+                                              const QStringList &prefetch, qsizetype expectedRows);
+    // Reads the keyset again and makes current the row nearest to the given position that still lives.
+    void rereadKeyset(qsizetype from, bool forward);
     void moveTo(qsizetype position, LeavingAction action);
     bool leave(LeavingAction action);
     void loadCurrentRow();
@@ -105,16 +117,22 @@ private:
     void requireUpdatable() const;
     void commitNewRow();
     void commitEdit();
+    // Throws unless the current row in the file still holds what was shown in these columns and the names.
+    void requireRowAsShown(const QList<int> &changedColumns);
     void notifyMoved();
 
     SqliteConnection &m_connection;
     QString m_query;
     std::shared_ptr<Keyset> m_keyset;
+    QStringList m_prefetch;
+    qint64 m_keysetDataVersion = 0;
     QStringList m_projection;
     QStringList m_columns;
     QHash<QString, int> m_columnByName;
     QString m_table;
     int m_idColumn = -1;
+    bool m_idIsKey = false;
+    bool m_idIsRowid = false;
 
     std::unique_ptr<SqliteStatement> m_rowStatement;
     std::unique_ptr<SqliteStatement> m_stream;

@@ -59,6 +59,22 @@ bool SqliteConnection::isReadOnly() const
     return sqlite3_db_readonly(m_handle, "main") == 1;
 }
 
+bool SqliteConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_handle) == 0;
+}
+
+qint64 SqliteConnection::dataVersion()
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 version = 0;
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
 void SqliteConnection::execute(const QString &sql)
 {
     char *message = nullptr;

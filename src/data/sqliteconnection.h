@@ -20,6 +20,9 @@ public:
     sqlite3 *handle() const { return m_handle; }
     QString path() const { return m_path; }
     bool isReadOnly() const;
+    bool inTransaction() const;
+    // Changes whenever another connection commits to the file; the same while only this one writes.
+    qint64 dataVersion();
 
     void execute(const QString &sql);
     qint64 lastInsertId() const;

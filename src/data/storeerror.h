@@ -15,6 +15,7 @@ public:
     static constexpr int ColumnNotFound = 3265;
     static constexpr int RecordDeleted = 3167;
     static constexpr int NotUpdatable = 3027;
+    static constexpr int ChangedElsewhere = 3197;
 
     StoreError(int number, const QString &text);
 

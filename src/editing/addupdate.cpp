@@ -11,6 +11,8 @@
 #include "data/storeerror.h"
 #include "index/nameindex.h"
 
+#include <QPushButton>
+
 AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
                      EditState &editState, DetailPages &pages)
     : m_window(window)
@@ -24,6 +26,10 @@ AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &
 
 void AddUpdate::cNewClick()
 {
+    if (!m_navigator.Recordset().Updatable()) {
+        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        return;
+    }
     try {
         try {
             SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
@@ -91,8 +97,10 @@ void AddUpdate::saveShownRecord()
         }
         m_editState.EndEdit();
     } catch (const StoreError &error) {
+        // The beep says the save was refused and the message why; the window stays editing with everything typed.
         if (error.number() == StoreError::CommitFailed)
             MessageBox::beep();
+        MessageBox::show(m_window, error.text());
     }
 }
 
@@ -110,23 +118,92 @@ void AddUpdate::Data1RecordLeaving(int &action, bool &save)
     switch (LeavingAction(action)) {
     case LeavingAction::Update:
         if (save
-            && MessageBox::show(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+            && MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes) {
             action = int(LeavingAction::Cancel);
             save = false;
         }
         break;
     case LeavingAction::Find:
-        save = false;
+        if (m_pick == Pick::Asking && save) {
+            if (MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+                != MessageBox::Yes) {
+                m_pick = Pick::Dropped;
+                save = false;
+            } else if (!m_navigator.Recordset().Updatable()) {
+                // Yes saves as Update would, with Update's checks, and stays on the edited person when refused.
+                MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+                m_pick = Pick::Refused;
+            } else if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
+                MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+                m_pick = Pick::Refused;
+            } else {
+                m_pick = Pick::Saved;
+            }
+        }
+        if (m_pick == Pick::Refused)
+            action = int(LeavingAction::Cancel);
+        if (m_pick != Pick::Saved)
+            save = false;
         break;
     case LeavingAction::Close:
         if (save
-            && MessageBox::show(m_window, QStringLiteral("Commit Changes before Closing?"),
+            && MessageBox::ask(m_window, QStringLiteral("Commit Changes before Closing?"),
                                 MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes)
             save = false;
+        // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.
+        if (save && (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())) {
+            MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+            action = int(LeavingAction::Cancel);
+            save = false;
+        }
         break;
     default:
         break;
     }
+}
+
+void AddUpdate::pickFromIndex(const std::function<void()> &find)
+{
+    const bool editing = m_controls.cUpdate->isEnabled();
+    m_pick = Pick::Asking;
+    try {
+        find();
+    } catch (const StoreError &error) {
+        // The save was refused: the edited person stays, still editing, with everything typed.
+        m_pick = Pick::None;
+        MessageBox::beep();
+        MessageBox::show(m_window, error.text());
+        selectShownPerson();
+        return;
+    }
+    const Pick outcome = std::exchange(m_pick, Pick::None);
+    if (outcome == Pick::Refused) {
+        selectShownPerson();
+        return;
+    }
+    try {
+        if (outcome == Pick::Saved) {
+            // As after Update: the saved name may belong under another letter now.
+            m_navigator.Refresh();
+            m_nameIndex.FillOutline(m_navigator.Recordset(),
+                                    [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
+            m_nameIndex.CollapseOutline();
+            find();
+        }
+    } catch (const StoreError &error) {
+        MessageBox::show(m_window, error.text());
+    }
+    if (editing)
+        m_editState.EndEdit();
+}
+
+void AddUpdate::selectShownPerson()
+{
+    // The click moved the selection to the pick; it goes back to the person still being edited.
+    const Recordset &records = m_navigator.Recordset();
+    if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
+        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                 records.value(ContactTable::FirstNameColumn)));
 }

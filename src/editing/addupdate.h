@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class DetailPages;
 class EditState;
 class NameIndex;
@@ -19,12 +21,17 @@ public:
     void cNewClick();
     void cUpdateClick();
     void Data1RecordLeaving(int &action, bool &save);
+    // A pick from the name index: typed changes are asked about first and saved as Update saves them, or
+    // dropped; then find shows the picked person and the window browses again. A refused save keeps the
+    // edited person and everything typed.
+    void pickFromIndex(const std::function<void()> &find);
 
 private:
     void saveNewRecord();
     void saveShownRecord();
     // Runs the query again and rebuilds the index, then brings back the saved person.
     void refreshAndFindSaved();
+    void selectShownPerson();
 
     QWidget *m_window;
     const PhoneControls &m_controls;
@@ -35,4 +42,7 @@ private:
     // The record number to come back to: the saved person, or the one shown before Add. The store's record
     // numbers are 64 bits wide, and so is this.
     qint64 SavedId = 0;
+    // Where the question before a pick stands, for the finds that pick makes.
+    enum class Pick { None, Asking, Saved, Dropped, Refused };
+    Pick m_pick = Pick::None;
 };

@@ -5,6 +5,7 @@
 #include "data/contacttable.h"
 #include "data/navigator.h"
 #include "data/storeerror.h"
+#include "index/nameindex.h"
 #include "index/outline.h"
 #include "index/outlineview.h"
 
@@ -23,6 +24,10 @@ void DeletePerson::cDeleteClick()
                          MessageBox::InformationIcon, QStringLiteral("Delete Error"));
         return;
     }
+    if (!m_navigator.Recordset().Updatable()) {
+        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        return;
+    }
     if (MessageBox::show(m_window, QStringLiteral("Are you sure you want to delete this person?"),
                          MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Delete person"))
         != MessageBox::Yes)
@@ -33,7 +38,7 @@ void DeletePerson::cDeleteClick()
         records.Delete();
         // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
         if (item >= 0)
-            m_outline.removeItem(item);
+            NameIndex::removeName(m_outline, item);
         records.MoveNext();
         if (records.Eof())
             records.MovePrevious();
@@ -41,6 +46,8 @@ void DeletePerson::cDeleteClick()
     } catch (const StoreError &error) {
         if (error.number() == StoreError::NoCurrentRecord)
             MessageBox::beep();
+        else
+            MessageBox::show(m_window, error.text());
     }
 }
 
@@ -48,8 +55,8 @@ int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
     const Recordset &records = m_navigator.Recordset();
-    const auto name = ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                                records.value(ContactTable::FirstNameColumn));
+    const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                              records.value(ContactTable::FirstNameColumn));
     if (m_outline.Indent(selected) == 2) {
         if (name && m_outline.itemTextView(selected) == *name)
             return selected;

@@ -7,6 +7,7 @@
 #include "data/navigatorbar.h"
 #include "index/outlineview.h"
 
+#include <QChar>
 #include <QPushButton>
 
 EditState::EditState(const PhoneControls &controls)
@@ -47,7 +48,9 @@ void EditState::watchFields()
 
 bool EditState::lastNameAdmits(int characterCode)
 {
-    return (characterCode >= 'A' && characterCode <= 'Z') || (characterCode >= '`' && characterCode <= 'z');
+    // Backspace edits what is there, like Delete; letters beyond A to Z are letters of real names.
+    return (characterCode >= 'A' && characterCode <= 'Z') || (characterCode >= '`' && characterCode <= 'z')
+        || characterCode == '\b' || (characterCode >= 0x80 && characterCode <= 0xffff && QChar(char16_t(characterCode)).isLetter());
 }
 
 void EditState::tLNameKeyPress(int &characterCode)

@@ -7,18 +7,73 @@
 #include "data/recordset.h"
 #include "data/storeerror.h"
 
+#include <array>
+#include <vector>
+
 namespace {
 
-// The letter a last name is filed under: its first character, upper-cased; none for a null or empty name.
-QChar initialOf(QByteArrayView lastName)
+constexpr int LetterCount = 26;
+// The item after "Z" for every last name that has no letter of A to Z to be filed under.
+constexpr int OtherInitials = LetterCount;
+constexpr char16_t OtherInitialsText = u'#';
+
+// A to Z as 0 to 25 for a letter of either case, else none.
+int asciiLetterOf(char16_t character)
+{
+    if (character >= u'a' && character <= u'z')
+        return character - u'a';
+    if (character >= u'A' && character <= u'Z')
+        return character - u'A';
+    return OtherInitials;
+}
+
+// Latin letters that carry their mark in the letter itself, so decomposing them gives no base letter.
+int undecomposedLetterOf(char16_t character)
+{
+    switch (character) {
+    case u'\u00c6': // Æ
+    case u'\u00e6':
+        return 'A' - 'A';
+    case u'\u0110': // Đ
+    case u'\u0111':
+        return 'D' - 'A';
+    case u'\u0131': // dotless i
+        return 'I' - 'A';
+    case u'\u0141': // Ł
+    case u'\u0142':
+        return 'L' - 'A';
+    case u'\u00d8': // Ø
+    case u'\u00f8':
+    case u'\u0152': // Œ
+    case u'\u0153':
+        return 'O' - 'A';
+    case u'\u00df': // ß
+    case u'\u1e9e':
+        return 'S' - 'A';
+    case u'\u00de': // Þ
+    case u'\u00fe':
+        return 'T' - 'A';
+    default:
+        return OtherInitials;
+    }
+}
+
+// Which item a last name is filed under: A to Z as 0 to 25 by the base letter of its first character (É under
+// E, Ø under O), the item after Z for anything else, a null or empty name included.
+int initialOf(QByteArrayView lastName)
 {
     if (lastName.isEmpty())
-        return {};
+        return OtherInitials;
     const auto first = static_cast<unsigned char>(lastName.front());
     if (first < 0x80)
-        return QChar(char16_t(first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first));
-    // A few letters beyond ASCII upper-case into it (the dotless i becomes I), so decode the character.
-    return QString::fromUtf8(lastName.first(std::min<qsizetype>(4, lastName.size()))).at(0).toUpper();
+        return asciiLetterOf(first);
+    const QString head = QString::fromUtf8(lastName.first(std::min<qsizetype>(4, lastName.size())));
+    const QChar character = head.at(0);
+    if (character.isSurrogate())
+        return OtherInitials;
+    if (const int letter = undecomposedLetterOf(character.unicode()); letter != OtherInitials)
+        return letter;
+    return asciiLetterOf(QString(character).normalized(QString::NormalizationForm_D).at(0).unicode());
 }
 
 }
@@ -30,40 +85,44 @@ NameIndex::NameIndex(Outline &outline)
 
 NameIndex::~NameIndex() = default;
 
+QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstName)
+{
+    return lastName.toString() + QStringLiteral(", ") + firstName.toString();
+}
+
 void NameIndex::FillOutline(const Recordset &records, const ErrorReporter &reportError)
 {
     ScanSet = records.Clone({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
-    m_lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);
-    m_firstNameColumn = ScanSet->columnIndex(ContactTable::FirstNameColumn);
+    const int lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);
+    const int firstNameColumn = ScanSet->columnIndex(ContactTable::FirstNameColumn);
 
     Outline::BulkChange change(m_outline);
     m_outline.Clear();
     // About twenty characters a name; the buffer grows past that if it must.
-    m_outline.reserve(26 + records.recordCount(), 26 + 20 * records.recordCount());
+    m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 20 * records.recordCount());
     for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
         m_outline.AddItem(QStringView(&letter, 1));
         m_outline.setIndent(m_outline.itemCount() - 1, 1);
-        fillLetter(QChar(letter), reportError);
     }
-}
 
-void NameIndex::fillLetter(QChar letter, const ErrorReporter &reportError)
-{
+    // The names are listed in the query's order, each with the item it is filed under; the order of the
+    // index comes after, by a stable sort on that item, so within a letter index and navigator agree.
+    std::vector<quint8> filedUnder;
+    filedUnder.reserve(size_t(records.recordCount()));
+    std::array<int, LetterCount + 1> namesUnder{};
     while (!ScanSet->Eof()) {
         try {
-            const QByteArrayView lastName = ScanSet->utf8(m_lastNameColumn);
-            const QChar initial = initialOf(lastName);
-            // The scan stops at the first row of a later letter, which stays current for it.
-            if (initial > letter && initial <= QLatin1Char('Z'))
-                return;
-            // A row that can be filed under no letter still to come (a digit, a backtick, an accent, no last
-            // name) is passed over; left current it would stop every later letter and hide everyone after it.
-            // So is a row without a first name, which has no display name to list.
-            const QByteArrayView firstName = ScanSet->utf8(m_firstNameColumn);
-            if (initial == letter && !firstName.isNull()) {
-                m_outline.AddItemFromUtf8({lastName, ", ", firstName});
-                m_outline.setIndent(m_outline.itemCount() - 1, 2);
-            }
+            const QByteArrayView lastName = ScanSet->utf8(lastNameColumn);
+            const QByteArrayView firstName = ScanSet->utf8(firstNameColumn);
+            const qint64 id = ScanSet->currentId();
+            const int initial = initialOf(lastName);
+            m_outline.AddItemFromUtf8({lastName, ", ", firstName});
+            m_outline.setIndent(m_outline.itemCount() - 1, 2);
+            // A name the find cannot match (no first name, a space at either end, bytes that are no UTF-8) is
+            // still picked by its record number.
+            m_outline.setItemTag(m_outline.itemCount() - 1, id);
+            filedUnder.push_back(quint8(initial));
+            ++namesUnder[size_t(initial)];
         } catch (const StoreError &error) {
             reportError(error);
         }
@@ -72,9 +131,37 @@ void NameIndex::fillLetter(QChar letter, const ErrorReporter &reportError)
         } catch (const StoreError &error) {
             // A scan that cannot step on would only meet the same failure again.
             reportError(error);
-            return;
+            break;
         }
     }
+    // The item for other initials is there only while someone is filed under it.
+    if (namesUnder[OtherInitials] > 0) {
+        m_outline.AddItem(QStringView(&OtherInitialsText, 1));
+        m_outline.setIndent(m_outline.itemCount() - 1, 1);
+    }
+
+    std::array<int, LetterCount + 1> nextPlace{};
+    for (int letter = 0, place = 0; letter <= LetterCount; ++letter) {
+        const bool shown = letter < LetterCount || namesUnder[size_t(letter)] > 0;
+        nextPlace[size_t(letter)] = place + (shown ? 1 : 0);
+        place = nextPlace[size_t(letter)] + namesUnder[size_t(letter)];
+    }
+    std::vector<int> order(size_t(m_outline.itemCount()));
+    for (int letter = 0; letter < LetterCount; ++letter)
+        order[size_t(nextPlace[size_t(letter)] - 1)] = letter;
+    if (namesUnder[OtherInitials] > 0)
+        order[size_t(nextPlace[OtherInitials] - 1)] = m_outline.itemCount() - 1;
+    for (size_t name = 0; name < filedUnder.size(); ++name)
+        order[size_t(nextPlace[filedUnder[name]]++)] = LetterCount + int(name);
+    m_outline.arrange(order);
+}
+
+void NameIndex::removeName(Outline &outline, int item)
+{
+    const int letter = outline.parentOf(item);
+    outline.removeItem(item);
+    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemTextView(letter) == QStringView(&OtherInitialsText, 1))
+        outline.removeItem(letter);
 }
 
 void NameIndex::CollapseOutline()

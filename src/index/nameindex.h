@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QChar>
-
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -13,7 +12,7 @@ class Outline;
 class Recordset;
 class StoreError;
 
-// The A to Z index of people: 26 letters, each followed by the display names of the people filed under it.
+// The A to Z index of people: the letters, each followed by the names of the people filed under it.
 class NameIndex
 {
 public:
@@ -22,9 +21,16 @@ public:
     explicit NameIndex(Outline &outline);
     ~NameIndex();
 
-    // Rebuilds the index in one pass over the records' order, through a clone of its own.
+    // The text a person is listed under: "Last, First", a missing half read as empty.
+    static QString listedName(const QVariant &lastName, const QVariant &firstName);
+
+    // Rebuilds the index in one pass over the records' order, through a clone of its own: every person once,
+    // under the base letter of the last name's first character, or under "#" after Z for any other.
     void FillOutline(const Recordset &records, const ErrorReporter &reportError);
-    // Folds every letter, so only the 26 letters show.
+    // Takes one name item out without a rebuild; "#" goes with the last name under it, as a refill would
+    // leave it out, while the letters A to Z stay even when empty.
+    static void removeName(Outline &outline, int item);
+    // Folds every letter, so only the letters show.
     void CollapseOutline();
 
     // The navigator's caption for its current row: the display name, empty when a name is missing, or the
@@ -41,10 +47,6 @@ public:
     void toggleSelected();
 
 private:
-    void fillLetter(QChar letter, const ErrorReporter &reportError);
-
     Outline &m_outline;
     std::unique_ptr<Recordset> ScanSet;
-    int m_lastNameColumn = -1;
-    int m_firstNameColumn = -1;
 };

@@ -29,6 +29,7 @@ void Outline::Clear()
 {
     BulkChange change(*this);
     m_items.clear();
+    m_tags.clear();
     m_lookup.clear();
     // Keeps the buffer, since a refill needs about as much again.
     m_characters.truncate(0);
@@ -73,6 +74,7 @@ void Outline::appendItem(qsizetype start, qsizetype length)
     if (start > qsizetype(std::numeric_limits<quint32>::max()))
         throw std::length_error("outline texts past eight gigabytes");
     m_items.push_back(Item{quint32(start), qint32(length), 1, false});
+    m_tags.push_back(0);
     if (m_lookup.isBuilt())
         m_lookup.clear();
     if (m_bulkDepth > 0)
@@ -87,6 +89,7 @@ void Outline::appendItem(qsizetype start, qsizetype length)
 void Outline::reserve(qsizetype items, qsizetype characters)
 {
     m_items.reserve(size_t(items));
+    m_tags.reserve(size_t(items));
     m_characters.reserve(characters);
 }
 
@@ -171,6 +174,7 @@ void Outline::removeItem(int index)
     // The removed text stays in the buffer, so the view of it outlives the item.
     const QStringView removedText = itemTextView(index);
     m_items.erase(m_items.begin() + index);
+    m_tags.erase(m_tags.begin() + index);
     if (m_lookup.isBuilt())
         m_lookup.removed(index, removedText, itemCount(), [this](int item) { return itemTextView(item); });
     if (m_listIndex == index)
@@ -254,6 +258,54 @@ int Outline::parentOf(int index) const
 {
     requireItem(index);
     return m_bulkDepth > 0 ? scanBackForParent(index) : m_parents[size_t(index)];
+}
+
+qint64 Outline::itemTag(int index) const
+{
+    requireItem(index);
+    return m_tags[size_t(index)];
+}
+
+void Outline::setItemTag(int index, qint64 tag)
+{
+    requireItem(index);
+    m_tags[size_t(index)] = tag;
+}
+
+void Outline::arrange(const std::vector<int> &order)
+{
+    if (order.size() != m_items.size())
+        throw std::invalid_argument("an outline order names every item once");
+    std::vector<bool> taken(m_items.size(), false);
+    for (const int index : order) {
+        requireItem(index);
+        if (taken[size_t(index)])
+            throw std::invalid_argument("an outline order names every item once");
+        taken[size_t(index)] = true;
+    }
+    BulkChange change(*this);
+    // In place, one cycle of the order at a time, so a million items need no second copy; texts stay where
+    // they lie in the buffer and only the items that point at them move.
+    std::vector<bool> placed(m_items.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        const Item item = m_items[start];
+        const qint64 tag = m_tags[start];
+        size_t place = start;
+        while (size_t(order[place]) != start) {
+            const auto from = size_t(order[place]);
+            m_items[place] = m_items[from];
+            m_tags[place] = m_tags[from];
+            placed[place] = true;
+            place = from;
+        }
+        m_items[place] = item;
+        m_tags[place] = tag;
+        placed[place] = true;
+    }
+    m_lookup.clear();
+    m_listIndex = -1;
 }
 
 int Outline::scanBackForParent(int index) const

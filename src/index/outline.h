@@ -56,6 +56,11 @@ public:
     void removeItem(int index);
     // The item's parent, -1 for an item at the top.
     int parentOf(int index) const;
+    // A number the program keeps with an item, 0 until set; it goes where the item goes.
+    qint64 itemTag(int index) const;
+    void setItemTag(int index, qint64 tag);
+    // Puts the items in a new order: the item numbered order[k] becomes item k. Every item appears once.
+    void arrange(const std::vector<int> &order);
 
     // The first item whose text equals text, letter case counting, or -1; found without a scan.
     int findItem(QStringView text) const;
@@ -91,6 +96,8 @@ private:
     void appendItem(qsizetype start, qsizetype length);
 
     std::vector<Item> m_items;
+    // Apart from the items, which stay twelve bytes each.
+    std::vector<qint64> m_tags;
     QString m_characters;
     std::vector<int> m_rows;
     std::vector<int> m_parents;

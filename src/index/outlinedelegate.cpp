@@ -3,7 +3,10 @@
 #include "outline.h"
 #include "outlinerowgeometry.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 
 void OutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -30,10 +33,28 @@ void OutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                       option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textBox.width()));
     if (option.state & QStyle::State_HasFocus) {
+        // An outline only: the marker's white fill would cover the text.
+        painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(option.palette.text().color(), 1, Qt::DotLine));
         painter->drawRect(geometry.text.adjusted(0, 0, -1, -1));
     }
     painter->restore();
+}
+
+bool OutlineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // A name cut at the right edge shows whole in its tooltip; one that fits shows none.
+    const QString text = index.data().toString();
+    const QRect textBox = OutlineRowGeometry(option.rect, index.data(Outline::IndentRole).toInt()).text.adjusted(2, 0, 0, 0);
+    if (option.fontMetrics.horizontalAdvance(text) <= textBox.width()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
 }
 
 QSize OutlineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -1,6 +1,7 @@
 #include "outlineview.h"
 
 #include "outline.h"
+#include "outlineaccessible.h"
 #include "outlinedelegate.h"
 #include "outlinerowgeometry.h"
 
@@ -12,6 +13,7 @@ OutlineView::OutlineView(Outline &outline, QWidget *parent)
     : QListView(parent)
     , m_outline(outline)
 {
+    OutlineAccessible::install();
     setModel(&outline);
     setItemDelegate(new OutlineDelegate(this));
     setUniformItemSizes(true);

@@ -2,82 +2,212 @@
 
 #include <QHash>
 
-void TextLookup::build(int count, const TextAt &textAt)
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+size_t hashOf(QStringView text)
 {
-    size_t capacity = 16;
-    while (capacity < size_t(count) * 2)
-        capacity *= 2;
-    m_slots.assign(capacity, Empty);
-    m_mask = capacity - 1;
-    for (int position = 0; position < count; ++position)
-        insertFirst(position, textAt);
+    // Given a seed, Qt hashes through the processor's AES instructions where it has them, about twice as fast as
+    // without one; the process's own seed also keeps a crafted list of names from colliding.
+    return qHash(text, QHashSeed::globalSeed() | 1);
+}
+
+}
+
+void TextLookup::FreeSlots::operator()(std::uint32_t *table) const
+{
+    std::free(table);
+}
+
+void TextLookup::build(int count, const TextAt &)
+{
+    m_slots.reset();
+    m_count = count;
+    m_filled = 0;
+    m_removedSlots = 0;
+    // At most three quarters full, so a probe stays short and always meets an empty slot.
+    m_capacity = 16;
+    while (m_capacity < size_t(count) + size_t(count) / 3 + 1)
+        m_capacity *= 2;
+    m_mask = m_capacity - 1;
+    // Position + 1 must fit below the all-ones marker of a removed slot, for as many texts as the table takes.
+    m_positionBits = 1;
+    while (m_positionBits < 32 && (std::uint64_t(1) << m_positionBits) - 1 <= std::uint64_t(m_capacity))
+        ++m_positionBits;
+    m_positionMask = std::uint32_t((std::uint64_t(1) << m_positionBits) - 1);
     m_built = true;
 }
 
 void TextLookup::clear()
 {
-    m_slots.clear();
-    m_slots.shrink_to_fit();
+    m_slots.reset();
+    m_capacity = 0;
+    m_count = 0;
+    m_filled = 0;
+    m_removedSlots = 0;
     m_built = false;
 }
 
-size_t TextLookup::slotOf(QStringView text) const
+void TextLookup::allocate()
 {
-    return qHash(text) & m_mask;
+    // Zeroed pages from the system cost nothing until a slot on them is written, so an early find stays cheap.
+    m_slots.reset(static_cast<std::uint32_t *>(std::calloc(m_capacity, sizeof(std::uint32_t))));
+    if (!m_slots)
+        throw std::bad_alloc();
 }
 
-void TextLookup::insertFirst(int position, const TextAt &textAt)
+std::uint32_t TextLookup::tagOf(size_t hash) const
 {
-    const QStringView text = textAt(position);
-    size_t slot = slotOf(text);
-    size_t reusable = m_slots.size();
+    const int tagBits = 32 - m_positionBits;
+    if (tagBits == 0)
+        return 0;
+    // The low bits choose the slot; the top ones tell texts in neighbouring slots apart.
+    return std::uint32_t(std::uint64_t(hash) >> (sizeof(size_t) * 8 - size_t(tagBits))) << m_positionBits;
+}
+
+void TextLookup::insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt)
+{
+    const std::uint32_t tag = tagOf(hash);
+    size_t reusable = m_capacity;
+    size_t slot = hash & m_mask;
     for (;; slot = (slot + 1) & m_mask) {
-        const int held = m_slots[slot];
-        if (held == Empty)
+        const std::uint32_t held = m_slots[slot];
+        if (isEmpty(held))
             break;
-        if (held == Deleted) {
-            if (reusable == m_slots.size())
+        if (isRemoved(held)) {
+            if (reusable == m_capacity)
                 reusable = slot;
             continue;
         }
-        // An equal text seen before stays the one found.
-        if (textAt(held) == text)
+        // Of equal texts the earlier one is found: one seen before stays, one further down the list gives way.
+        if ((held & ~m_positionMask) == tag && textAt(positionIn(held)) == text) {
+            if (positionIn(held) > position)
+                m_slots[slot] = tag | std::uint32_t(position + 1);
             return;
+        }
     }
-    m_slots[reusable != m_slots.size() ? reusable : slot] = position;
+    if (reusable != m_capacity) {
+        slot = reusable;
+        --m_removedSlots;
+    }
+    m_slots[slot] = tag | std::uint32_t(position + 1);
 }
 
-int TextLookup::find(QStringView text, const TextAt &textAt) const
+int TextLookup::fillUntil(QStringView text, size_t hash, const TextAt &textAt)
 {
-    if (m_slots.empty())
-        return -1;
-    for (size_t slot = slotOf(text);; slot = (slot + 1) & m_mask) {
-        const int held = m_slots[slot];
-        if (held == Empty)
-            return -1;
-        if (held != Deleted && textAt(held) == text)
-            return held;
+    // In batches: the slots of a batch are asked for from memory together, before any of them is probed. The
+    // batches grow from a few texts, so that the step to the next person reads no more than it needs.
+    constexpr int MostInABatch = 64;
+    QStringView texts[MostInABatch];
+    size_t hashes[MostInABatch];
+    bool twins[MostInABatch];
+    // A text equal to the one before it is a later twin, whose first is in the table already: in a list kept
+    // in order twins stand together, and this spares the probe and the comparison far back in the list.
+    QStringView previous = m_filled > 0 ? textAt(m_filled - 1) : QStringView();
+    bool hasPrevious = m_filled > 0;
+    for (int size = 2; m_filled < m_count; size = std::min(2 * size, MostInABatch)) {
+        const int batch = std::min(size, m_count - m_filled);
+        for (int i = 0; i < batch; ++i) {
+            texts[i] = textAt(m_filled + i);
+            twins[i] = hasPrevious && texts[i] == previous;
+            previous = texts[i];
+            hasPrevious = true;
+            if (twins[i])
+                continue;
+            hashes[i] = hashOf(texts[i]);
+#if defined(__GNUC__)
+            __builtin_prefetch(&m_slots[hashes[i] & m_mask], 1);
+#endif
+        }
+        for (int i = 0; i < batch; ++i) {
+            const int position = m_filled++;
+            if (twins[i])
+                continue;
+            insertFirst(position, texts[i], hashes[i], textAt);
+            // Every earlier text is in the table and none of them equals text, so an equal one here is the first.
+            if (hashes[i] == hash && texts[i] == text)
+                return position;
+        }
     }
+    return -1;
+}
+
+int TextLookup::find(QStringView text, const TextAt &textAt)
+{
+    if (!m_built || m_count == 0)
+        return -1;
+    if (!m_slots)
+        allocate();
+    const size_t hash = hashOf(text);
+    const std::uint32_t tag = tagOf(hash);
+    for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+        const std::uint32_t held = m_slots[slot];
+        if (isEmpty(held))
+            break;
+        if (!isRemoved(held) && (held & ~m_positionMask) == tag && textAt(positionIn(held)) == text)
+            return positionIn(held);
+    }
+    return fillUntil(text, hash, textAt);
 }
 
 void TextLookup::removed(int removed, QStringView removedText, int count, const TextAt &textAt)
 {
-    bool wasFirst = false;
-    for (int &held : m_slots) {
-        if (held == removed) {
-            held = Deleted;
-            wasFirst = true;
-        } else if (held > removed) {
-            --held;
-        }
-    }
-    if (!wasFirst)
+    m_count = count;
+    // Texts past the filled part are not in the table, and neither is anything after them.
+    if (removed >= m_filled)
         return;
-    // A later twin of the removed text is now the first of it.
-    for (int position = removed; position < count; ++position) {
-        if (textAt(position) == removedText) {
-            insertFirst(position, textAt);
-            return;
+    --m_filled;
+    bool wasFirst = false;
+    for (size_t slot = 0; slot < m_capacity; ++slot) {
+        const std::uint32_t held = m_slots[slot];
+        if (isEmpty(held) || isRemoved(held))
+            continue;
+        const int position = positionIn(held);
+        if (position == removed) {
+            m_slots[slot] = m_positionMask;
+            ++m_removedSlots;
+            wasFirst = true;
+        } else if (position > removed) {
+            m_slots[slot] = held - 1;
         }
     }
+    if (wasFirst) {
+        // A later twin of the removed text within the filled part is now the first of it; one past that part
+        // is met in order when the filling gets there.
+        for (int position = removed; position < m_filled; ++position) {
+            if (textAt(position) == removedText) {
+                insertFirst(position, removedText, hashOf(removedText), textAt);
+                break;
+            }
+        }
+    }
+    // Removed slots lengthen every probe; past an eighth of the table it is cheaper to fill it again.
+    if (m_removedSlots > m_capacity / 8) {
+        m_slots.reset();
+        m_filled = 0;
+        m_removedSlots = 0;
+    }
+}
+
+void TextLookup::inserted(int inserted, QStringView insertedText, int count, const TextAt &textAt)
+{
+    m_count = count;
+    // A text past the filled part is met in order when the filling gets there.
+    if (inserted >= m_filled)
+        return;
+    // Past three quarters full the table is made anew, and filled as finds need it.
+    if (size_t(count) + size_t(count) / 3 + 1 > m_capacity) {
+        build(count, textAt);
+        return;
+    }
+    for (size_t slot = 0; slot < m_capacity; ++slot) {
+        const std::uint32_t held = m_slots[slot];
+        if (!isEmpty(held) && !isRemoved(held) && positionIn(held) >= inserted)
+            m_slots[slot] = held + 1;
+    }
+    ++m_filled;
+    insertFirst(inserted, insertedText, hashOf(insertedText), textAt);
 }

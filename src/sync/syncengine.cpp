@@ -1,12 +1,12 @@
 #include "syncengine.h"
 
-#include "cardadapter.h"
 #include "carddavbook.h"
-#include "cardlines.h"
+#include "cardeditor.h"
 #include "davclient.h"
 #include "syncerror.h"
 #include "syncstate.h"
 
+#include "data/contacttable.h"
 #include "data/dbengine.h"
 #include "data/sqliteconnection.h"
 #include "data/sqlitestatement.h"
@@ -25,6 +25,7 @@ namespace {
 
 using Item = SyncState::Item;
 using Summary = SyncEngine::Summary;
+using Column = ContactTable::Column;
 
 // Saves between two requests share one commit, and a long run of them is cut short enough that the window, waiting
 // at most three seconds to save, never notices.
@@ -79,9 +80,22 @@ private:
 };
 
 struct Local {
-    ContactRow row;
+    Contact row;
     QByteArray digest;
 };
+
+// "Ada Lovelace", for the summary.
+QString displayName(const Contact &contact)
+{
+    const QString name = (contact.value(Column::FirstName) + QLatin1Char(' ') + contact.value(Column::LastName)).trimmed();
+    return name.isEmpty() ? QStringLiteral("(no name)") : name;
+}
+
+// The person as a card of ours reads back: what "the same value" means when comparing with the server.
+Contact normalized(const Contact &contact)
+{
+    return CardEditor::read(CardEditor::newCard(contact, QStringLiteral("x"))).contact.value_or(contact);
+}
 
 // The server's side of one card during a run: unchanged since the last sync, gone, or this card.
 struct ServerSide {
@@ -102,7 +116,7 @@ public:
         , m_progress(progress)
         , m_batch(connection)
     {
-        const QStringList &columns = ContactColumns::all();
+        const QStringList &columns = ContactTable::columnNames();
         QStringList marks, assignments;
         for (const QString &column : columns) {
             marks << QStringLiteral("?");
@@ -122,30 +136,30 @@ public:
     void run();
 
 private:
-    static ContactRow rowFrom(const SqliteStatement &statement)
+    static Contact rowFrom(const SqliteStatement &statement)
     {
-        ContactRow row;
-        const QStringList &columns = ContactColumns::all();
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = statement.value(i + 1);
-            if (!value.isNull() && !value.toString().isEmpty())
-                row.insert(columns.at(i), value.toString());
-        }
+        Contact row;
+        for (int i = 0; i < ContactTable::ColumnCount; ++i)
+            row.values[size_t(i)] = statement.value(i + 1).toString();
         return row;
     }
-    static QVariantList valuesOf(const ContactRow &row)
+    // As the import stores a person: names as text even when empty, so the index lists them; other empty columns null.
+    static QVariantList valuesOf(const Contact &row)
     {
         QVariantList values;
-        for (const QString &column : ContactColumns::all())
-            values << (row.value(column).isEmpty() ? QVariant() : QVariant(row.value(column)));
+        for (int i = 0; i < ContactTable::ColumnCount; ++i) {
+            const QString &value = row.values[size_t(i)];
+            const bool name = Column(i) == Column::LastName || Column(i) == Column::FirstName;
+            values << (value.isEmpty() && !name ? QVariant() : QVariant(value));
+        }
         return values;
     }
 
     void readRows();
     // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
     bool stillAsRead(qint64 record);
-    void writeRow(qint64 record, const ContactRow &row);
-    qint64 insertRow(const ContactRow &row);
+    void writeRow(qint64 record, const Contact &row);
+    qint64 insertRow(const Contact &row);
     void save(const Item &item)
     {
         m_batch.begin();
@@ -176,14 +190,14 @@ private:
     }
 
     struct Merge {
-        ContactRow row;
+        Contact row;
         QStringList conflicts;
     };
-    Merge merge(const ContactRow &base, const ContactRow &server, const ContactRow &ours) const;
+    Merge merge(const Contact &base, const Contact &server, const Contact &ours) const;
 
     void serverChanged(const QString &href, const CardDavBook::Card &card);
     void serverRemoved(const QString &href);
-    void recreateHere(Item item, const CardDavBook::Card &card, const CardAdapter::Reading &reading, const QString &why);
+    void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);
     // Sends our row over the card: merges with the server's changes first, and again after a 412.
     void push(Item item, ServerSide server);
     void deleteThere(const Item &item);
@@ -212,7 +226,7 @@ void SyncRun::readRows()
 {
     m_select->start();
     while (m_select->step()) {
-        const ContactRow row = rowFrom(*m_select);
+        const Contact row = rowFrom(*m_select);
         m_rows.insert(m_select->int64(0), Local{row, SyncState::digest(row)});
     }
 }
@@ -229,7 +243,7 @@ bool SyncRun::stillAsRead(qint64 record)
     return same;
 }
 
-void SyncRun::writeRow(qint64 record, const ContactRow &row)
+void SyncRun::writeRow(qint64 record, const Contact &row)
 {
     m_batch.begin();
     QVariantList values = valuesOf(row);
@@ -239,7 +253,7 @@ void SyncRun::writeRow(qint64 record, const ContactRow &row)
     m_batch.done();
 }
 
-qint64 SyncRun::insertRow(const ContactRow &row)
+qint64 SyncRun::insertRow(const Contact &row)
 {
     m_batch.begin();
     m_insert->execute(valuesOf(row));
@@ -250,60 +264,58 @@ qint64 SyncRun::insertRow(const ContactRow &row)
     return record;
 }
 
-SyncRun::Merge SyncRun::merge(const ContactRow &base, const ContactRow &server, const ContactRow &ours) const
+SyncRun::Merge SyncRun::merge(const Contact &base, const Contact &server, const Contact &ours) const
 {
-    const ContactRow comparable = CardAdapter::normalized(ours);
+    const Contact comparable = normalized(ours);
     Merge merged{server, {}};
     QStringList kept;
-    for (const QString &column : ContactColumns::all()) {
+    for (int i = 0; i < ContactTable::ColumnCount; ++i) {
+        const Column column = Column(i);
+        const QString name = ContactTable::columnName(column);
         const bool oursChanged = comparable.value(column) != base.value(column);
         const bool serverChanged = server.value(column) != base.value(column);
         if (oursChanged && !serverChanged) {
-            merged.row.insert(column, ours.value(column));
-        } else if (oursChanged && comparable.value(column) != server.value(column) && !ours.value(column).isEmpty()) {
-            merged.conflicts << column;
-            kept << column + QStringLiteral(": ") + ours.value(column);
+            merged.row[column] = ours.value(column);
         } else if (oursChanged && comparable.value(column) != server.value(column)) {
-            merged.conflicts << column;
-            kept << column + QStringLiteral(": (empty)");
+            merged.conflicts << name;
+            kept << name + QStringLiteral(": ") + (ours.value(column).isEmpty() ? QStringLiteral("(empty)") : ours.value(column));
         }
     }
     if (!kept.isEmpty()) {
-        QString notes = merged.row.value(QStringLiteral("Notes"));
+        QString &notes = merged.row[Column::Notes];
         if (!notes.isEmpty())
             notes += QLatin1Char('\n');
         notes += QStringLiteral("--- sync conflict %1: the server's value was kept; here it was ---\n").arg(m_today)
             + kept.join(QLatin1Char('\n'));
-        merged.row.insert(QStringLiteral("Notes"), notes);
     }
     return merged;
 }
 
-void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const CardAdapter::Reading &reading, const QString &why)
+void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why)
 {
-    item.record = insertRow(*reading.row);
+    item.record = insertRow(row);
     m_hrefOf.insert(*item.record, item.href);
     item.etag = card.etag;
     item.card = card.text;
-    item.digest = SyncState::digest(*reading.row);
+    item.digest = SyncState::digest(row);
     save(item);
     ++m_summary.received;
-    note(QStringLiteral("kept %1: %2").arg(ContactColumns::displayName(*reading.row), why));
+    note(QStringLiteral("kept %1: %2").arg(displayName(row), why));
 }
 
 void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
 {
-    const CardAdapter::Reading reading = CardAdapter::toRow(card.text);
+    const CardEditor::Reading reading = CardEditor::read(card.text);
     Item item = m_items.value(href, Item{href, std::nullopt, {}, {}, {}, {}});
     if (!item.record) {
-        if (!reading.row) {
+        if (!reading.contact) {
             item.etag = card.etag;
             item.card = card.text;
             save(item);
             note(QStringLiteral("left on the server, as this program cannot read it: %1 (%2)").arg(href, reading.problem));
             return;
         }
-        QList<qint64> &twins = m_twins[SyncState::digest(*reading.row)];
+        QList<qint64> &twins = m_twins[SyncState::digest(*reading.contact)];
         if (!twins.isEmpty()) {
             const qint64 record = twins.takeFirst();
             m_done.insert(record);
@@ -311,9 +323,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             save(Item{href, record, card.etag, {}, card.text, m_rows[record].digest});
             return;
         }
-        const qint64 record = insertRow(*reading.row);
+        const qint64 record = insertRow(*reading.contact);
         m_hrefOf.insert(record, href);
-        save(Item{href, record, card.etag, {}, card.text, SyncState::digest(*reading.row)});
+        save(Item{href, record, card.etag, {}, card.text, SyncState::digest(*reading.contact)});
         ++m_summary.received;
         progress();
         return;
@@ -321,11 +333,10 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     const qint64 record = *item.record;
     m_done.insert(record);
     if (!m_rows.contains(record)) {
-        if (item.pending() || !reading.row) {
+        if (item.pending() || !reading.contact)
             deleteThere(item);
-        } else {
-            recreateHere(item, card, reading, QStringLiteral("deleted here, changed on the server"));
-        }
+        else
+            recreateHere(item, card, *reading.contact, QStringLiteral("deleted here, changed on the server"));
         return;
     }
     if (!item.pending() && card.text == item.card) {
@@ -333,7 +344,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
         save(item);
         return;
     }
-    if (!reading.row) {
+    if (!reading.contact) {
         note(QStringLiteral("%1 changed on the server into a card this program cannot read (%2); the person here was left "
                             "as they were")
                  .arg(href, reading.problem));
@@ -342,7 +353,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     if (!item.pending() && m_rows[record].digest == item.digest) {
         if (!stillAsRead(record))
             return;
-        writeRow(record, *reading.row);
+        writeRow(record, *reading.contact);
         item.etag = card.etag;
         item.card = card.text;
         item.digest = m_rows[record].digest;
@@ -383,51 +394,54 @@ void SyncRun::serverRemoved(const QString &href)
         return;
     }
     note(QStringLiteral("kept %1: deleted on the server, changed here; sent again")
-             .arg(ContactColumns::displayName(m_rows[record].row)));
+             .arg(displayName(m_rows[record].row)));
     push(item, ServerSide{ServerSide::Gone, {}});
 }
 
 void SyncRun::push(Item item, ServerSide server)
 {
     const qint64 record = *item.record;
-    const ContactRow ours = m_rows[record].row;
-    const ContactRow base = CardAdapter::toRow(item.card).row.value_or(ContactRow());
+    const Contact ours = m_rows[record].row;
+    const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
     bool conflicted = false;
     for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
-        ContactRow toSend = ours;
+        Contact toSend = ours;
         QByteArray onto = item.card;
         QByteArray ifMatch = item.etag;
         if (server.kind == ServerSide::Gone) {
             ifMatch.clear();
             if (onto.isEmpty())
-                onto = CardAdapter::newCard(ContactRow(), item.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : item.uid);
+                onto = CardEditor::newCard(Contact(), item.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : item.uid);
         } else if (server.kind == ServerSide::Present) {
-            const CardAdapter::Reading reading = CardAdapter::toRow(server.card.text);
-            if (!reading.row) {
+            const CardEditor::Reading reading = CardEditor::read(server.card.text);
+            if (!reading.contact) {
                 note(QStringLiteral("%1 changed on the server into a card this program cannot read (%2); the person here "
                                     "was left as they were")
                          .arg(m_book.urlOf(item.href).toDisplayString(), reading.problem));
                 return;
             }
-            const Merge merged = merge(base, *reading.row, ours);
+            const Merge merged = merge(base, *reading.contact, ours);
             toSend = merged.row;
             onto = server.card.text;
             ifMatch = server.card.etag;
             conflicted = !merged.conflicts.isEmpty();
             if (conflicted)
                 note(QStringLiteral("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
-                         .arg(ContactColumns::displayName(toSend), merged.conflicts.join(QStringLiteral(", "))));
-            if (SyncState::digest(toSend) != m_rows[record].digest) {
-                if (!stillAsRead(record))
-                    return;
-                writeRow(record, toSend);
-            }
+                         .arg(displayName(toSend), merged.conflicts.join(QStringLiteral(", "))));
         }
-        const QByteArray text = CardLines(onto).edited(CardAdapter::toRow(onto).row.value_or(ContactRow()), toSend);
+        const QByteArray text = CardEditor::edited(onto, toSend);
+        // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
+        // agree after the run (a name typed with spaces around it, a number another one took the place of).
+        const Contact sent = CardEditor::read(text).contact.value_or(toSend);
+        if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
+            if (!stillAsRead(record))
+                return;
+            writeRow(record, sent);
+        }
         if (server.kind != ServerSide::Gone && text == onto) {
             item.card = onto;
             item.etag = ifMatch;
-            item.digest = SyncState::digest(toSend);
+            item.digest = SyncState::digest(sent);
             save(item);
             m_summary.conflicts += conflicted ? 1 : 0;
             return;
@@ -436,7 +450,7 @@ void SyncRun::push(Item item, ServerSide server)
         if (stored.status >= 200 && stored.status < 300) {
             item.card = text;
             item.etag = stored.etag;
-            item.digest = SyncState::digest(toSend);
+            item.digest = SyncState::digest(sent);
             save(item);
             ++m_summary.sent;
             m_summary.conflicts += conflicted ? 1 : 0;
@@ -450,7 +464,7 @@ void SyncRun::push(Item item, ServerSide server)
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
     throw SyncError(QStringLiteral("The card of %1 at %2 kept changing while it was sent; run the sync again.")
-                        .arg(ContactColumns::displayName(ours), m_book.urlOf(item.href).toDisplayString()));
+                        .arg(displayName(ours), m_book.urlOf(item.href).toDisplayString()));
 }
 
 void SyncRun::deleteThere(const Item &item)
@@ -458,22 +472,22 @@ void SyncRun::deleteThere(const Item &item)
     const int status = book().remove(item.href, item.pending() ? QByteArray("*") : item.etag);
     if (status == 412 && !item.pending()) {
         const auto card = book().get(item.href);
-        const CardAdapter::Reading reading = card ? CardAdapter::toRow(card->text) : CardAdapter::Reading{};
-        if (card && reading.row) {
-            recreateHere(item, *card, reading, QStringLiteral("deleted here, changed on the server"));
+        const CardEditor::Reading reading = card ? CardEditor::read(card->text) : CardEditor::Reading{};
+        if (card && reading.contact) {
+            recreateHere(item, *card, *reading.contact, QStringLiteral("deleted here, changed on the server"));
             return;
         }
     }
     forget(item.href);
     if (status >= 200 && status < 300)
-        ++m_summary.deletedThere;
+        ++m_summary.sent;
 }
 
 void SyncRun::uploadNew(const QList<qint64> &records)
 {
     QList<Item> fresh;
     for (const qint64 record : records) {
-        if (!m_rows[record].row.contains(QStringLiteral("LastName")) && !m_rows[record].row.contains(QStringLiteral("FirstName"))) {
+        if (!m_rows[record].row.hasName()) {
             note(QStringLiteral("not sent: record %1 has no name, and a card needs one").arg(record));
             continue;
         }
@@ -485,13 +499,15 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         save(item);
     m_batch.commit();
     for (Item item : fresh) {
-        const ContactRow &row = m_rows[*item.record].row;
-        const QByteArray text = CardAdapter::newCard(row, item.uid);
+        const QByteArray text = CardEditor::newCard(m_rows[*item.record].row, item.uid);
         const CardDavBook::Stored stored = book().put(item.href, text, {});
         if (stored.status >= 200 && stored.status < 300) {
+            const Contact sent = CardEditor::read(text).contact.value_or(m_rows[*item.record].row);
+            if (!CardEditor::sameColumns(sent, m_rows[*item.record].row) && stillAsRead(*item.record))
+                writeRow(*item.record, sent);
             item.card = text;
             item.etag = stored.etag;
-            item.digest = m_rows[*item.record].digest;
+            item.digest = SyncState::digest(sent);
             save(item);
             ++m_summary.sent;
             progress();
@@ -512,7 +528,7 @@ void SyncRun::run()
     readRows();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         if (!m_hrefOf.contains(it.key()))
-            m_twins[SyncState::digest(CardAdapter::normalized(it.value().row))] << it.key();
+            m_twins[SyncState::digest(normalized(it.value().row))] << it.key();
 
     try {
         const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
@@ -595,12 +611,7 @@ void SyncRun::run()
 
 QString SyncEngine::Summary::line() const
 {
-    return QStringLiteral("%1 sent, %2 received, %3 deleted here, %4 deleted there, %5 conflicts")
-        .arg(sent)
-        .arg(received)
-        .arg(deletedHere)
-        .arg(deletedThere)
-        .arg(conflicts);
+    return QStringLiteral("%1 sent, %2 received, %3 deleted here, %4 conflicts").arg(sent).arg(received).arg(deletedHere).arg(conflicts);
 }
 
 SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)

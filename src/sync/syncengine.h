@@ -13,10 +13,10 @@ class SyncEngine
 {
 public:
     struct Summary {
+        // Cards written or deleted on the server.
         int sent = 0;
         int received = 0;
         int deletedHere = 0;
-        int deletedThere = 0;
         int conflicts = 0;
         // One line for each person a reader should look at: conflicts, people kept against a delete, cards skipped.
         QStringList notes;

@@ -74,12 +74,12 @@ void SyncState::remove(const QString &href)
     SqliteStatement(m_connection, QStringLiteral("DELETE FROM CardDavItem WHERE Href = ?")).execute({href});
 }
 
-QByteArray SyncState::digest(const ContactRow &row)
+QByteArray SyncState::digest(const Contact &contact)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString &column : ContactColumns::all()) {
+    for (const QString &text : contact.values) {
         // Length first, so that no two different rows give the same bytes; no value and an empty one are the same.
-        const QByteArray value = row.value(column).toUtf8();
+        const QByteArray value = text.toUtf8();
         hash.addData(QByteArray::number(value.size()) + ':');
         hash.addData(value);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contactrow.h"
+#include "exchange/contact.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -40,7 +40,8 @@ public:
     void save(const Item &item);
     void remove(const QString &href);
 
-    static QByteArray digest(const ContactRow &row);
+    // Of the columns alone.
+    static QByteArray digest(const Contact &contact);
 
 private:
     SqliteConnection &m_connection;

@@ -1,6 +1,7 @@
 #include "common/windowfixture.h"
 
 #include "app/messagebox.h"
+#include "data/sqliteconnection.h"
 #include "index/nameindex.h"
 
 #include <QCryptographicHash>
@@ -10,9 +11,14 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+#include <QProcess>
+
+#include <cstdio>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using Fixture::Person;
@@ -44,6 +50,21 @@ bool setImmutable(const QString &path, bool immutable)
     return done;
 }
 
+// PhoneList with every column the window binds, its ID declared as given.
+void createForeignPhoneList(const QString &path, const QString &idDeclaration)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Fixture::execute(path, QStringLiteral("CREATE TABLE PhoneList (%1, LastName TEXT, FirstName TEXT, WorkPhone TEXT, "
+                                          "WorkAddress TEXT, WorkCity TEXT, WorkRegion TEXT, WorkCountry TEXT, "
+                                          "WorkPostalCode TEXT, HomePhone TEXT, HomeAddress TEXT, HomeCity TEXT, "
+                                          "HomeRegion TEXT, HomeCountry TEXT, HomePostalCode TEXT, Notes TEXT)")
+                               .arg(idDeclaration));
+}
+
+const Shown NotUpdatable{QStringLiteral("Record is not updatable."), 0, QStringLiteral("Quellory")};
+
 QStringList prompts(const QList<Shown> &shown)
 {
     QStringList texts;
@@ -67,7 +88,12 @@ private slots:
     void extraColumnsAreCarriedAlong();
     void nullsInEveryColumn();
     void readOnlyFileBrowsesButTakesNoUpdate();
+    void recordNumbersThatAreNoKeyBrowseOnly_data();
+    void recordNumbersThatAreNoKeyBrowseOnly();
+    void uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange();
     void hardInputSurvivesAndShows();
+    void extremeRecordNumbersArePickedAndSaved();
+    void fileTooLargeForTheMemoryEndsWithAMessage();
 
 private:
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
@@ -102,6 +128,7 @@ void TestBadFiles::startUpRefusesWhatIsNoAddressBook_data()
     QTest::newRow("empty file of zero bytes") << QStringLiteral("empty")
                                               << QStringList{unreadable + QStringLiteral("no such table: PhoneList")};
     QTest::newRow("truncated copy") << QStringLiteral("truncated") << CannotOpen;
+    QTest::newRow("file another program holds locked") << QStringLiteral("locked") << CannotOpen;
     QTest::newRow("database without PhoneList") << QStringLiteral("other table")
                                                 << QStringList{unreadable + QStringLiteral("no such table: PhoneList")};
     QTest::newRow("PhoneList without a bound column")
@@ -148,8 +175,15 @@ void TestBadFiles::startUpRefusesWhatIsNoAddressBook()
         write(QByteArray());
         Fixture::execute(path, QStringLiteral("CREATE TABLE PhoneList (LastName TEXT, FirstName TEXT)"));
     }
+    std::unique_ptr<SqliteConnection> otherProgram;
+    if (kind == QLatin1String("locked")) {
+        m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al")}});
+        otherProgram = std::make_unique<SqliteConnection>(path);
+        otherProgram->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
     const QByteArray before = digestOf(path);
     QVERIFY(!m_fixture->load());
+    otherProgram.reset();
     QCOMPARE(prompts(MessageBox::takeShown()), messages);
     QVERIFY(!m_fixture->window().isVisible());
     QCOMPARE(digestOf(path), before);
@@ -203,9 +237,14 @@ void TestBadFiles::readOnlyFileBrowsesButTakesNoUpdate()
 {
     const QString path = m_fixture->createPhoneFile(
         {{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
-    if (!setImmutable(path, true))
-        QSKIP("this file system cannot make a file immutable");
-    m_immutable = path;
+    // Root writes through any mode bits, so the immutable flag when it can be set, the mode otherwise; either
+    // way the file must refuse to open for writing, or the case would prove nothing.
+    if (setImmutable(path, true))
+        m_immutable = path;
+    else
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    QFile probe(path);
+    QVERIFY2(!probe.open(QIODevice::ReadWrite), "no way to make a file read-only here");
     const QByteArray before = digestOf(path);
     QVERIFY(m_fixture->load());
     QTest::mouseClick(m_fixture->control<QWidget>("Next"), Qt::LeftButton);
@@ -216,6 +255,70 @@ void TestBadFiles::readOnlyFileBrowsesButTakesNoUpdate()
     QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
     QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xBo"));
     QCOMPARE(digestOf(path), before);
+}
+
+void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly_data()
+{
+    QTest::addColumn<QString>("idDeclaration");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("ID without a key, one number held twice")
+        << QStringLiteral("ID INTEGER") << QStringLiteral("(1, 'Adams', 'Al'), (1, 'Brown', 'Bo')");
+    QTest::newRow("ID without a key, every number different")
+        << QStringLiteral("ID INTEGER") << QStringLiteral("(1, 'Adams', 'Al'), (2, 'Brown', 'Bo')");
+    QTest::newRow("unique ID, one of them null and first in the order")
+        << QStringLiteral("ID INTEGER UNIQUE") << QStringLiteral("(NULL, 'Aaron', 'Ace'), (1, 'Adams', 'Al'), (2, 'Brown', 'Bo')");
+}
+
+void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly()
+{
+    QFETCH(QString, idDeclaration);
+    QFETCH(QString, rows);
+    const QString path = m_fixture->path();
+    createForeignPhoneList(path, idDeclaration);
+    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES ") + rows);
+    const QByteArray before = digestOf(path);
+    QVERIFY(m_fixture->load());
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{{QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so "
+                                           "one person cannot be told from another: it is opened for browsing only."),
+                            0, QStringLiteral("Quellory")}}));
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    // Add and Delete are refused before they ask anything, Update once the change is typed.
+    click("cNew");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    m_fixture->clickIndexText(QStringLiteral("A"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xAl"));
+    QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
+    QCOMPARE(digestOf(path), before);
+}
+
+void TestBadFiles::uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange()
+{
+    const QString path = m_fixture->path();
+    createForeignPhoneList(path, QStringLiteral("ID INTEGER NOT NULL UNIQUE"));
+    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES (70, 'Adams', 'Al'), (7, 'Brown', 'Bo')"));
+    QVERIFY(m_fixture->load());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    click("cNew");
+    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Clark"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Cy"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cUpdate");
+    QCOMPARE(prompts(MessageBox::takeShown()), QStringList{QStringLiteral("Commit Changes?")});
+    QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
+    // The new person takes the number after the highest, as the table cannot give one itself.
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT group_concat(ID || ' ' || FirstName, ', ') FROM "
+                                                  "(SELECT * FROM PhoneList ORDER BY ID)")).toString(),
+             QStringLiteral("7 Bo, 70 xAl, 71 Cy"));
 }
 
 void TestBadFiles::hardInputSurvivesAndShows()
@@ -241,14 +344,20 @@ void TestBadFiles::hardInputSurvivesAndShows()
     QCOMPARE(lineEdit("tPost", 1)->text(), everyPlane + QStringLiteral("HomePostalCode"));
     click("Label3");
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), megabyteOfNotes);
-    // A change to one field saves that field alone; everything else stays as it was, to the byte.
+    // A change to one field saves that field alone; everything else stays as it was, to the byte, even a field
+    // that another program changed meanwhile and the window still shows as it was.
+    Fixture::execute(m_fixture->path(), QStringLiteral("UPDATE PhoneList SET HomeCity = 'written elsewhere' WHERE ID = 1"));
     click("Label1");
     lineEdit("tPhone")->end(false);
     QTest::keyClicks(lineEdit("tPhone"), QStringLiteral("9"));
     click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QVERIFY(!m_fixture->control<QWidget>("cUpdate")->isEnabled());
     QCOMPARE(caption(), longLast + QStringLiteral(", ") + longFirst);
     const auto rows = Fixture::rows(m_fixture->path());
     QCOMPARE(rows.at(0).value(QStringLiteral("WorkPhone")).toString(), everyPlane + QStringLiteral("WorkPhone9"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("HomeCity")).toString(), QStringLiteral("written elsewhere"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("HomePhone")).toString(), everyPlane + QStringLiteral("HomePhone"));
     QCOMPARE(rows.at(0).value(QStringLiteral("LastName")).toString(), longLast);
     QCOMPARE(rows.at(0).value(QStringLiteral("Notes")).toString(), megabyteOfNotes);
     QCOMPARE(rows.at(1).value(QStringLiteral("FirstName")).toString(), everyPlane);
@@ -264,5 +373,75 @@ void TestBadFiles::hardInputSurvivesAndShows()
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
-QTEST_MAIN(TestBadFiles)
+void TestBadFiles::extremeRecordNumbersArePickedAndSaved()
+{
+    m_fixture->createPhoneFile(
+        {{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("ID"), std::numeric_limits<qint64>::max()}}},
+         {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), std::numeric_limits<qint64>::min()}}}});
+    QVERIFY(m_fixture->load());
+    m_fixture->clickIndexText(QStringLiteral("B"));
+    QTest::keyClick(m_fixture->control<QWidget>("Outline1"), Qt::Key_Return);
+    m_fixture->clickIndexText(QStringLiteral("Brown, Bo"));
+    QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    QCOMPARE(caption(), QStringLiteral("Brown, xBo"));
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    QCOMPARE(Fixture::scalar(m_fixture->path(), QStringLiteral("SELECT FirstName FROM PhoneList WHERE ID = -9223372036854775808")).toString(),
+             QStringLiteral("xBo"));
+    QCOMPARE(Fixture::scalar(m_fixture->path(), QStringLiteral("SELECT FirstName FROM PhoneList WHERE ID = 9223372036854775807")).toString(),
+             QStringLiteral("Al"));
+}
+
+void TestBadFiles::fileTooLargeForTheMemoryEndsWithAMessage()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
+#endif
+    // One name of 150 MB: reading it and filing it in the index needs several times that.
+    m_fixture->createPhoneFile({});
+    Fixture::execute(m_fixture->path(), QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) "
+                                                       "VALUES (replace(hex(zeroblob(75000000)), '0', 'M'), 'Big')"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-under-memory-limit"), m_fixture->folder()});
+    QVERIFY(child.waitForFinished(120'000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             QStringLiteral("The address book could not be read: there is not enough memory for it."));
+}
+
+namespace {
+
+// The child: loads the window as the program does, with room in memory for the window but not for the file.
+int loadUnderMemoryLimit(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    MessageBox::startRecording();
+    Phone window(QString::fromLocal8Bit(argv[2]));
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 2;
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    const rlimit limit{rlim_t(pages * sysconf(_SC_PAGESIZE) + 200'000'000), RLIM_INFINITY};
+    if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    const bool loaded = window.Load();
+    for (const MessageBox::Shown &shown : MessageBox::takeShown())
+        std::printf("%s\n", shown.prompt.toUtf8().constData());
+    return loaded ? 0 : 1;
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--load-under-memory-limit") == 0)
+        return loadUnderMemoryLimit(argc, argv);
+    QApplication application(argc, argv);
+    TestBadFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_badfiles.moc"

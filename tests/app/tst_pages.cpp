@@ -4,6 +4,7 @@
 #include "index/outline.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,12 +20,16 @@ private slots:
 
     void labelsSwitchPages_data();
     void labelsSwitchPages();
+    void keysSwitchPages_data();
+    void keysSwitchPages();
+    void addressFieldsAreNamedByTheirPage();
     void homePageShowsTheWorkColumns();
     void fieldsShowTheStoredValues();
     void startupFillsTheIndexFolded();
 
 private:
     QStringList visibleAddressFields() const;
+    QString shownPage() const;
     std::unique_ptr<WindowFixture> m_fixture;
 };
 
@@ -93,6 +98,69 @@ void TestPages::labelsSwitchPages()
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
+QString TestPages::shownPage() const
+{
+    if (m_fixture->control<QWidget>("tNotes")->isVisible())
+        return QStringLiteral("Notes");
+    return m_fixture->control<QWidget>("tPhone", 0)->isVisible() ? QStringLiteral("Home") : QStringLiteral("Work");
+}
+
+void TestPages::keysSwitchPages_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("pages");
+    const QStringList forward{QStringLiteral("Work"), QStringLiteral("Notes"), QStringLiteral("Home")};
+    const QStringList backward{QStringLiteral("Notes"), QStringLiteral("Work"), QStringLiteral("Home")};
+    const int control = Qt::ControlModifier;
+    const int controlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab in the last name") << QStringLiteral("tLName") << int(Qt::Key_Tab) << control << forward;
+    QTest::newRow("Ctrl+Shift+Tab in the last name")
+        << QStringLiteral("tLName") << int(Qt::Key_Backtab) << controlShift << backward;
+    QTest::newRow("Ctrl+Shift+Tab as Tab with Shift")
+        << QStringLiteral("tLName") << int(Qt::Key_Tab) << controlShift << backward;
+    QTest::newRow("Ctrl+PgDown in the address") << QStringLiteral("tAddress") << int(Qt::Key_PageDown) << control << forward;
+    QTest::newRow("Ctrl+Tab in the address") << QStringLiteral("tAddress") << int(Qt::Key_Tab) << control << forward;
+    QTest::newRow("Ctrl+PgUp in the index") << QStringLiteral("Outline1") << int(Qt::Key_PageUp) << control << backward;
+    QTest::newRow("Ctrl+Tab on a button") << QStringLiteral("cNew") << int(Qt::Key_Tab) << control << forward;
+}
+
+void TestPages::keysSwitchPages()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, pages);
+    QWidget *focused = m_fixture->control<QWidget>(focus.toLatin1().constData());
+    focused->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QCOMPARE(shownPage(), QStringLiteral("Home"));
+    for (const QString &page : pages) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(shownPage(), page);
+        // The focus stays where it can be seen, and nothing was typed.
+        QVERIFY(QApplication::focusWidget()->isVisible());
+    }
+    QCOMPARE(m_fixture->control<QLineEdit>("tLName")->text(), QStringLiteral("7up"));
+    QVERIFY(!m_fixture->control<QWidget>("cUpdate")->isEnabled());
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestPages::addressFieldsAreNamedByTheirPage()
+{
+    const QStringList captions{QStringLiteral("phone"), QStringLiteral("address"), QStringLiteral("city"),
+                               QStringLiteral("state"), QStringLiteral("country"), QStringLiteral("zip code")};
+    const QList<const char *> fields{"tPhone", "tAddress", "tCity", "tRegion", "tCountry", "tPost"};
+    for (int i = 0; i < fields.size(); ++i) {
+        QCOMPARE(m_fixture->control<QWidget>(fields[i], 0)->accessibleName(), QStringLiteral("Home ") + captions[i]);
+        QCOMPARE(m_fixture->control<QWidget>(fields[i], 1)->accessibleName(), QStringLiteral("Work ") + captions[i]);
+    }
+    // Members 0 lie on the page headed Home.
+    QTest::mouseClick(m_fixture->control<QLabel>("Label1"), Qt::LeftButton);
+    QVERIFY(m_fixture->control<QWidget>("tPhone", 0)->isVisible());
+}
+
 void TestPages::homePageShowsTheWorkColumns()
 {
     QTest::mouseClick(m_fixture->control<QWidget>("Next"), Qt::LeftButton);
@@ -127,15 +195,16 @@ void TestPages::startupFillsTheIndexFolded()
     auto &window = m_fixture->window();
     auto *view = window.findChild<QAbstractItemView *>(QStringLiteral("Outline1"));
     QAbstractItemModel *model = view->model();
-    QCOMPARE(model->rowCount(), 26);
+    QCOMPARE(model->rowCount(), 27);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A"));
     QCOMPARE(model->index(25, 0).data().toString(), QStringLiteral("Z"));
-    // The digit initial and the missing first name are passed over; everyone else is filed.
+    // The digit initial goes under the item after Z, the missing first name under its letter.
+    QCOMPARE(model->index(26, 0).data().toString(), QStringLiteral("#"));
     QString lettersWithNames;
-    for (int row = 0; row < 26; ++row)
+    for (int row = 0; row < 27; ++row)
         if (model->index(row, 0).data(Outline::HasSubItemsRole).toBool())
             lettersWithNames += model->index(row, 0).data().toString();
-    QCOMPARE(lettersWithNames, QStringLiteral("ABY"));
+    QCOMPARE(lettersWithNames, QStringLiteral("ABYZ#"));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 

@@ -31,6 +31,7 @@ private slots:
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void windowIsFixedWithItsFontsAndFocus();
+    void homeKeyAtStartPutsTheCaretAtTheStart();
     void tabOrderFollowsTheLayout();
     void accessKeysPressTheirButtons();
 
@@ -166,8 +167,6 @@ void TestPhone::windowIsFixedWithItsFontsAndFocus()
     QCOMPARE(m_fixture->control<QWidget>("tLName")->palette().color(QPalette::Base), QColor(0, 255, 255));
     QCOMPARE(m_fixture->control<QWidget>("Picture2")->palette().color(QPalette::Window), QColor(128, 255, 255));
     QTRY_COMPARE(QApplication::focusWidget(), m_fixture->control<QWidget>("tLName"));
-    // The Home key queued at start-up leaves the caret at the start of the name without starting an edit.
-    QTRY_COMPARE(m_fixture->control<QLineEdit>("tLName")->cursorPosition(), 0);
     QVERIFY(!m_fixture->control<QPushButton>("cUpdate")->isEnabled());
     QVERIFY(m_fixture->control<QPushButton>("cNew")->isEnabled());
     // Every control can be found by screen readers and UI automation.
@@ -178,6 +177,25 @@ void TestPhone::windowIsFixedWithItsFontsAndFocus()
     for (QLabel *label : window.findChildren<QLabel *>())
         if (label->objectName().startsWith(QLatin1String("Label")))
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));
+}
+
+void TestPhone::homeKeyAtStartPutsTheCaretAtTheStart()
+{
+    m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al")}});
+    Phone window(m_fixture->folder());
+    QVERIFY(window.Load());
+    window.show();
+    window.activateWindow();
+    // Showing the name puts the caret at its start; moved away before the window's first turn of the event
+    // loop, only the Home key queued at start-up brings it back.
+    auto *lastName = window.findChild<QLineEdit *>(QStringLiteral("tLName"));
+    lastName->setCursorPosition(lastName->text().size());
+    QCOMPARE(lastName->cursorPosition(), 5);
+    QTRY_COMPARE(QApplication::focusWidget(), lastName);
+    QTRY_COMPARE(lastName->cursorPosition(), 0);
+    // Home types nothing, so the window is still browsing.
+    QCOMPARE(lastName->text(), QStringLiteral("Adams"));
+    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("cUpdate"))->isEnabled());
 }
 
 void TestPhone::tabOrderFollowsTheLayout()

@@ -74,7 +74,9 @@ void TestCrashSafety::killAndCheck()
     QHash<qint64, qint64> saved;
     QElapsedTimer clock;
     clock.start();
-    int kills = 0;
+    constexpr int Kills = 250;
+    int killsInsideASave = 0;
+    const QString journal = path + QStringLiteral("-journal");
     const auto checkFile = [&] {
         // Opened for writing, as the program opens it, so that a save cut short is rolled back first.
         SqliteConnection connection(path);
@@ -97,8 +99,8 @@ void TestCrashSafety::killAndCheck()
             QCOMPARE(row.value(QStringLiteral("Notes")).toString(), notesFor(it.value()));
         }
     };
-    // 250 kills, and never past four minutes however slow the machine.
-    while (kills < 250 && clock.elapsed() < 240'000) {
+    // A fixed number of kills, however long a slow machine takes for them.
+    for (int kill = 1; kill <= Kills; ++kill) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-forever"), path});
         QVERIFY(child.waitForStarted());
@@ -106,18 +108,21 @@ void TestCrashSafety::killAndCheck()
         child.kill();
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        ++kills;
+        // A journal left behind is a save cut short, which the next open must roll back.
+        if (QFileInfo(journal).size() > 0)
+            ++killsInsideASave;
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 2)
                 saved.insert(fields.at(0).toLongLong(), fields.at(1).toLongLong());
         }
-        if (kills % 25 == 0)
+        if (kill % 25 == 0)
             checkFile();
     }
     checkFile();
-    qInfo("%d kills, %lld saves that returned, all there", kills, static_cast<long long>(saved.size()));
-    QVERIFY(kills >= 200);
+    qInfo("%d kills in %lld ms, %d inside a save, %lld saves that returned, all there", Kills,
+          static_cast<long long>(clock.elapsed()), killsInsideASave, static_cast<long long>(saved.size()));
+    QVERIFY2(killsInsideASave > 0, "no kill cut a save short, so nothing was proven");
     QVERIFY(saved.size() > 0);
 }
 

@@ -49,6 +49,7 @@ private slots:
     void recordLeavingCarriesTheActionAndTheSaveFlag_data();
     void recordLeavingCarriesTheActionAndTheSaveFlag();
     void moveWithAChangedFieldSavesIt();
+    void emptiedFieldIsStoredAsNull();
     void handlerDropsOrCancels_data();
     void handlerDropsOrCancels();
     void commitFieldsSavesWithoutAskingAndFailsAs524();
@@ -107,36 +108,33 @@ void TestNavigator::refreshShowsTheFirstRowAndRaisesRecordMoved()
 
 void TestNavigator::recordLeavingCarriesTheActionAndTheSaveFlag_data()
 {
+    // The codes are written as the numbers the handler is given, so that a renumbering is seen.
+    QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("typed");
-    QTest::newRow("next, nothing typed") << int(LeavingAction::MoveNext) << false;
-    QTest::newRow("next, a name typed") << int(LeavingAction::MoveNext) << true;
-    QTest::newRow("find") << int(LeavingAction::Find) << true;
-    QTest::newRow("add") << int(LeavingAction::AddNew) << false;
-    QTest::newRow("close") << int(LeavingAction::Close) << true;
+    QTest::newRow("next, nothing typed") << QStringLiteral("next") << 3 << false;
+    QTest::newRow("next, a name typed") << QStringLiteral("next") << 3 << true;
+    QTest::newRow("find") << QStringLiteral("find") << 8 << true;
+    QTest::newRow("add") << QStringLiteral("add") << 5 << false;
+    QTest::newRow("close") << QStringLiteral("close") << 10 << true;
 }
 
 void TestNavigator::recordLeavingCarriesTheActionAndTheSaveFlag()
 {
+    QFETCH(QString, operation);
     QFETCH(int, action);
     QFETCH(bool, typed);
     if (typed)
         m_first.type(QStringLiteral("Alan"));
     Recordset &records = m_navigator->Recordset();
-    switch (LeavingAction(action)) {
-    case LeavingAction::MoveNext:
+    if (operation == QLatin1String("next"))
         records.MoveNext();
-        break;
-    case LeavingAction::Find:
+    else if (operation == QLatin1String("find"))
         records.FindFirst(ContactTable::idCondition(3));
-        break;
-    case LeavingAction::AddNew:
+    else if (operation == QLatin1String("add"))
         records.AddNew();
-        break;
-    default:
+    else
         m_navigator->Close();
-        break;
-    }
     QCOMPARE(m_leaving, (QList<QPair<int, bool>>{{action, typed}}));
 }
 
@@ -148,6 +146,19 @@ void TestNavigator::moveWithAChangedFieldSavesIt()
     QCOMPARE(m_first.text(), QStringLiteral("Bo"));
     QCOMPARE(Fixture::rows(m_path).at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("Alan"));
     QCOMPARE(m_navigator->editMode(), 0);
+}
+
+void TestNavigator::emptiedFieldIsStoredAsNull()
+{
+    m_first.type(QString());
+    m_navigator->Recordset().MoveNext();
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT quote(FirstName) FROM PhoneList WHERE ID = 1")).toString(),
+             QStringLiteral("NULL"));
+    // A field that is typed into stays text, however it looks.
+    m_first.type(QStringLiteral(" "));
+    m_navigator->Recordset().MoveNext();
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT quote(FirstName) FROM PhoneList WHERE ID = 2")).toString(),
+             QStringLiteral("' '"));
 }
 
 void TestNavigator::handlerDropsOrCancels_data()
@@ -206,7 +217,7 @@ void TestNavigator::newRowTakesEveryBoundField()
     m_last.type(QStringLiteral("Dunn"));
     m_first.type(QStringLiteral("Di"));
     m_navigator->Recordset().Update();
-    QCOMPARE(m_leaving, (QList<QPair<int, bool>>{{int(LeavingAction::AddNew), false}, {int(LeavingAction::Update), true}}));
+    QCOMPARE(m_leaving, (QList<QPair<int, bool>>{{5, false}, {6, true}}));
     QCOMPARE(Fixture::rows(m_path).size(), 4);
     QCOMPARE(Fixture::rows(m_path).at(3).value(QStringLiteral("LastName")).toString(), QStringLiteral("Dunn"));
     // The row shown before AddNew is current again.

@@ -3,6 +3,7 @@
 #include "data/contacttable.h"
 #include "data/dbengine.h"
 #include "data/recordset.h"
+#include "data/sqlitestatement.h"
 #include "data/storeerror.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@ private slots:
     void openRefusesWhatIsNoAddressBook_data();
     void openRefusesWhatIsNoAddressBook();
     void openFailsAtOnceOnALockedFile();
+    void savesAreDurableAndWaitForOtherPrograms_data();
+    void savesAreDurableAndWaitForOtherPrograms();
 
     void stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter();
     void readsEachRowWhenItBecomesCurrent();
@@ -33,6 +36,10 @@ private slots:
     void findFirstByName_data();
     void findFirstByName();
     void findFirstById();
+    void anyRecordNumbersAreSteppedAndFound_data();
+    void anyRecordNumbersAreSteppedAndFound();
+    void rowsAnotherProgramChangedAreReadAgain_data();
+    void rowsAnotherProgramChangedAreReadAgain();
 
     void addNewSavesLastUntilTheNextRefresh();
     void editWritesOnlyTheChangedColumns();
@@ -101,6 +108,28 @@ void TestRecordset::openFailsAtOnceOnALockedFile()
     holder.execute(QStringLiteral("ROLLBACK"));
 }
 
+void TestRecordset::savesAreDurableAndWaitForOtherPrograms_data()
+{
+    // The crash test cannot see a lost flush, since a killed process loses nothing the system already has.
+    QTest::addColumn<QString>("pragma");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("synchronous FULL: a returned save is on the disk") << QStringLiteral("synchronous") << QStringLiteral("2");
+    QTest::newRow("rollback journal deleted after each save") << QStringLiteral("journal_mode") << QStringLiteral("delete");
+    QTest::newRow("three seconds' wait for another program's lock") << QStringLiteral("busy_timeout") << QStringLiteral("3000");
+}
+
+void TestRecordset::savesAreDurableAndWaitForOtherPrograms()
+{
+    QFETCH(QString, pragma);
+    QFETCH(QString, value);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Smith"), QStringLiteral("Ann")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    SqliteStatement read(*connection, QStringLiteral("PRAGMA ") + pragma);
+    read.start();
+    QVERIFY(read.step());
+    QCOMPARE(read.value(0).toString(), value);
+}
+
 void TestRecordset::stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter()
 {
     const QString path = Fixture::createPhoneFile(m_folder->path(),
@@ -157,6 +186,8 @@ void TestRecordset::cloneSharesTheKeysetWithItsOwnPosition()
     QCOMPARE(clone->recordCount(), 4);
     clone->MoveLast();
     QCOMPARE(clone->value(QStringLiteral("LastName")).toString(), QStringLiteral("Dunn"));
+    // A clone that reads a few columns takes changes as the original does.
+    QVERIFY(records->Clone({QStringLiteral("LastName")})->Updatable());
 }
 
 void TestRecordset::projectedCloneStreamsOnlyItsColumns()
@@ -253,6 +284,85 @@ void TestRecordset::findFirstById()
     QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
     QCOMPARE(records->absolutePosition(), 1);
     QCOMPARE(ContactTable::idCondition(4'000'000'000LL), QStringLiteral("ID = 4000000000"));
+}
+
+void TestRecordset::anyRecordNumbersAreSteppedAndFound_data()
+{
+    // Record numbers in name order: the people are named A, B, C... in that order.
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("both ends of 64 bits, whose span wraps")
+        << QList<qint64>{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::min()};
+    QTest::newRow("sparse and unordered, looked up through a sorted table") << QList<qint64>{900, 3, 70000, 12};
+    QTest::newRow("dense and unordered, looked up by slot") << QList<qint64>{4, 2, 3, 1};
+    QTest::newRow("past 32 bits, beside its own low 32 bits") << QList<qint64>{5'000'000'000LL, 705'032'704, 1};
+}
+
+void TestRecordset::anyRecordNumbersAreSteppedAndFound()
+{
+    QFETCH(QList<qint64>, ids);
+    QList<Person> people;
+    // Inserted in reverse, so that the table's own order is not the name order.
+    for (qsizetype i = ids.size(); i-- > 0;)
+        people << Person{QString(QChar(char16_t(u'A' + i))), QStringLiteral("First"), {{QStringLiteral("ID"), ids.at(i)}}};
+    const QString path = Fixture::createPhoneFile(m_folder->path(), people);
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QList<qint64> stepped;
+    for (; !records->Eof(); records->MoveNext())
+        stepped << records->value(QStringLiteral("ID")).toLongLong();
+    QCOMPARE(stepped, ids);
+    for (qsizetype i = ids.size(); i-- > 0;) {
+        QVERIFY(records->FindFirst(ContactTable::idCondition(ids.at(i))));
+        QCOMPARE(records->absolutePosition(), i);
+        QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QString(QChar(char16_t(u'A' + i))));
+    }
+    // A save after a find at the far end goes to that row and no other.
+    QVERIFY(records->FindFirst(ContactTable::NameCondition, {QStringLiteral("A"), QStringLiteral("First")}));
+    records->Edit();
+    records->setValue(QStringLiteral("Notes"), QStringLiteral("saved"));
+    records->commit();
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT group_concat(ID) FROM PhoneList WHERE Notes = 'saved'")).toString(),
+             QString::number(ids.first()));
+}
+
+void TestRecordset::rowsAnotherProgramChangedAreReadAgain_data()
+{
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<qsizetype>("count");
+    QTest::newRow("a find of a person added elsewhere")
+        << QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Bell', 'Bea')") << QStringLiteral("find Bell")
+        << QStringLiteral("Bell") << qsizetype(4);
+    QTest::newRow("a step when every old row but the current is gone")
+        << QStringLiteral("DELETE FROM PhoneList WHERE ID > 1") << QStringLiteral("next") << QStringLiteral("Adams")
+        << qsizetype(1);
+    QTest::newRow("a step when every old row is gone and a newcomer is there")
+        << QStringLiteral("DELETE FROM PhoneList; INSERT INTO PhoneList (LastName, FirstName) VALUES ('Young', 'Yu')")
+        << QStringLiteral("next") << QStringLiteral("Young") << qsizetype(1);
+    QTest::newRow("a find that fails when nobody else wrote reads nothing again")
+        << QString() << QStringLiteral("find Bell") << QStringLiteral("Adams") << qsizetype(3);
+}
+
+void TestRecordset::rowsAnotherProgramChangedAreReadAgain()
+{
+    QFETCH(QString, otherProgram);
+    QFETCH(QString, move);
+    QFETCH(QString, current);
+    QFETCH(qsizetype, count);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Adams"), QStringLiteral("Al")},
+                                                                     {QStringLiteral("Brown"), QStringLiteral("Bo")},
+                                                                     {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    if (!otherProgram.isEmpty())
+        Fixture::execute(path, otherProgram);
+    if (move == QLatin1String("next"))
+        records->MoveNext();
+    else
+        QCOMPARE(records->FindFirst(QStringLiteral("LastName = ?"), {move.section(QLatin1Char(' '), 1)}), current != QLatin1String("Adams"));
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), current);
+    QCOMPARE(records->recordCount(), count);
 }
 
 void TestRecordset::addNewSavesLastUntilTheNextRefresh()

@@ -39,6 +39,7 @@ private slots:
     void keysThatTypeNothingKeepBrowsing();
     void lastNameAdmitsLettersOnly_data();
     void lastNameAdmitsLettersOnly();
+    void backspaceInTheLastNameEditsIt();
 
     void addThenUpdate_data();
     void addThenUpdate();
@@ -49,12 +50,18 @@ private slots:
     void updateOfAShownPersonAsksNothing();
     void phoneTypedOnTheHomePageIsTheWorkPhone();
     void findFromTheIndexWhileEditingDropsTheChange();
+    void pickFromTheIndexWhileEditing_data();
+    void pickFromTheIndexWhileEditing();
     void newRecordThatCannotBeSavedKeepsEverything();
 
     void closingWithAPendingChange_data();
     void closingWithAPendingChange();
     void exitAnsweredYesDropsPendingChanges();
+    void escapeSettlesNoCommitQuestion_data();
+    void escapeSettlesNoCommitQuestion();
     void closingAfterAnUntouchedAddAsksNothing();
+    void closingWithANameMissingKeepsTheWindow_data();
+    void closingWithANameMissingKeepsTheWindow();
 
     void deleteNeedsASelection();
     void deleteAnsweredNoChangesNothing();
@@ -65,6 +72,8 @@ private slots:
     void deleteThatFailsKeepsThePersonListed();
     void deleteTakesOutTheCurrentPersonsItemWhateverIsSelected_data();
     void deleteTakesOutTheCurrentPersonsItemWhateverIsSelected();
+    void deletingTheLastPersonUnderOtherInitialsTakesTheItemAway_data();
+    void deletingTheLastPersonUnderOtherInitialsTakesTheItemAway();
 
 private:
     void load(const QList<Person> &people = {});
@@ -193,11 +202,18 @@ void TestEditing::lastNameAdmitsLettersOnly_data()
     QTest::addColumn<bool>("admitted");
     for (const char *admitted : {"A", "Z", "a", "z", "`", "q"})
         QTest::newRow(admitted) << QString::fromLatin1(admitted) << true;
+    // Letters beyond A to Z are letters of real names.
+    const QList<std::pair<const char *, QString>> letters{
+        {"accented letter", QStringLiteral("\u00e9")}, {"umlaut", QStringLiteral("\u00fc")},
+        {"stroked l", QStringLiteral("\u0142")},       {"sharp s", QStringLiteral("\u00df")},
+        {"Cyrillic letter", QStringLiteral("\u0416")}, {"ideograph", QStringLiteral("\u674e")}};
+    for (const auto &[name, text] : letters)
+        QTest::newRow(name) << text << true;
     const QList<std::pair<const char *, QString>> refused{
         {"space", QStringLiteral(" ")}, {"hyphen", QStringLiteral("-")}, {"apostrophe", QStringLiteral("'")},
         {"digit", QStringLiteral("7")}, {"at sign, just before A", QStringLiteral("@")},
         {"bracket, just after Z", QStringLiteral("[")}, {"brace, just after z", QStringLiteral("{")},
-        {"underscore", QStringLiteral("_")}, {"accented letter", QStringLiteral("\u00e9")},
+        {"underscore", QStringLiteral("_")}, {"full stop", QStringLiteral(".")},
         {"emoji", QStringLiteral("\U0001F600")}, {"tab character", QStringLiteral("\t")}};
     for (const auto &[name, text] : refused)
         QTest::newRow(name) << text << false;
@@ -215,13 +231,22 @@ void TestEditing::lastNameAdmitsLettersOnly()
     QCOMPARE(field->text(), admitted ? typed + QStringLiteral("Adams") : QStringLiteral("Adams"));
     QCOMPARE(editing(), admitted);
     QCOMPARE(MessageBox::takeBeeps(), admitted ? 0 : 1);
-    // Backspace is refused too.
-    if (!admitted) {
-        field->setCursorPosition(5);
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QCOMPARE(field->text(), QStringLiteral("Adams"));
-        QCOMPARE(MessageBox::takeBeeps(), 1);
-    }
+}
+
+void TestEditing::backspaceInTheLastNameEditsIt()
+{
+    load();
+    auto *field = lineEdit("tLName");
+    field->setCursorPosition(5);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QStringLiteral("Adam"));
+    QCOMPARE(MessageBox::takeBeeps(), 0);
+    QVERIFY(editing());
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(field, &accented);
+    click("cUpdate");
+    QCOMPARE(stored(1, "LastName").toString(), QStringLiteral("Adam\u00e9"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
 void TestEditing::addThenUpdate_data()
@@ -297,8 +322,10 @@ void TestEditing::addFromTheNotesPageTypesIntoTheLastName()
 
 void TestEditing::addPastRecordNumber32767()
 {
+    // Zed's record number is Brown's cut to 32 bits, so a narrow SavedId comes back to Zed instead.
     load({{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("ID"), 40000}}},
-          {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), 3'000'000'000LL}}}});
+          {QStringLiteral("Brown"), QStringLiteral("Bo"), {{QStringLiteral("ID"), 5'000'000'000LL}}},
+          {QStringLiteral("Zed"), QStringLiteral("Zo"), {{QStringLiteral("ID"), 705'032'704LL}}}});
     click("cNew");
     QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Young"));
     QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Yu"));
@@ -306,7 +333,7 @@ void TestEditing::addPastRecordNumber32767()
     click("cUpdate");
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
     QCOMPARE(caption(), QStringLiteral("Young, Yu"));
-    QCOMPARE(stored(3'000'000'001LL, "LastName").toString(), QStringLiteral("Young"));
+    QCOMPARE(stored(5'000'000'001LL, "LastName").toString(), QStringLiteral("Young"));
     // And back from a refused Add to the person with the large record number.
     click("Previous");
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
@@ -365,14 +392,97 @@ void TestEditing::findFromTheIndexWhileEditingDropsTheChange()
     load();
     QTest::keyClicks(lineEdit("tFName"), QStringLiteral("zz"));
     unfold(QStringLiteral("C"));
+    MessageBox::setNextAnswer(MessageBox::No);
     clickItem(QStringLiteral("Clark, Cy"));
     QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
-    QVERIFY(editing());
-    QVERIFY(MessageBox::takeShown().isEmpty());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
     QCOMPARE(stored(1, "FirstName").toString(), QStringLiteral("Al"));
-    click("cUpdate");
+    // Nothing is pending any more, so the window browses again.
     QVERIFY(browsing());
-    QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Cy"));
+}
+
+void TestEditing::pickFromTheIndexWhileEditing_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("prompts");
+    QTest::addColumn<QString>("storedFirstName");
+    QTest::addColumn<QString>("shownCaption");
+    QTest::addColumn<bool>("stillEditing");
+    const QString commit = CommitChanges.prompt;
+    QTest::newRow("Yes saves the change, then shows the pick")
+        << QStringLiteral("type") << MessageBox::Yes << QStringList{commit} << QStringLiteral("zzAl")
+        << QStringLiteral("Clark, Cy") << false;
+    QTest::newRow("a missing name refuses the save and stays editing")
+        << QStringLiteral("erase") << MessageBox::Yes
+        << QStringList{commit, QStringLiteral("First and last name must have a value")} << QStringLiteral("Al")
+        << QStringLiteral("Adams, Al") << true;
+    QTest::newRow("a refused save stays editing with everything typed")
+        << QStringLiteral("refuse") << MessageBox::Yes << QStringList{commit, QStringLiteral("*")} << QStringLiteral("Al")
+        << QStringLiteral("Adams, Al") << true;
+    QTest::newRow("editing with nothing changed asks nothing and browses")
+        << QStringLiteral("escape") << MessageBox::Yes << QStringList{} << QStringLiteral("Al") << QStringLiteral("Clark, Cy")
+        << false;
+    QTest::newRow("a new person typed is saved on Yes")
+        << QStringLiteral("add") << MessageBox::Yes << QStringList{commit} << QStringLiteral("Al")
+        << QStringLiteral("Clark, Cy") << false;
+}
+
+void TestEditing::pickFromTheIndexWhileEditing()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, answer);
+    QFETCH(QStringList, prompts);
+    QFETCH(QString, storedFirstName);
+    QFETCH(QString, shownCaption);
+    QFETCH(bool, stillEditing);
+    load();
+    unfold(QStringLiteral("C"));
+    if (edit == QLatin1String("refuse"))
+        Fixture::execute(m_fixture->path(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON PhoneList "
+                                                           "BEGIN SELECT RAISE(ABORT, 'not now'); END"));
+    if (edit == QLatin1String("erase")) {
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_End);
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_Backspace);
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_Backspace);
+    } else if (edit == QLatin1String("escape")) {
+        QTest::keyClick(lineEdit("tFName"), Qt::Key_Escape);
+    } else if (edit == QLatin1String("add")) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Ng"));
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Lan"));
+    } else {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("zz"));
+    }
+    QVERIFY(editing());
+    const QString typed = lineEdit("tFName")->text();
+    MessageBox::setNextAnswer(answer);
+    clickItem(QStringLiteral("Clark, Cy"));
+    QStringList asked;
+    for (const Shown &shown : MessageBox::takeShown())
+        asked << (asked.isEmpty() || prompts.value(asked.size()) != QLatin1String("*") ? shown.prompt : QStringLiteral("*"));
+    QCOMPARE(asked, prompts);
+    QCOMPARE(stored(1, "FirstName").toString(), storedFirstName);
+    QCOMPARE(caption(), shownCaption);
+    QCOMPARE(editing(), stillEditing);
+    QCOMPARE(browsing(), !stillEditing);
+    if (stillEditing) {
+        // The edited person is still shown with what was typed, and Update can still save it.
+        QCOMPARE(lineEdit("tFName")->text(), typed);
+        QCOMPARE(lineEdit("tLName")->text(), QStringLiteral("Adams"));
+        // The selection is back on the edited person's folded letter.
+        QCOMPARE(m_view->currentIndex().data().toString(), QStringLiteral("A"));
+        return;
+    }
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Cy"));
+    if (edit == QLatin1String("add")) {
+        QCOMPARE(Fixture::rows(m_fixture->path()).size(), 4);
+        QCOMPARE(stored(4, "LastName").toString(), QStringLiteral("Ng"));
+        // The index was rebuilt with the new person in it.
+        unfold(QStringLiteral("N"));
+        QVERIFY(rowReading(QStringLiteral("Ng, Lan")).isValid());
+    }
 }
 
 void TestEditing::newRecordThatCannotBeSavedKeepsEverything()
@@ -435,6 +545,55 @@ void TestEditing::closingWithAPendingChange()
         QCOMPARE(rows.first().value(QStringLiteral("FirstName")).toString(), saved ? QStringLiteral("DiAl") : QStringLiteral("Al"));
 }
 
+void TestEditing::escapeSettlesNoCommitQuestion_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answerAfterEscape");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("firstNameAfter");
+    // Escape does nothing on a commit question; only the Yes or No after it decides.
+    QTest::newRow("Update of a new person, then Yes") << QStringLiteral("add") << MessageBox::Yes << 4 << QStringLiteral("Al");
+    QTest::newRow("closing, then Yes") << QStringLiteral("close") << MessageBox::Yes << 3 << QStringLiteral("DiAl");
+    QTest::newRow("a pick from the index, then Yes") << QStringLiteral("pick") << MessageBox::Yes << 3 << QStringLiteral("DiAl");
+    // On the delete question Escape is No.
+    QTest::newRow("delete, Escape alone") << QStringLiteral("delete") << MessageBox::Yes << 3 << QStringLiteral("Al");
+}
+
+void TestEditing::escapeSettlesNoCommitQuestion()
+{
+    QFETCH(QString, action);
+    QFETCH(int, answerAfterEscape);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, firstNameAfter);
+    load();
+    MessageBox::setNextAnswer(MessageBox::Escape);
+    MessageBox::setNextAnswer(answerAfterEscape);
+    QList<Shown> asked{CommitChanges};
+    if (action == QLatin1String("add")) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+        click("cUpdate");
+    } else if (action == QLatin1String("delete")) {
+        clickItem(QStringLiteral("A"));
+        click("cDelete");
+        asked = {SureToDelete};
+    } else {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+        if (action == QLatin1String("pick")) {
+            unfold(QStringLiteral("C"));
+            clickItem(QStringLiteral("Clark, Cy"));
+        } else {
+            QVERIFY(m_fixture->window().close());
+            asked = {CommitBeforeClosing};
+        }
+    }
+    QCOMPARE(MessageBox::takeShown(), asked);
+    MessageBox::discardAnswers();
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), rowsAfter);
+    QCOMPARE(stored(1, "FirstName").toString(), firstNameAfter);
+}
+
 void TestEditing::exitAnsweredYesDropsPendingChanges()
 {
     load();
@@ -443,9 +602,10 @@ void TestEditing::exitAnsweredYesDropsPendingChanges()
     MessageBox::setNextAnswer(MessageBox::Yes);
     click("cExit");
     QCOMPARE(ended.count(), 1);
-    m_fixture.reset();
-    MessageBox::startRecording();
-    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
+    // The one question is Exit's own; the end asks nothing more and writes nothing.
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")}}));
+    QCOMPARE(Fixture::rows(m_fixture->path()).first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
 }
 
 void TestEditing::closingAfterAnUntouchedAddAsksNothing()
@@ -455,6 +615,50 @@ void TestEditing::closingAfterAnUntouchedAddAsksNothing()
     QVERIFY(m_fixture->window().close());
     QVERIFY(MessageBox::takeShown().isEmpty());
     QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
+}
+
+void TestEditing::closingWithANameMissingKeepsTheWindow_data()
+{
+    QTest::addColumn<bool>("newRecord");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::newRow("new person with a first name only") << true << QString() << QStringLiteral("Di");
+    QTest::newRow("new person with a last name only") << true << QStringLiteral("Dunn") << QString();
+    QTest::newRow("last name erased from a shown person") << false << QString() << QStringLiteral("Al");
+}
+
+void TestEditing::closingWithANameMissingKeepsTheWindow()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(QString, lastName);
+    QFETCH(QString, firstName);
+    load();
+    const auto before = Fixture::rows(m_fixture->path());
+    if (newRecord) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), lastName);
+        QTest::keyClicks(lineEdit("tFName"), firstName);
+    } else {
+        // The last-name field takes no Backspace; a selection and Delete erase it.
+        lineEdit("tLName")->selectAll();
+        QTest::keyClick(lineEdit("tLName"), Qt::Key_Delete);
+    }
+    QCOMPARE(lineEdit("tLName")->text(), lastName);
+    const bool wasEditing = editing();
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QVERIFY(!m_fixture->window().close());
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{CommitBeforeClosing, {QStringLiteral("First and last name must have a value"), 0, QStringLiteral("Quellory")}}));
+    QVERIFY(m_fixture->window().isVisible());
+    QCOMPARE(editing(), wasEditing);
+    QCOMPARE(lineEdit("tLName")->text(), lastName);
+    QCOMPARE(lineEdit("tFName")->text(), firstName);
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    // Answered No, the close drops the change and goes.
+    MessageBox::setNextAnswer(MessageBox::No);
+    QVERIFY(m_fixture->window().close());
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitBeforeClosing});
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
 }
 
 void TestEditing::deleteNeedsASelection()
@@ -556,7 +760,7 @@ void TestEditing::deleteThatFailsKeepsThePersonListed()
         click("cDelete");
         other.execute(QStringLiteral("ROLLBACK"));
     }
-    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(MessageBox::takeShown(), (QList<Shown>{SureToDelete, {QStringLiteral("database is locked"), 0, QStringLiteral("Quellory")}}));
     QCOMPARE(MessageBox::takeBeeps(), 0);
     QVERIFY(rowReading(QStringLiteral("Brown, Bo")).isValid());
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
@@ -568,9 +772,9 @@ void TestEditing::deleteTakesOutTheCurrentPersonsItemWhateverIsSelected_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("steps");
     QTest::addColumn<QStringList>("namesAfter");
-    // Stepping to somebody the index does not list leaves the selection on the name before.
-    QTest::newRow("a name of somebody else")
-        << QStringLiteral("Adams, Al") << 1
+    // Stepping to a person without a first name selects that person's folded letter.
+    QTest::newRow("the folded letter of a person without a first name")
+        << QStringLiteral("B") << 1
         << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Clark, Cy"), QStringLiteral("Young, Yu")};
     QTest::newRow("a letter after the person's")
         << QStringLiteral("Y") << 2 << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Young, Yu")};
@@ -598,6 +802,38 @@ void TestEditing::deleteTakesOutTheCurrentPersonsItemWhateverIsSelected()
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
     QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
     QCOMPARE(shownNames(), namesAfter);
+}
+
+void TestEditing::deletingTheLastPersonUnderOtherInitialsTakesTheItemAway_data()
+{
+    QTest::addColumn<bool>("letterSelected");
+    QTest::addColumn<int>("others");
+    QTest::newRow("the name selected, nobody else under #") << false << 0;
+    QTest::newRow("# selected, nobody else under it") << true << 0;
+    QTest::newRow("somebody else still under #") << false << 1;
+}
+
+void TestEditing::deletingTheLastPersonUnderOtherInitialsTakesTheItemAway()
+{
+    QFETCH(bool, letterSelected);
+    QFETCH(int, others);
+    QList<Person> people{{QStringLiteral("9Lives"), QStringLiteral("Cat")}, {QStringLiteral("Adams"), QStringLiteral("Al")}};
+    if (others > 0)
+        people << Person{QStringLiteral("_Under"), QStringLiteral("Score")};
+    load(people);
+    // The digit sorts first, so the person shown at start is the one under "#".
+    QCOMPARE(caption(), QStringLiteral("9Lives, Cat"));
+    m_view->scrollToBottom();
+    unfold(QStringLiteral("#"));
+    clickItem(letterSelected ? QStringLiteral("#") : QStringLiteral("9Lives, Cat"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), people.size() - 1);
+    QCOMPARE(rowReading(QStringLiteral("#")).isValid(), others > 0);
+    QCOMPARE(m_view->model()->rowCount(), 26 + (others > 0 ? 2 : 0));
+    // The next person in the bar's order is shown.
+    QCOMPARE(caption(), others > 0 ? QStringLiteral("_Under, Score") : QStringLiteral("Adams, Al"));
 }
 
 QTEST_MAIN(TestEditing)

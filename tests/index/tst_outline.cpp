@@ -18,6 +18,7 @@ private slots:
     void removeItemShiftsLaterItemsAndTheSelection();
     void bulkChangeResetsOnce();
     void badIndexesThrow();
+    void arrangeMovesItemsWithTheirTags();
 
 private:
     void addLetters(const QList<QPair<QString, QStringList>> &letters);
@@ -158,6 +159,40 @@ void TestOutline::badIndexesThrow()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->itemText(1));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->setListIndex(2));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->removeItem(-1));
+}
+
+void TestOutline::arrangeMovesItemsWithTheirTags()
+{
+    // Two cycles (0 2 1, and 3 4) and an item that stays.
+    for (const char *text : {"n0", "n1", "n2", "n3", "n4", "n5"}) {
+        m_outline->AddItem(QString::fromLatin1(text));
+        m_outline->setItemTag(m_outline->itemCount() - 1, 5'000'000'000LL + text[1] - '0');
+    }
+    m_outline->setIndent(1, 2);
+    m_outline->setListIndex(2);
+    QSignalSpy resets(m_outline.get(), &Outline::modelReset);
+    m_outline->arrange({2, 0, 1, 4, 3, 5});
+    QCOMPARE(resets.size(), 1);
+    QStringList texts;
+    QList<qint64> tags;
+    for (int i = 0; i < m_outline->itemCount(); ++i) {
+        texts << m_outline->itemText(i);
+        tags << m_outline->itemTag(i) - 5'000'000'000LL;
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("n2"), QStringLiteral("n0"), QStringLiteral("n1"), QStringLiteral("n4"),
+                                 QStringLiteral("n3"), QStringLiteral("n5")}));
+    QCOMPARE(tags, (QList<qint64>{2, 0, 1, 4, 3, 5}));
+    // The level went with its item, the look-up follows the new places, and nothing is selected.
+    QCOMPARE(m_outline->Indent(2), 2);
+    QCOMPARE(m_outline->findItem(QStringLiteral("n3")), 4);
+    QCOMPARE(m_outline->ListIndex(), -1);
+    // A removal keeps each remaining tag with its item.
+    m_outline->removeItem(0);
+    QCOMPARE(m_outline->itemText(2), QStringLiteral("n4"));
+    QCOMPARE(m_outline->itemTag(2), 5'000'000'004LL);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_outline->arrange({0, 0, 1, 2, 3}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_outline->arrange({0, 1}));
+    QCOMPARE(m_outline->itemText(0), QStringLiteral("n0"));
 }
 
 QTEST_GUILESS_MAIN(TestOutline)

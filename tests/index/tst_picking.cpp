@@ -24,6 +24,8 @@ private slots:
 
     void clickingANameShowsThatPerson_data();
     void clickingANameShowsThatPerson();
+    void everyListedNameCanBePicked_data();
+    void everyListedNameCanBePicked();
     void steppingSelectsThePersonOrItsFoldedLetter();
     void emptyTableShowsTheEndOfTableCaption();
     void keysMoveFoldAndJump();
@@ -64,6 +66,7 @@ void TestPicking::doubleClickText(const QString &text)
 {
     const QModelIndex row = rowReading(text);
     QVERIFY2(row.isValid(), qPrintable(text));
+    m_view->scrollTo(row);
     const QPoint point = OutlineRowGeometry(m_view->visualRect(row), row.data(Outline::IndentRole).toInt()).text.center();
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, point);
@@ -114,6 +117,75 @@ void TestPicking::clickingANameShowsThatPerson()
     QCOMPARE(m_view->currentIndex(), first);
     QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
+}
+
+void TestPicking::everyListedNameCanBePicked_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("twin");
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("null first name") << QStringLiteral("M") << QStringLiteral("Madonna, ") << 0 << QStringLiteral("null first");
+    QTest::newRow("empty first name") << QStringLiteral("P") << QStringLiteral("Prince, ") << 0 << QStringLiteral("empty first");
+    QTest::newRow("null last name") << QStringLiteral("#") << QStringLiteral(", Cher") << 0 << QStringLiteral("null last");
+    QTest::newRow("empty last name") << QStringLiteral("#") << QStringLiteral(", Nobody") << 0 << QStringLiteral("empty last");
+    QTest::newRow("leading space, not the name without it")
+        << QStringLiteral("#") << QStringLiteral(" Moore, Mo") << 0 << QStringLiteral("leading space");
+    QTest::newRow("the name without the leading space") << QStringLiteral("M") << QStringLiteral("Moore, Mo") << 0
+                                                        << QStringLiteral("plain Moore");
+    QTest::newRow("trailing space") << QStringLiteral("T") << QStringLiteral("Trail , Tom") << 0 << QStringLiteral("trailing space");
+    QTest::newRow("leading double quote") << QStringLiteral("#") << QStringLiteral("\"Quinn, Q") << 0
+                                          << QStringLiteral("leading quote");
+    QTest::newRow("invalid UTF-8") << QStringLiteral("#") << QStringLiteral("\ufffdA, Bad") << 0 << QStringLiteral("bad bytes");
+    QTest::newRow("accented initial") << QStringLiteral("A") << QStringLiteral("\u00c1vila, Ana") << 0 << QStringLiteral("accent");
+    QTest::newRow("other script") << QStringLiteral("#") << QStringLiteral("\u0416\u0443\u043a\u043e\u0432, Ivan") << 0
+                                  << QStringLiteral("cyrillic");
+    QTest::newRow("digit initial") << QStringLiteral("#") << QStringLiteral("9Lives, Cat") << 0 << QStringLiteral("digit");
+    // Found by name, so the second of two people listed alike shows the first; a quote after the comma does
+    // not move the cut.
+    QTest::newRow("quoted first name with a comma, second twin")
+        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 1 << QStringLiteral("first quoted twin");
+    QTest::newRow("null first name, second twin")
+        << QStringLiteral("M") << QStringLiteral("Madonna, ") << 1 << QStringLiteral("null first twin");
+}
+
+void TestPicking::everyListedNameCanBePicked()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, item);
+    QFETCH(int, twin);
+    QFETCH(QString, notes);
+    const auto with = [](const char *text) { return QVariantMap{{QStringLiteral("Notes"), QString::fromUtf8(text)}}; };
+    m_fixture->createPhoneFile({{QStringLiteral("Madonna"), QVariant(), with("null first")},
+                                {QStringLiteral("Prince"), QStringLiteral(""), with("empty first")},
+                                {QVariant(), QStringLiteral("Cher"), with("null last")},
+                                {QStringLiteral(""), QStringLiteral("Nobody"), with("empty last")},
+                                {QStringLiteral(" Moore"), QStringLiteral("Mo"), with("leading space")},
+                                {QStringLiteral("Moore"), QStringLiteral("Mo"), with("plain Moore")},
+                                {QStringLiteral("Trail "), QStringLiteral("Tom"), with("trailing space")},
+                                {QStringLiteral("\"Quinn"), QStringLiteral("Q"), with("leading quote")},
+                                {QStringLiteral("x"), QStringLiteral("Bad"), with("bad bytes")},
+                                {QStringLiteral("\u00c1vila"), QStringLiteral("Ana"), with("accent")},
+                                {QStringLiteral("\u0416\u0443\u043a\u043e\u0432"), QStringLiteral("Ivan"), with("cyrillic")},
+                                {QStringLiteral("9Lives"), QStringLiteral("Cat"), with("digit")},
+                                {QStringLiteral("Smith"), QStringLiteral("\"Ann, Jr\""), with("first quoted twin")},
+                                {QStringLiteral("Smith"), QStringLiteral("\"Ann, Jr\""), with("second quoted twin")},
+                                {QStringLiteral("Madonna"), QVariant(), with("null first twin")}});
+    Fixture::execute(m_fixture->path(), QStringLiteral("UPDATE PhoneList SET LastName = CAST(X'FF41' AS TEXT) WHERE ID = 9"));
+    QVERIFY(m_fixture->load());
+    m_view = m_fixture->control<OutlineView>("Outline1");
+    doubleClickText(letter);
+    QModelIndex target = rowReading(item);
+    QVERIFY2(target.isValid(), qPrintable(item));
+    target = target.siblingAtRow(target.row() + twin);
+    QCOMPARE(target.data().toString(), item);
+    m_view->scrollTo(target);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
+                      OutlineRowGeometry(m_view->visualRect(target), 2).text.center());
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
+    QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
+    // The selection follows to the item of the person shown.
+    QCOMPARE(selectedText(), item);
 }
 
 void TestPicking::steppingSelectsThePersonOrItsFoldedLetter()

@@ -1,7 +1,6 @@
 #include "radicaleserver.h"
 
-#include "cardadapter.h"
-#include "cardlines.h"
+#include "cardeditor.h"
 #include "common/fixture.h"
 #include "data/sqliteconnection.h"
 #include "data/sqlitestatement.h"
@@ -14,6 +13,8 @@
 #include <QTest>
 
 #include <memory>
+
+using Column = ContactTable::Column;
 
 // Two address book files and the server, random edits on all three, syncs in random order, then a final round:
 // all three hold the same people, and the last value typed into any field is still there, as the field or in Notes.
@@ -31,9 +32,9 @@ private:
     };
     void sync(const QString &file);
     // Everyone as sorted text, from a file or from the server's cards.
-    static QStringList people(const QList<ContactRow> &rows);
-    static QList<ContactRow> rowsOf(const QString &file);
-    QList<ContactRow> rowsOnServer();
+    static QStringList people(const QList<Contact> &rows);
+    static QList<Contact> rowsOf(const QString &file);
+    QList<Contact> rowsOnServer();
 
     std::unique_ptr<RadicaleServer> m_server;
     QUrl m_book;
@@ -47,34 +48,37 @@ void TestRandomSync::sync(const QString &file)
     engine.run();
 }
 
-QList<ContactRow> TestRandomSync::rowsOf(const QString &file)
+QList<Contact> TestRandomSync::rowsOf(const QString &file)
 {
-    QList<ContactRow> rows;
+    QList<Contact> rows;
     for (const QVariantMap &values : Fixture::rows(file)) {
-        ContactRow row;
-        for (const QString &column : ContactColumns::all())
-            if (!values.value(column).toString().isEmpty())
-                row.insert(column, values.value(column).toString());
+        Contact row;
+        for (int i = 0; i < ContactTable::ColumnCount; ++i)
+            row.values[size_t(i)] = values.value(ContactTable::columnNames().at(i)).toString();
         rows << row;
     }
     return rows;
 }
 
-QList<ContactRow> TestRandomSync::rowsOnServer()
+QList<Contact> TestRandomSync::rowsOnServer()
 {
-    QList<ContactRow> rows;
-    for (const QByteArray &card : m_server->cards(m_book))
-        rows << CardAdapter::toRow(card).row.value_or(ContactRow{{QStringLiteral("Notes"), QStringLiteral("unreadable")}});
+    QList<Contact> rows;
+    for (const QByteArray &card : m_server->cards(m_book)) {
+        Contact unreadable;
+        unreadable[Column::Notes] = QStringLiteral("unreadable");
+        rows << CardEditor::read(card).contact.value_or(unreadable);
+    }
     return rows;
 }
 
-QStringList TestRandomSync::people(const QList<ContactRow> &rows)
+QStringList TestRandomSync::people(const QList<Contact> &rows)
 {
     QStringList all;
-    for (const ContactRow &row : rows) {
+    for (const Contact &row : rows) {
         QStringList values;
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            values << it.key() + QLatin1Char('=') + it.value();
+        for (int i = 0; i < ContactTable::ColumnCount; ++i)
+            if (!row.values[size_t(i)].isEmpty())
+                values << ContactTable::columnNames().at(i) + QLatin1Char('=') + row.values[size_t(i)];
         all << values.join(QLatin1Char('|'));
     }
     all.sort();
@@ -106,10 +110,9 @@ void TestRandomSync::session()
     sync(a);
     sync(b);
 
-    const QStringList fields{QStringLiteral("HomePhone"), QStringLiteral("WorkCity"), QStringLiteral("HomeAddress"),
-                             QStringLiteral("Notes"), QStringLiteral("WorkPostalCode")};
+    const QList<Column> fields{Column::HomePhone, Column::WorkCity, Column::HomeAddress, Column::Notes, Column::WorkPostalCode};
     // The last value typed into each person's field, anywhere: it must survive, unless the person is deleted later.
-    QMap<std::pair<QString, QString>, QString> lastTyped;
+    QMap<std::pair<QString, Column>, QString> lastTyped;
     const auto forget = [&lastTyped](const QString &name) {
         for (auto it = lastTyped.begin(); it != lastTyped.end();)
             it = it.key().first == name ? lastTyped.erase(it) : std::next(it);
@@ -132,22 +135,22 @@ void TestRandomSync::session()
         if (where < 2) {
             const QString file = where == 0 ? a : b;
             SqliteConnection connection(file);
-            const QList<ContactRow> rows = rowsOf(file);
+            const QList<Contact> rows = rowsOf(file);
             if (what < 6 && !rows.isEmpty()) {
-                const QString name = rows.at(random.bounded(int(rows.size()))).value(QStringLiteral("LastName"));
-                const QString field = fields.at(random.bounded(int(fields.size())));
+                const QString name = rows.at(random.bounded(int(rows.size()))).value(Column::LastName);
+                const Column field = fields.at(random.bounded(int(fields.size())));
                 const QString typed = value();
-                SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(field))
+                SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(ContactTable::columnName(field)))
                     .execute({typed, name});
                 lastTyped[{name, field}] = typed;
-                log << QStringLiteral("%1 %2.%3 = %4").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name, field, typed);
+                log << QStringLiteral("%1 %2.%3 = %4").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name, ContactTable::columnName(field), typed);
             } else if (what < 8) {
                 const QString name = QStringLiteral("P%1").arg(nextPerson++);
                 log << QStringLiteral("%1 adds %2").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name);
                 SqliteStatement(connection, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES (?, ?)"))
                     .execute({name, QStringLiteral("New")});
             } else if (!rows.isEmpty()) {
-                const QString name = rows.at(random.bounded(int(rows.size()))).value(QStringLiteral("LastName"));
+                const QString name = rows.at(random.bounded(int(rows.size()))).value(Column::LastName);
                 SqliteStatement(connection, QStringLiteral("DELETE FROM PhoneList WHERE LastName = ?")).execute({name});
                 forget(name);
                 log << QStringLiteral("%1 deletes %2").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name);
@@ -159,24 +162,26 @@ void TestRandomSync::session()
                 const QString href = hrefs.at(random.bounded(int(hrefs.size())));
                 const QUrl url = m_server->root().resolved(QUrl(href));
                 const RadicaleServer::Answer current = m_server->request("GET", url);
-                const ContactRow before = CardAdapter::toRow(current.body).row.value_or(ContactRow());
-                ContactRow after = before;
-                const QString field = fields.at(random.bounded(int(fields.size())));
+                const Contact before = CardEditor::read(current.body).contact.value_or(Contact());
+                Contact after = before;
+                const Column field = fields.at(random.bounded(int(fields.size())));
                 const QString typed = value();
-                after.insert(field, typed);
-                const QByteArray text = CardLines(current.body).edited(before, after);
+                after[field] = typed;
+                const QByteArray text = CardEditor::edited(current.body, after);
                 QCOMPARE(m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
-                lastTyped[{before.value(QStringLiteral("LastName")), field}] = typed;
-                log << QStringLiteral("S %1.%2 = %3").arg(before.value(QStringLiteral("LastName")), field, typed);
+                lastTyped[{before.value(Column::LastName), field}] = typed;
+                log << QStringLiteral("S %1.%2 = %3").arg(before.value(Column::LastName), ContactTable::columnName(field), typed);
             } else if (what < 8) {
                 const QString name = QStringLiteral("P%1").arg(nextPerson++);
-                const QByteArray card = CardAdapter::newCard({{QStringLiteral("LastName"), name}, {QStringLiteral("FirstName"), QStringLiteral("Server")}},
-                                                             name);
+                Contact person;
+                person[Column::LastName] = name;
+                person[Column::FirstName] = QStringLiteral("Server");
+                const QByteArray card = CardEditor::newCard(person, name);
                 QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(name + QStringLiteral(".vcf"))), card, "text/vcard").status, 201);
                 log << QStringLiteral("S adds %1").arg(name);
             } else if (!hrefs.isEmpty()) {
                 const QString href = hrefs.at(random.bounded(int(hrefs.size())));
-                const QString name = CardAdapter::toRow(cards.value(href)).row.value_or(ContactRow()).value(QStringLiteral("LastName"));
+                const QString name = CardEditor::read(cards.value(href)).contact.value_or(Contact()).value(Column::LastName);
                 log << QStringLiteral("S deletes %1").arg(name);
                 forget(name);
                 QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
@@ -195,22 +200,22 @@ void TestRandomSync::session()
     const QStringList onServer = people(rowsOnServer());
     QCOMPARE(people(rowsOf(a)), onServer);
     QCOMPARE(people(rowsOf(b)), onServer);
-    const QList<ContactRow> finalRows = rowsOf(a);
+    const QList<Contact> finalRows = rowsOf(a);
     for (auto it = lastTyped.cbegin(); it != lastTyped.cend(); ++it) {
         const QString &name = it.key().first;
-        QList<ContactRow> named;
-        for (const ContactRow &row : finalRows)
-            if (row.value(QStringLiteral("LastName")) == name)
+        QList<Contact> named;
+        for (const Contact &row : finalRows)
+            if (row.value(Column::LastName) == name)
                 named << row;
         bool found = false;
-        for (const ContactRow &row : named)
-            found = found || row.value(it.key().second) == it.value() || row.value(QStringLiteral("Notes")).contains(it.value());
+        for (const Contact &row : named)
+            found = found || row.value(it.key().second) == it.value() || row.value(Column::Notes).contains(it.value());
         QStringList rows;
-        for (const ContactRow &row : named)
+        for (const Contact &row : named)
             rows << people({row});
         if (!found)
             qInfo().noquote() << log.join(QLatin1Char('\n')) << "\nnow:" << rows.join(QLatin1Char('\n'));
-        QVERIFY2(found, qPrintable(QStringLiteral("%1's %2 \"%3\" is lost").arg(name, it.key().second, it.value())));
+        QVERIFY2(found, qPrintable(QStringLiteral("%1's %2 \"%3\" is lost").arg(name, ContactTable::columnName(it.key().second), it.value())));
     }
 }
 

@@ -53,7 +53,7 @@ void TestSyncCommand::run_data()
     QTest::addColumn<bool>("secondBook");
 
     QTest::newRow("sync sends and prints the summary") << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << false << 0
-                                                       << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n")
+                                                       << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts\n")
                                                        << QString() << 1 << false;
     QTest::newRow("wrong password fails, names the URL, never shows the password")
         << QStringLiteral("BOOK") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
@@ -78,7 +78,7 @@ void TestSyncCommand::run_data()
     QTest::newRow("the one address book is found from the server root")
         << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 0
         << QStringLiteral("  address book ROOTalice/contacts/; give it as --url to skip the search next time\n"
-                          "1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts\n")
+                          "1 sent, 0 received, 0 deleted here, 0 conflicts\n")
         << QString() << 1 << false;
 }
 

@@ -133,8 +133,8 @@ void TestSyncEngine::firstSync()
         sync(there, m_book);
 
     const SyncEngine::Summary summary = sync(here, viaServerRoot ? m_server->root() : m_book);
-    QCOMPARE(summary.line(), fromHere ? QStringLiteral("2 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts")
-                                      : QStringLiteral("0 sent, 2 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(summary.line(), fromHere ? QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts")
+                                      : QStringLiteral("0 sent, 2 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_server->cards(m_book).size(), 2);
     const QList<QVariantMap> rows = Fixture::rows(here);
     QCOMPARE(rows.size(), 2);
@@ -146,7 +146,7 @@ void TestSyncEngine::firstSync()
     seen.sort();
     QCOMPARE(seen, (QStringList{QStringLiteral("Gödel||Wien|two\nlines; a comma, too"), QStringLiteral("Lovelace|+44 2||")}));
     // The same people on both sides: the next run has nothing to do, and asks the server one question.
-    QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_lastRequests, 1);
 }
 
@@ -168,21 +168,21 @@ void TestSyncEngine::changes_data()
                                QStringLiteral("X-QUELLORY-TEST;X-PARAM=1:kept\\, as it is")};
     QTest::newRow("nothing changed sends nothing")
         << QVariantMap() << false << QString() << QString() << false << map({{QStringLiteral("HomeCity"), QStringLiteral("London")}})
-        << unmapped << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts");
+        << unmapped << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("edit here keeps EMAIL, PHOTO, X- and other phones on the card")
         << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}}) << false << QString() << QString() << false
         << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}})
         << QStringList(unmapped + QStringList{QStringLiteral("TEL;TYPE=HOME:+44 9\r\n")})
-        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts");
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("edit there reaches here") << QVariantMap() << false << QStringLiteral("London") << QStringLiteral("Paris") << false
                                              << map({{QStringLiteral("HomeCity"), QStringLiteral("Paris")}}) << unmapped
-                                             << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 deleted there, 0 conflicts");
+                                             << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
     QTest::newRow("edits of different fields on both sides are merged")
         << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 7")}}) << false << QStringLiteral("London") << QStringLiteral("Paris")
         << false
         << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 7")}, {QStringLiteral("HomeCity"), QStringLiteral("Paris")}})
         << QStringList(unmapped + QStringList{QStringLiteral("TEL;TYPE=WORK,VOICE:+44 7\r\n"), QStringLiteral(";Paris;")})
-        << QStringLiteral("1 sent, 1 received, 0 deleted here, 0 deleted there, 0 conflicts");
+        << QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts");
     QTest::newRow("same field on both sides keeps the server's value and ours in Notes")
         << map({{QStringLiteral("HomeCity"), QStringLiteral("Rome")}}) << false << QStringLiteral("London") << QStringLiteral("Paris")
         << false
@@ -190,20 +190,20 @@ void TestSyncEngine::changes_data()
                 {QStringLiteral("Notes"), QStringLiteral("Analyst\n--- sync conflict 2026-01-02: the server's value was kept; here "
                                                          "it was ---\nHomeCity: Rome")}})
         << QStringList(unmapped + QStringList{QStringLiteral(";Paris;"), QStringLiteral("HomeCity: Rome")})
-        << QStringLiteral("1 sent, 1 received, 0 deleted here, 0 deleted there, 1 conflicts");
+        << QStringLiteral("1 sent, 1 received, 0 deleted here, 1 conflicts");
     QTest::newRow("delete here deletes the card") << QVariantMap() << true << QString() << QString() << false << QVariantMap()
-                                                  << QStringList() << QStringLiteral("0 sent, 0 received, 0 deleted here, 1 deleted there, 0 conflicts");
+                                                  << QStringList() << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("delete there deletes the person here") << QVariantMap() << false << QString() << QString() << true << QVariantMap()
-                                                          << QStringList() << QStringLiteral("0 sent, 0 received, 1 deleted here, 0 deleted there, 0 conflicts");
+                                                          << QStringList() << QStringLiteral("0 sent, 0 received, 1 deleted here, 0 conflicts");
     QTest::newRow("delete here against an edit there keeps the person")
         << QVariantMap() << true << QStringLiteral("London") << QStringLiteral("Paris") << false
         << map({{QStringLiteral("HomeCity"), QStringLiteral("Paris")}}) << unmapped
-        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 deleted there, 0 conflicts");
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
     QTest::newRow("delete there against an edit here sends the person again")
         << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}}) << false << QString() << QString() << true
         << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}})
         << QStringList(unmapped + QStringList{QStringLiteral("TEL;TYPE=HOME:+44 9\r\n")})
-        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts");
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
 }
 
 void TestSyncEngine::changes()
@@ -258,7 +258,7 @@ void TestSyncEngine::changes()
     for (const QString &expected : expectedOnCard)
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" is not on the card:\n") + text));
     // Both sides now agree: a further run changes nothing.
-    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 void TestSyncEngine::raceWithAnotherClient()
@@ -283,7 +283,7 @@ void TestSyncEngine::raceWithAnotherClient()
         QCOMPARE(m_server->request("PUT", card, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
     };
     QCOMPARE(sync(file, m_book, QLatin1String(RadicaleServer::Password), otherClient).line(),
-             QStringLiteral("1 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+             QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
     QVERIFY(changed);
     const QString text = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
     QVERIFY2(text.contains(QLatin1String(";Paris;")) && text.contains(QLatin1String("+44 7")), qPrintable(text));
@@ -331,7 +331,7 @@ void TestSyncEngine::serverStoppedMidSync()
     QVERIFY(sentBefore > 0 && sentBefore < 120);
     QCOMPARE(sync(full, m_book).sent, 120 - sentBefore);
     QCOMPARE(m_server->cards(m_book).size(), 120);
-    QCOMPARE(sync(full, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(sync(full, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(sync(file, m_book).received, 120);
 }
 
@@ -383,10 +383,10 @@ void TestSyncEngine::forgottenSyncToken()
         SqliteStatement(connection, QStringLiteral("UPDATE CardDavCollection SET SyncToken = ?"))
             .execute({QStringLiteral("http://example.org/sync/a-token-it-never-gave")});
     }
-    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 1 received, 1 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 1 received, 1 deleted here, 0 conflicts"));
     QCOMPARE(Fixture::rows(file).size(), 2);
     QCOMPARE(Fixture::rows(file).first().value(QStringLiteral("LastName")).toString(), QStringLiteral("Lovelace"));
-    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 // A card with no name has no row to go to: it stays on the server as it is, named in the summary, never deleted.
@@ -398,13 +398,13 @@ void TestSyncEngine::unreadableCardStaysThere()
     QVERIFY(!before.isEmpty());
     const QString file = Fixture::createPhoneFile(m_folder->path(), {});
     const SyncEngine::Summary first = sync(file, m_book);
-    QCOMPARE(first.line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(first.line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(first.notes.size(), 1);
     QVERIFY2(first.notes.first().contains(QLatin1String("noname.vcf")) && first.notes.first().contains(QLatin1String("no name")),
              qPrintable(first.notes.first()));
     QCOMPARE(Fixture::rows(file).size(), 1);
     Fixture::execute(file, QStringLiteral("DELETE FROM PhoneList"));
-    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 1 deleted there, 0 conflicts"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
     const QMap<QString, QByteArray> after = m_server->cards(m_book);
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.value(m_book.path() + QStringLiteral("noname.vcf")), before);
@@ -449,7 +449,7 @@ void TestSyncEngine::anotherAddressBookIsRefused()
                  qPrintable(error.text()));
     }
     QCOMPARE(m_server->cards(other).size(), 0);
-    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 deleted there, 0 conflicts"));
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncEngine)

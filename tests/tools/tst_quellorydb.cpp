@@ -1,5 +1,8 @@
 #include "common/fixture.h"
 
+#include "data/sqliteconnection.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,9 +21,22 @@ private slots:
     void importsAndExportsWithASummary();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void usesTheFileItNamesWhere_data();
+    void usesTheFileItNamesWhere();
+    void backsUpIntoADatedFolderKeepingTheLastTen();
+    void restoresOnlyWhenToldYes_data();
+    void restoresOnlyWhenToldYes();
+    void refusesToRestoreWhileAnotherProgramWrites();
+    void helpAndVersionGoToStandardOutput_data();
+    void helpAndVersionGoToStandardOutput();
+    void importFailuresEndWithAStatusAndNameTheFile_data();
+    void importFailuresEndWithAStatusAndNameTheFile();
+    void exportNeverDestroysTheAddressBook();
+    void progressOnlyOnATerminal();
 
 private:
-    int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr);
+    int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
+            const QByteArray &input = {});
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
 };
@@ -31,10 +47,12 @@ void TestQuelloryDb::init()
     m_path = m_folder->filePath(QStringLiteral("phone.mdb"));
 }
 
-int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output)
+int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output, const QByteArray &input)
 {
     QProcess tool;
     tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
     if (!tool.waitForFinished(120000))
         return -1;
     if (errors)
@@ -98,13 +116,13 @@ void TestQuelloryDb::importsAndExportsWithASummary()
     QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, &errors, &output), 0);
     QCOMPARE(output, QStringLiteral("Read 2 people from %1: added 1, skipped 1.\n"
                                     "  skipped at line 6: the card has no name (N or FN)\n"
-                                    "Kept 1 details that have no column of their own in Notes, under \"--- Also on the card ---\".\n")
+                                    "Kept 1 detail that has no column of its own in Notes, under \"--- Also on the card ---\".\n")
                          .arg(cards));
     const QString table = m_folder->filePath(QStringLiteral("out.txt"));
     QCOMPARE(run({QStringLiteral("export"), table, QStringLiteral("--from"), m_path, QStringLiteral("--format"), QStringLiteral("csv")},
                  &errors, &output),
              0);
-    QCOMPARE(output, QStringLiteral("Wrote 1 people to %1.\n").arg(table));
+    QCOMPARE(output, QStringLiteral("Wrote 1 person to %1.\n").arg(table));
     QFile written(table);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().contains("Adams,Al,"));
@@ -114,21 +132,268 @@ void TestQuelloryDb::importsAndExportsWithASummary()
 void TestQuelloryDb::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList();
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("drop")};
-    QTest::newRow("no file") << QStringList{QStringLiteral("create")};
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing") << QStringList() << QStringLiteral("a command is needed");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("drop")} << QStringLiteral("unknown command drop");
+    QTest::newRow("no file") << QStringList{QStringLiteral("create")} << QStringLiteral("create takes one FILE");
     QTest::newRow("sample not a number") << QStringList{QStringLiteral("create"), QStringLiteral("x.mdb"),
-                                                        QStringLiteral("--sample"), QStringLiteral("many")};
+                                                        QStringLiteral("--sample"), QStringLiteral("many")}
+                                         << QStringLiteral("--sample takes a number of people from 0 to 10000000, not many");
+    QTest::newRow("sample without a number") << QStringList{QStringLiteral("create"), QStringLiteral("x.mdb"), QStringLiteral("--sample")}
+                                             << QStringLiteral("--sample needs a value");
+    QTest::newRow("sample past the bound") << QStringList{QStringLiteral("create"), QStringLiteral("x.mdb"), QStringLiteral("--sample"),
+                                                          QStringLiteral("10000001")}
+                                           << QStringLiteral("from 0 to 10000000, not 10000001");
+    QTest::newRow("unknown option named") << QStringList{QStringLiteral("create"), QStringLiteral("x.mdb"), QStringLiteral("--smaple"),
+                                                         QStringLiteral("5")}
+                                          << QStringLiteral("unknown option --smaple");
+    QTest::newRow("unknown option before a command") << QStringList{QStringLiteral("--frobnicate")}
+                                                     << QStringLiteral("unknown option --frobnicate");
+    QTest::newRow("export option on import") << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--force")}
+                                             << QStringLiteral("unknown option --force");
 }
 
 void TestQuelloryDb::refusesBadArguments()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
     for (QString &argument : arguments)
         if (argument.endsWith(QLatin1String(".mdb")))
             argument = m_folder->filePath(argument);
-    QCOMPARE(run(arguments), 2);
+    QString errors;
+    QString output;
+    QCOMPARE(run(arguments, &errors, &output), 2);
+    QVERIFY2(errors.startsWith(QStringLiteral("quellory-db: ")) && errors.contains(error), qPrintable(errors));
+    QVERIFY(output.isEmpty());
     QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+void TestQuelloryDb::usesTheFileItNamesWhere_data()
+{
+    QTest::addColumn<bool>("besideTool");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("data folder used over the file beside the tool") << true << "tool/phone.mdb";
+    QTest::newRow("file beside the tool used when there is none") << false << "data/Quellory/phone.mdb";
+}
+
+void TestQuelloryDb::usesTheFileItNamesWhere()
+{
+    QFETCH(bool, besideTool);
+    QFETCH(QString, expected);
+    // A copy of the tool in a folder of its own, so that no phone.mdb beside the built one can decide; HOME and
+    // XDG_DATA_HOME in the temporary folder, so that the user's own data folder is never touched.
+    const QString tool = m_folder->filePath(QStringLiteral("tool/quellory-db"));
+    QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("tool"))));
+    QVERIFY(QFile::copy(QStringLiteral(QUELLORY_DB_TOOL), tool));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_folder->path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder->filePath(QStringLiteral("data")));
+    auto runCopy = [&](const QStringList &arguments, QString *output = nullptr) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        if (!process.waitForFinished(120000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    };
+    const QString path = m_folder->filePath(expected);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (besideTool) {
+        const QString dataFolder = m_folder->filePath(QStringLiteral("data/Quellory"));
+        QVERIFY(QDir().mkpath(dataFolder));
+        QCOMPARE(runCopy({QStringLiteral("create"), dataFolder + QStringLiteral("/phone.mdb")}), 0);
+        QCOMPARE(runCopy({QStringLiteral("create"), path}), 0);
+    }
+    QString output;
+    QCOMPARE(runCopy({QStringLiteral("where")}, &output), 0);
+    QCOMPARE(output, path + QLatin1Char('\n'));
+
+    // The other commands use that very file when none is named.
+    if (!besideTool)
+        QCOMPARE(runCopy({QStringLiteral("create"), path}), 0);
+    const QString cards = m_folder->filePath(QStringLiteral("in.vcf"));
+    QFile file(cards);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Al\r\nEND:VCARD\r\n");
+    file.close();
+    QCOMPARE(runCopy({QStringLiteral("import"), cards}), 0);
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT LastName FROM PhoneList")).toString(), QStringLiteral("Adams"));
+}
+
+void TestQuelloryDb::backsUpIntoADatedFolderKeepingTheLastTen()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("7")}), 0);
+    const QString backups = m_folder->filePath(QStringLiteral("backups"));
+    QString output;
+    QString errors;
+    for (int i = 1; i <= 12; ++i) {
+        QCOMPARE(run({QStringLiteral("backup"), m_path}, &errors, &output), 0);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    }
+    const QStringList names = QDir(backups).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 10);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const QString &name : names)
+        QVERIFY2(name.startsWith(QStringLiteral("phone-") + today) && name.endsWith(QLatin1String(".mdb")), qPrintable(name));
+    QVERIFY2(output.startsWith(QStringLiteral("Backed up 7 people from %1 to %2/phone-").arg(m_path, backups)), qPrintable(output));
+    QVERIFY2(output.endsWith(QStringLiteral("Removed 1 older backup; the last 10 are kept.\n")), qPrintable(output));
+    QVERIFY(!(QFileInfo(backups).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+    for (const QString &name : names)
+        QCOMPARE(Fixture::scalar(QDir(backups).filePath(name), QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 7);
+
+    // --to names the copy; it never overwrites one.
+    const QString named = m_folder->filePath(QStringLiteral("copy.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), named}), 0);
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), named}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("already exists")), qPrintable(errors));
+    QCOMPARE(run({QStringLiteral("backup"), m_folder->filePath(QStringLiteral("none.mdb"))}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("there is no address book")), qPrintable(errors));
+}
+
+void TestQuelloryDb::restoresOnlyWhenToldYes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("yes not taken") << QByteArray("y\n") << QStringList{} << true;
+    QTest::newRow("no taken for yes") << QByteArray("n\n") << QStringList{} << false;
+    QTest::newRow("no answer taken for yes") << QByteArray() << QStringList{} << false;
+    QTest::newRow("--yes still asks") << QByteArray() << QStringList{QStringLiteral("--yes")} << true;
+}
+
+void TestQuelloryDb::restoresOnlyWhenToldYes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, options);
+    QFETCH(bool, restored);
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    Fixture::execute(m_path, QStringLiteral("DELETE FROM PhoneList"));
+    QString output;
+    QString errors;
+    QCOMPARE(run(QStringList{QStringLiteral("restore"), backup, m_path} + options, &errors, &output, input), restored ? 0 : 1);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), restored ? 5 : 0);
+    const QString question = QStringLiteral("Replace %1 with %2 (5 people)? The address book as it is now is kept in %3. [y/N] ")
+                                 .arg(m_path, backup, m_folder->filePath(QStringLiteral("backups")));
+    QCOMPARE(output.startsWith(question), options.isEmpty());
+    if (restored) {
+        QVERIFY2(output.contains(QStringLiteral("Restored 5 people to %1.\n").arg(m_path)), qPrintable(output));
+        // The emptied file is kept, not lost.
+        const QStringList kept = QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(Fixture::scalar(m_folder->filePath(QStringLiteral("backups/")) + kept.first(),
+                                 QStringLiteral("SELECT count(*) FROM PhoneList"))
+                     .toInt(),
+                 0);
+    } else {
+        QVERIFY(output.endsWith(QStringLiteral("Nothing was restored.\n")));
+    }
+}
+
+void TestQuelloryDb::refusesToRestoreWhileAnotherProgramWrites()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    SqliteConnection window(m_path);
+    window.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    window.execute(QStringLiteral("DELETE FROM PhoneList WHERE ID > 2"));
+    QString errors;
+    QCOMPARE(run({QStringLiteral("restore"), backup, m_path, QStringLiteral("--yes")}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("is being changed by another program")), qPrintable(errors));
+    window.execute(QStringLiteral("COMMIT"));
+    // The other program's save went through, untouched by the refused restore.
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 2);
+}
+
+void TestQuelloryDb::helpAndVersionGoToStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QStringLiteral("usage: quellory-db create FILE");
+    QTest::newRow("--help of a command") << QStringList{QStringLiteral("export"), QStringLiteral("--help")}
+                                         << QStringLiteral("usage: quellory-db create FILE");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QStringLiteral("quellory-db 2.0\n");
+}
+
+void TestQuelloryDb::helpAndVersionGoToStandardOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, start);
+    QString errors;
+    QString output;
+    QCOMPARE(run(arguments, &errors, &output), 0);
+    QVERIFY2(output.startsWith(start), qPrintable(output));
+    QCOMPARE(errors, QString());
+    QVERIFY(QDir(m_folder->path()).isEmpty());
+}
+
+void TestQuelloryDb::importFailuresEndWithAStatusAndNameTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nobody could be added") << QStringLiteral("empty.vcf") << QByteArray("BEGIN:VCARD\nVERSION:3.0\nTEL:1\nEND:VCARD\n")
+                                           << QStringLiteral("Read 1 person from %1: added 0, skipped 1.") << QString();
+    QTest::newRow("a CSV given as vCard") << QStringLiteral("table.vcf") << QByteArray("Last Name,First Name\nAsh,Ann\n") << QString()
+                                          << QStringLiteral("quellory-db: %1 looks like a CSV table, not a vCard file; nothing was added.\n");
+    QTest::newRow("a file that is not there") << QStringLiteral("missing.vcf") << QByteArray() << QString()
+                                              << QStringLiteral("quellory-db: Cannot read %1: ");
+}
+
+void TestQuelloryDb::importFailuresEndWithAStatusAndNameTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+    const QString path = m_folder->filePath(name);
+    if (!bytes.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString errors;
+    QString printed;
+    QCOMPARE(run({QStringLiteral("import"), path, QStringLiteral("--into"), m_path}, &errors, &printed), 1);
+    // What is not expected on a stream must not be there at all.
+    QVERIFY2(output.isEmpty() ? printed.isEmpty() : printed.startsWith(output.arg(path)), qPrintable(printed));
+    QVERIFY2(error.isEmpty() ? errors.isEmpty() : errors.startsWith(error.arg(path)), qPrintable(errors));
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 0);
+}
+
+void TestQuelloryDb::exportNeverDestroysTheAddressBook()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    QString errors;
+    QCOMPARE(run({QStringLiteral("export"), m_path, QStringLiteral("--from"), m_path, QStringLiteral("--format"), QStringLiteral("csv"),
+                  QStringLiteral("--force")},
+                 &errors),
+             1);
+    QCOMPARE(errors, QStringLiteral("quellory-db: %1 is the address book being exported; nothing was written.\n").arg(m_path));
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 5);
+}
+
+void TestQuelloryDb::progressOnlyOnATerminal()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2500")}), 0);
+    const QString cards = m_folder->filePath(QStringLiteral("all.vcf"));
+    QString errors;
+    QString output;
+    QCOMPARE(run({QStringLiteral("export"), cards, QStringLiteral("--from"), m_path}, &errors, &output), 0);
+    QCOMPARE(errors, QString());
+    QCOMPARE(output, QStringLiteral("Wrote 2500 people to %1.\n").arg(cards));
+    const QString copy = m_folder->filePath(QStringLiteral("copy.mdb"));
+    QCOMPARE(run({QStringLiteral("create"), copy}), 0);
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), copy}, &errors, &output), 0);
+    // Standard error is a pipe here: no progress line, only the summary on standard output.
+    QCOMPARE(errors, QString());
+    QCOMPARE(output, QStringLiteral("Read 2500 people from %1: added 2500, skipped 0.\n").arg(cards));
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)

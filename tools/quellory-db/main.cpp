@@ -1,135 +1,158 @@
-#include "addressbookfile.h"
-#include "csvtable.h"
+#include "commandline.h"
 #include "phonefile.h"
+#include "progress.h"
+#include "safetycommands.h"
 #include "samplepeople.h"
 #include "synccommand.h"
-#include "vcard.h"
 
+#include "data/addressbooklocation.h"
 #include "data/sqliteconnection.h"
 #include "data/storeerror.h"
+#include "exchange/exchangeerror.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
 
-int usage(QTextStream &err)
+// More made-up people than this is a typing slip, not a test of the program.
+constexpr qint64 MaxSample = 10'000'000;
+
+const char Usage[] =
+    "usage: quellory-db create FILE [--sample N]\n"
+    "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
+    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]\n"
+    "       quellory-db where\n"
+    "       quellory-db backup [FILE] [--to PATH]\n"
+    "       quellory-db restore BACKUP [FILE] [--yes]\n"
+    "       quellory-db sync --url URL --user NAME [FILE]\n"
+    "       quellory-db --help | --version\n"
+    "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
+    "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
+    "  and replaces a file that exists only with --force.\n"
+    "  where prints the address book used when none is named: the phone.mdb beside the program\n"
+    "  when there is one, else the one in the user's data folder.\n"
+    "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
+    "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
+    "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n";
+
+int usageError(QTextStream &err, const QString &problem)
 {
-    err << "usage: quellory-db create FILE [--sample N]\n"
-           "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
-           "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv]\n"
-           "       quellory-db sync --url URL --user NAME [phone.mdb]\n"
-           "  create makes an empty address book, or one with N made-up people.\n"
-           "  import adds the people of a vCard or CSV file; export writes everyone to one.\n"
-           "  The address book is the phone.mdb beside the program unless another is named.\n";
+    err << "quellory-db: " << problem << "\n" << "Try 'quellory-db --help'.\n";
     return 2;
+}
+
+QString defaultAddressBook()
+{
+    return AddressBookLocation::defaultFile(QCoreApplication::applicationDirPath());
+}
+
+// The store's own texts do not always say which file they are about.
+[[noreturn]] void failNamed(const QString &path, const StoreError &error)
+{
+    throw ExchangeError(error.text().contains(path) ? error.text() : path + QStringLiteral(": ") + error.text());
+}
+
+// The format named by --format, or by the file's ending.
+std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err)
+{
+    const QString named = line.values.value(QStringLiteral("--format"), QFileInfo(line.files.value(0)).suffix()).toLower();
+    if (named == QLatin1String("vcf") || named == QLatin1String("vcard"))
+        return ExchangeFormat::VCard;
+    if (named == QLatin1String("csv"))
+        return ExchangeFormat::Csv;
+    usageError(err, QStringLiteral("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
+    return std::nullopt;
 }
 
 int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    if (arguments.size() != 1 && !(arguments.size() == 3 && arguments.at(1) == QLatin1String("--sample")))
-        return usage(err);
+    QString problem;
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--sample")}, {}, &problem);
+    if (!line)
+        return usageError(err, problem);
+    if (line->files.size() != 1)
+        return usageError(err, QStringLiteral("create takes one FILE"));
     qint64 sample = 0;
-    if (arguments.size() == 3) {
+    if (line->values.contains(QStringLiteral("--sample"))) {
+        const QString count = line->values.value(QStringLiteral("--sample"));
         bool ok = false;
-        sample = arguments.at(2).toLongLong(&ok);
-        if (!ok || sample < 0) {
-            err << "quellory-db: --sample takes a number of people, not " << arguments.at(2) << "\n";
-            return 2;
+        sample = count.toLongLong(&ok);
+        if (!ok || sample < 0 || sample > MaxSample)
+            return usageError(err, QStringLiteral("--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
+    }
+    const QString path = line->files.first();
+    try {
+        PhoneFile::create(path);
+        if (sample > 0) {
+            SqliteConnection connection(path);
+            SamplePeople::add(connection, sample);
         }
+    } catch (const StoreError &error) {
+        failNamed(path, error);
     }
-    const QString path = arguments.at(0);
-    PhoneFile::create(path);
-    if (sample > 0) {
-        SqliteConnection connection(path);
-        SamplePeople::add(connection, sample);
-    }
-    out << "Created " << path << " with " << sample << (sample == 1 ? " person.\n" : " people.\n");
+    out << "Created " << path << " with " << (sample == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(sample))
+        << ".\n";
     return 0;
-}
-
-struct Transfer {
-    QString file;
-    QString addressBook = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("phone.mdb"));
-    QString format;
-};
-
-// FILE, then --into/--from and --format in any order; the format falls back to the file's ending.
-std::optional<Transfer> transferArguments(QStringList arguments, const QString &bookOption, QTextStream &err)
-{
-    Transfer transfer;
-    while (!arguments.isEmpty()) {
-        const QString argument = arguments.takeFirst();
-        if ((argument == bookOption || argument == QLatin1String("--format")) && arguments.isEmpty()) {
-            usage(err);
-            return std::nullopt;
-        }
-        if (argument == bookOption)
-            transfer.addressBook = arguments.takeFirst();
-        else if (argument == QLatin1String("--format"))
-            transfer.format = arguments.takeFirst().toLower();
-        else if (transfer.file.isEmpty() && !argument.startsWith(QLatin1String("--")))
-            transfer.file = argument;
-        else {
-            usage(err);
-            return std::nullopt;
-        }
-    }
-    if (transfer.file.isEmpty()) {
-        usage(err);
-        return std::nullopt;
-    }
-    if (transfer.format.isEmpty())
-        transfer.format = QFileInfo(transfer.file).suffix().toLower();
-    if (transfer.format != QLatin1String("vcf") && transfer.format != QLatin1String("csv")) {
-        err << "quellory-db: the format is vcf or csv (the file's ending, or --format)\n";
-        return std::nullopt;
-    }
-    return transfer;
 }
 
 int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const auto transfer = transferArguments(arguments, QStringLiteral("--into"), err);
-    if (!transfer)
+    QString problem;
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--into"), QStringLiteral("--format")}, {}, &problem);
+    if (!line)
+        return usageError(err, problem);
+    if (line->files.size() != 1)
+        return usageError(err, QStringLiteral("import takes one FILE"));
+    const auto format = formatOf(*line, err);
+    if (!format)
         return 2;
-    QFile file(transfer->file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << "quellory-db: cannot read " << transfer->file << ": " << file.errorString() << "\n";
-        return 1;
+    const QString file = line->files.first();
+    const QString book = line->values.value(QStringLiteral("--into"), defaultAddressBook());
+    ImportReport report;
+    try {
+        // The progress line is wiped before the summary is printed.
+        Progress progress;
+        report = Importer::importFile(file, *format, book, [&progress](qint64 people, qint64 bytes, qint64 total) {
+            progress.show(people, total > 0 ? double(bytes) / double(total) : -1);
+        });
+    } catch (const StoreError &error) {
+        failNamed(book, error);
     }
-    const QByteArray bytes = file.readAll();
-    const ImportResult result = transfer->format == QLatin1String("vcf") ? VCard::read(bytes) : CsvTable::read(bytes);
-    AddressBookFile::addPeople(transfer->addressBook, result.people);
-    out << "Read " << result.read() << " people from " << transfer->file << ": added " << result.people.size()
-        << ", skipped " << result.skipped.size() << ".\n";
-    for (const ImportResult::Skipped &skipped : result.skipped)
-        out << "  skipped at line " << skipped.line << ": " << skipped.reason << "\n";
-    if (result.keptInNotes > 0)
-        out << "Kept " << result.keptInNotes << " details that have no column of their own in Notes, under \""
-            << PersonColumns::NotesHeading << "\".\n";
-    if (!result.unknownColumns.isEmpty())
-        out << "Columns with no place in the address book, kept in Notes: " << result.unknownColumns.join(QStringLiteral(", "))
-            << "\n";
-    return 0;
+    for (const QString &summary : report.summary(file == QLatin1String("-") ? QStringLiteral("standard input") : file))
+        out << summary << "\n";
+    return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
 
 int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const auto transfer = transferArguments(arguments, QStringLiteral("--from"), err);
-    if (!transfer)
+    QString problem;
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")}, {QStringLiteral("--force")},
+                                         &problem);
+    if (!line)
+        return usageError(err, problem);
+    if (line->files.size() != 1)
+        return usageError(err, QStringLiteral("export takes one FILE"));
+    const auto format = formatOf(*line, err);
+    if (!format)
         return 2;
-    const QList<Person> people = AddressBookFile::people(transfer->addressBook);
-    const QByteArray bytes = transfer->format == QLatin1String("vcf") ? VCard::write(people) : CsvTable::write(people);
-    QFile file(transfer->file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        err << "quellory-db: cannot write " << transfer->file << ": " << file.errorString() << "\n";
-        return 1;
+    const QString file = line->files.first();
+    const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
+    qint64 written = 0;
+    try {
+        Progress progress;
+        written = Exporter::exportFile(book, file, *format, line->flags.contains(QStringLiteral("--force")),
+                                       [&progress](qint64 people, qint64 total) {
+                                           progress.show(people, total > 0 ? double(people) / double(total) : -1);
+                                       });
+    } catch (const StoreError &error) {
+        failNamed(book, error);
     }
-    out << "Wrote " << people.size() << " people to " << transfer->file << ".\n";
+    out << "Wrote " << (written == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(written)) << " to " << file << ".\n";
     return 0;
 }
 
@@ -142,7 +165,15 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usage(err);
+        return usageError(err, QStringLiteral("a command is needed: create, import, export, where, backup, restore or sync"));
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        out << Usage;
+        return 0;
+    }
+    if (arguments.first() == QLatin1String("--version")) {
+        out << "quellory-db " << QUELLORY_VERSION << "\n";
+        return 0;
+    }
     const QString command = arguments.takeFirst();
     try {
         if (command == QLatin1String("create"))
@@ -151,11 +182,23 @@ int main(int argc, char *argv[])
             return importFile(arguments, out, err);
         if (command == QLatin1String("export"))
             return exportFile(arguments, out, err);
+        if (command == QLatin1String("where"))
+            return SafetyCommands::where(arguments, defaultAddressBook(), out, err);
+        if (command == QLatin1String("backup"))
+            return SafetyCommands::backup(arguments, defaultAddressBook(), out, err);
+        if (command == QLatin1String("restore")) {
+            QTextStream in(stdin);
+            return SafetyCommands::restore(arguments, defaultAddressBook(), in, out, err);
+        }
         if (command == QLatin1String("sync"))
-            return SyncCommand::run(arguments, out, err);
+            return SyncCommand::run(arguments, defaultAddressBook(), out, err);
+    } catch (const ExchangeError &error) {
+        err << "quellory-db: " << error.text() << "\n";
+        return 1;
     } catch (const StoreError &error) {
         err << "quellory-db: " << error.text() << "\n";
         return 1;
     }
-    return usage(err);
+    return usageError(err, command.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option %1").arg(command)
+                                                                 : QStringLiteral("unknown command %1").arg(command));
 }

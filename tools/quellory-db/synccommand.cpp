@@ -1,14 +1,12 @@
 #include "synccommand.h"
 
+#include "commandline.h"
 #include "davclient.h"
 #include "syncengine.h"
 #include "syncerror.h"
 
 #include "data/storeerror.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <cstdio>
 #include <termios.h>
@@ -18,11 +16,9 @@ namespace SyncCommand {
 
 namespace {
 
-int usage(QTextStream &err)
+int usageError(QTextStream &err, const QString &problem)
 {
-    err << "usage: quellory-db sync --url URL --user NAME [FILE]\n"
-           "  URL is an address book, or a server from which the one address book is found.\n"
-           "  The password comes from QUELLORY_DAV_PASSWORD, or is asked for on the terminal.\n";
+    err << "quellory-db: " << problem << "\n" << "Try 'quellory-db --help'.\n";
     return 2;
 }
 
@@ -50,22 +46,19 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
 
 }
 
-int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
-    QString url, user, file;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if ((argument == QLatin1String("--url") || argument == QLatin1String("--user")) && i + 1 < arguments.size())
-            (argument == QLatin1String("--url") ? url : user) = arguments.at(++i);
-        else if (file.isEmpty() && !argument.startsWith(QLatin1String("--")))
-            file = argument;
-        else
-            return usage(err);
-    }
+    QString problem;
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")}, {}, &problem);
+    if (!line)
+        return usageError(err, problem);
+    if (line->files.size() > 1)
+        return usageError(err, QStringLiteral("sync takes one FILE at most"));
+    const QString url = line->values.value(QStringLiteral("--url"));
+    const QString user = line->values.value(QStringLiteral("--user"));
     if (url.isEmpty() || user.isEmpty())
-        return usage(err);
-    if (file.isEmpty())
-        file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("phone.mdb"));
+        return usageError(err, QStringLiteral("sync needs --url URL and --user NAME"));
+    const QString file = line->files.value(0, defaultFile);
     const QUrl server = QUrl::fromUserInput(url);
     if (const auto why = DavClient::refusal(server)) {
         err << "quellory-db: " << *why << ".\n";

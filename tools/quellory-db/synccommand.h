@@ -6,6 +6,7 @@
 // quellory-db sync --url URL --user NAME [FILE]: one run of the two-way sync, a summary at the end.
 namespace SyncCommand {
 
-int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
+// FILE defaults to defaultFile; returns the exit status.
+int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err);
 
 }

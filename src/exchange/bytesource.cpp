@@ -1,0 +1,96 @@
+#include "bytesource.h"
+
+#include "exchangeerror.h"
+
+#include <QIODevice>
+
+namespace {
+
+constexpr qsizetype ChunkSize = 1 << 20;
+
+}
+
+ByteSource::ByteSource(QIODevice &device, const QString &name, qint64 limit, qsizetype maxLine)
+    : m_device(device)
+    , m_name(name)
+    , m_limit(limit)
+    , m_maxLine(maxLine)
+{
+}
+
+bool ByteSource::fill()
+{
+    if (m_atEnd)
+        return false;
+    if (m_position > 0) {
+        m_buffer.remove(0, m_position);
+        m_position = 0;
+    }
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + ChunkSize);
+    const qint64 got = m_device.read(m_buffer.data() + kept, ChunkSize);
+    if (got < 0)
+        throw ExchangeError(QStringLiteral("Cannot read %1: %2").arg(m_name, m_device.errorString()));
+    m_buffer.resize(kept + got);
+    m_total += got;
+    if (m_limit > 0 && m_total > m_limit)
+        throw ExchangeError(QStringLiteral("%1 holds more than %2 MB; nothing was added.")
+                                .arg(m_name).arg(m_limit / (1024 * 1024)));
+    if (got == 0)
+        m_atEnd = true;
+    if (!m_started) {
+        m_started = true;
+        if (m_buffer.startsWith("\xEF\xBB\xBF")) {
+            m_position = 3;
+            m_consumed = 3;
+        }
+    }
+    return got > 0;
+}
+
+QByteArray ByteSource::head()
+{
+    while (!m_atEnd && m_buffer.size() - m_position < 4096)
+        if (!fill())
+            break;
+    return m_buffer.mid(m_position, 4096);
+}
+
+bool ByteSource::readLine(Line &line)
+{
+    line.text.clear();
+    line.cut = false;
+    line.endedInCr = false;
+    bool any = false;
+    for (;;) {
+        if (m_position >= m_buffer.size() && !fill()) {
+            if (!any)
+                return false;
+            break;
+        }
+        any = true;
+        const char *start = m_buffer.constData() + m_position;
+        const qsizetype available = m_buffer.size() - m_position;
+        const char *newline = static_cast<const char *>(memchr(start, '\n', size_t(available)));
+        const qsizetype length = newline ? newline - start : available;
+        const qsizetype room = m_maxLine - line.text.size();
+        if (length > room)
+            line.cut = true;
+        line.text.append(start, std::max<qsizetype>(0, std::min(length, room)));
+        m_position += length;
+        m_consumed += length;
+        if (newline) {
+            ++m_position;
+            ++m_consumed;
+            break;
+        }
+    }
+    ++m_number;
+    line.number = m_number;
+    // Some exporters end lines in CR CR LF: every CR before the LF belongs to the line end.
+    while (line.text.endsWith('\r')) {
+        line.text.chop(1);
+        line.endedInCr = true;
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/contacttable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// One person on the way into or out of the address book: a text per column of the table, empty for no value.
+struct Contact
+{
+    using Column = ContactTable::Column;
+
+    std::array<QString, ContactTable::ColumnCount> values;
+    // What the file holds beyond the table, kept at the end of the notes under one heading.
+    QStringList details;
+    // Where the person starts in the file read, for messages.
+    int line = 0;
+
+    QString &operator[](Column column) { return values[size_t(column)]; }
+    const QString &value(Column column) const { return values[size_t(column)]; }
+    bool hasName() const { return !value(Column::LastName).isEmpty() || !value(Column::FirstName).isEmpty(); }
+    // Moves the details to the end of the notes.
+    void keepDetailsInNotes();
+};
+
+namespace ContactNotes {
+
+inline const QString Heading = QStringLiteral("--- Also on the card ---");
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failure to read or write a contact file, with a message that names the file.
+class ExchangeError : public std::runtime_error
+{
+public:
+    explicit ExchangeError(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {
+    }
+
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "importer.h"
+
+#include <QString>
+
+#include <functional>
+
+// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the order they were added.
+// The file is written beside the target under another name, readable by its owner only, and renamed into
+// place when whole, so a failure leaves no half-written file and never touches what was there.
+namespace Exporter {
+
+// People written, people in all.
+using Progress = std::function<void(qint64 people, qint64 total)>;
+
+// Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
+// other path that exists unless replace is set. Returns the number of people written; throws ExchangeError or
+// StoreError.
+qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
+                  const Progress &progress = {});
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+
+class OutlineView;
+
+// What screen readers are told of the name index: a tree whose items are its visible rows, each letter
+// saying whether it is expanded or collapsed.
+class OutlineAccessible : public QAccessibleWidget
+{
+public:
+    explicit OutlineAccessible(OutlineView *view);
+    ~OutlineAccessible() override;
+
+    // Installs the factory that gives every outline view this interface.
+    static void install();
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+
+private:
+    OutlineView *view() const;
+    // Rows move when a letter folds or the index is refilled, so the items are made afresh after any change.
+    void forgetChildren();
+
+    mutable QHash<int, QAccessible::Id> m_children;
+    QList<QMetaObject::Connection> m_connections;
+};

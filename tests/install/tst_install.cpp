@@ -1,0 +1,211 @@
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Installs the build into a temporary prefix, as a packager or scripts/install would, and checks what lands.
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsEachFile_data();
+    void installsEachFile();
+    void desktopEntryPassesItsValidator();
+    void desktopEntryNamesWhatWasInstalled();
+    void metainfoPassesItsValidator();
+    void iconsHaveTheirSizes_data();
+    void iconsHaveTheirSizes();
+    void manualPagesReadWithoutWarnings_data();
+    void manualPagesReadWithoutWarnings();
+    void installedProgramsUseTheDataFolder();
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+    static Run run(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
+
+    QTemporaryDir m_prefix;
+};
+
+TestInstall::Run TestInstall::run(const QString &program, const QStringList &arguments,
+                                  const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForStarted(30000)) {
+        result.errors = program + QStringLiteral(" did not start: ") + process.errorString();
+        return result;
+    }
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        result.errors = program + QStringLiteral(" did not finish");
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors += QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_prefix.isValid());
+    const Run install = run(QStringLiteral(QUELLORY_CMAKE),
+                            {QStringLiteral("--install"), QStringLiteral(QUELLORY_BUILD_DIR), QStringLiteral("--prefix"),
+                             m_prefix.path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output + install.errors));
+}
+
+void TestInstall::installsEachFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("the program is missing from bin") << "bin/quellory" << true;
+    QTest::newRow("the tool is missing from bin") << "bin/quellory-db" << true;
+    QTest::newRow("no menu entry") << "share/applications/org.example.Quellory.desktop" << false;
+    QTest::newRow("no software-centre entry") << "share/metainfo/org.example.Quellory.metainfo.xml" << false;
+    QTest::newRow("no scalable icon") << "share/icons/hicolor/scalable/apps/org.example.Quellory.svg" << false;
+    QTest::newRow("no 48 px icon") << "share/icons/hicolor/48x48/apps/org.example.Quellory.png" << false;
+    QTest::newRow("no 256 px icon") << "share/icons/hicolor/256x256/apps/org.example.Quellory.png" << false;
+    QTest::newRow("no manual page for the program") << "share/man/man1/quellory.1" << false;
+    QTest::newRow("no manual page for the tool") << "share/man/man1/quellory-db.1" << false;
+}
+
+void TestInstall::installsEachFile()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, executable);
+    const QFileInfo info(installed(file));
+    QVERIFY2(info.isFile(), qPrintable(file));
+    QVERIFY(info.size() > 0);
+    QCOMPARE(info.isExecutable(), executable);
+}
+
+void TestInstall::desktopEntryPassesItsValidator()
+{
+    const Run validate = run(QStringLiteral(QUELLORY_DESKTOP_FILE_VALIDATE),
+                             {installed(QStringLiteral("share/applications/org.example.Quellory.desktop"))});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output + validate.errors));
+    // The validator passes files with warnings; ours has none.
+    QCOMPARE(validate.output + validate.errors, QString());
+}
+
+void TestInstall::desktopEntryNamesWhatWasInstalled()
+{
+    QFile desktop(installed(QStringLiteral("share/applications/org.example.Quellory.desktop")));
+    QVERIFY(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
+    // The menu starts the installed program by its full path, whatever the session's PATH holds.
+    QVERIFY2(lines.contains(QStringLiteral("Exec=\"%1\"").arg(installed(QStringLiteral("bin/quellory")))),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QString icon;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("Icon=")))
+            icon = line.mid(5);
+    QVERIFY(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon))));
+
+    QFile metainfo(installed(QStringLiteral("share/metainfo/org.example.Quellory.metainfo.xml")));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    QVERIFY(document.setContent(&metainfo));
+    const QDomElement launchable = document.documentElement().firstChildElement(QStringLiteral("launchable"));
+    QCOMPARE(launchable.text(), QStringLiteral("org.example.Quellory.desktop"));
+}
+
+void TestInstall::metainfoPassesItsValidator()
+{
+    const Run validate = run(QStringLiteral(QUELLORY_APPSTREAMCLI),
+                             {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--no-color"),
+                              installed(QStringLiteral("share/metainfo/org.example.Quellory.metainfo.xml"))});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output + validate.errors));
+    // Errors and warnings fail; the validator's notes (I: and P:) would not, and there are none.
+    QVERIFY2(!validate.output.contains(QRegularExpression(QStringLiteral("^[EWI]:"), QRegularExpression::MultilineOption)),
+             qPrintable(validate.output));
+}
+
+void TestInstall::iconsHaveTheirSizes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("size");
+    QTest::newRow("48 px icon of another size") << "share/icons/hicolor/48x48/apps/org.example.Quellory.png" << 48;
+    QTest::newRow("256 px icon of another size") << "share/icons/hicolor/256x256/apps/org.example.Quellory.png" << 256;
+    QTest::newRow("scalable icon that is not drawn at 256") << "share/icons/hicolor/scalable/apps/org.example.Quellory.svg"
+                                                            << 256;
+}
+
+void TestInstall::iconsHaveTheirSizes()
+{
+    QFETCH(QString, file);
+    QFETCH(int, size);
+    if (file.endsWith(QLatin1String(".svg"))) {
+        QFile svg(installed(file));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&svg));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.tagName(), QStringLiteral("svg"));
+        QCOMPARE(root.attribute(QStringLiteral("viewBox")), QStringLiteral("0 0 %1 %1").arg(size));
+        return;
+    }
+    const QImage image(installed(file));
+    QVERIFY2(!image.isNull(), qPrintable(file));
+    QCOMPARE(image.size(), QSize(size, size));
+    QVERIFY(image.hasAlphaChannel());
+}
+
+void TestInstall::manualPagesReadWithoutWarnings_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("program page does not read") << "quellory.1" << "--file";
+    QTest::newRow("tool page does not read") << "quellory-db.1" << "restore";
+}
+
+void TestInstall::manualPagesReadWithoutWarnings()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, mentions);
+    const QString path = installed(QStringLiteral("share/man/man1/") + page);
+    const Run check = run(QStringLiteral(QUELLORY_GROFF), {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
+                                                          QStringLiteral("-rCHECKSTYLE=3"), path});
+    QVERIFY2(check.exitCode == 0 && check.errors.isEmpty(), qPrintable(check.errors));
+    const Run text = run(QStringLiteral(QUELLORY_GROFF), {QStringLiteral("-man"), QStringLiteral("-Tascii"), path});
+    QCOMPARE(text.exitCode, 0);
+    // The page is a real manual, not an empty shell: a section and the command's own words, once the
+    // typewriter's overstrikes for bold and underline are taken out.
+    const QString plain = QString(text.output).remove(QRegularExpression(QStringLiteral(".\x08")));
+    QVERIFY(plain.contains(QStringLiteral("SYNOPSIS")));
+    QVERIFY2(plain.contains(mentions), qPrintable(plain));
+}
+
+void TestInstall::installedProgramsUseTheDataFolder()
+{
+    // A home of its own: nothing of the real user's is read or made.
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const Run where = run(installed(QStringLiteral("bin/quellory-db")), {QStringLiteral("where")}, environment);
+    QCOMPARE(where.exitCode, 0);
+    QCOMPARE(where.output, home.filePath(QStringLiteral("data/Quellory/phone.mdb")) + QLatin1Char('\n'));
+    const Run version = run(installed(QStringLiteral("bin/quellory")), {QStringLiteral("--version")}, environment);
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.output, QStringLiteral("Quellory 2.0\n"));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("data"))));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"

@@ -1,0 +1,30 @@
+#include "commandline.h"
+
+std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, const QStringList &valued,
+                                              const QStringList &flagNames, QString *problem)
+{
+    CommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        // "-" alone names standard input; "--" ends the options, so a file may start with a dash.
+        if (argument == QLatin1String("--")) {
+            line.files += arguments.mid(i + 1);
+            break;
+        }
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            line.files << argument;
+        } else if (valued.contains(argument)) {
+            if (i + 1 >= arguments.size() || (arguments.at(i + 1).startsWith(QLatin1String("--")))) {
+                *problem = QStringLiteral("%1 needs a value").arg(argument);
+                return std::nullopt;
+            }
+            line.values.insert(argument, arguments.at(++i));
+        } else if (flagNames.contains(argument)) {
+            line.flags.insert(argument);
+        } else {
+            *problem = QStringLiteral("unknown option %1").arg(argument);
+            return std::nullopt;
+        }
+    }
+    return line;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+// The arguments of one subcommand: files in order, options with a value, and flags.
+struct CommandLine
+{
+    QStringList files;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+
+    // Splits the arguments; an option not in either list, or one without its value, is an error named in problem.
+    static std::optional<CommandLine> parse(const QStringList &arguments, const QStringList &valued, const QStringList &flagNames,
+                                            QString *problem);
+};
