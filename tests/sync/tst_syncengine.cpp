@@ -238,7 +238,12 @@ void TestSyncEngine::changes()
         QCOMPARE(m_server->request("DELETE", card).status, 200);
 
     const QMap<QString, QByteArray> before = m_server->cards(m_book);
-    QCOMPARE(sync(file, m_book).line(), summary);
+    const SyncEngine::Summary result = sync(file, m_book);
+    QCOMPARE(result.line(), summary);
+    // A conflict is named with the person, so that a reader knows whom to look at.
+    if (result.conflicts > 0)
+        QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("conflict Ada Lovelace: HomeCity")),
+                 qPrintable(result.notes.join(QLatin1Char('\n'))));
 
     const QList<QVariantMap> rows = Fixture::rows(file);
     const QMap<QString, QByteArray> cards = m_server->cards(m_book);
