@@ -95,6 +95,10 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
+    // Basic from the first request on, so that a run with nothing to do is one exchange and not a 401 and a
+    // second try; a server that asks for Digest still gets it through the challenge. Only to the server given.
+    if (sameOrigin(url, m_server))
+        request.setRawHeader("Authorization", "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64());
     if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
         request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
 
