@@ -64,8 +64,12 @@ public:
         if (++m_operations >= BatchOperations || m_clock.elapsed() >= BatchMilliseconds)
             commit();
     }
+    // Called inside the transaction just before each commit, to write what was kept back for it.
+    void setBeforeCommit(std::function<void()> beforeCommit) { m_beforeCommit = std::move(beforeCommit); }
     void commit()
     {
+        if (m_beforeCommit)
+            m_beforeCommit();
         if (!m_open)
             return;
         m_connection.execute(QStringLiteral("COMMIT"));
@@ -74,6 +78,7 @@ public:
 
 private:
     SqliteConnection &m_connection;
+    std::function<void()> m_beforeCommit;
     bool m_open = false;
     int m_operations = 0;
     QElapsedTimer m_clock;
@@ -116,6 +121,7 @@ public:
         , m_progress(progress)
         , m_batch(connection)
     {
+        m_batch.setBeforeCommit([this] { writeUnsaved(); });
         const QStringList &columns = ContactTable::columnNames();
         QStringList marks, assignments;
         for (const QString &column : columns) {
@@ -160,15 +166,30 @@ private:
     bool stillAsRead(qint64 record);
     void writeRow(qint64 record, const Contact &row);
     qint64 insertRow(const Contact &row);
+    // What the server confirmed is recorded in one short transaction every few hundred cards or milliseconds, not
+    // one commit and one wait for the disk per card: a run cut short in between finds those cards recorded as sent
+    // but not confirmed, and sends them again to the same href, which the server takes as the same card.
+    // Every commit writes them first, so a person received is never committed without the card they came from.
     void save(const Item &item)
     {
+        m_unsaved << item;
+        if (m_unsaved.size() >= BatchOperations || m_unsavedClock.elapsed() >= BatchMilliseconds)
+            m_batch.commit();
+    }
+    void writeUnsaved()
+    {
+        if (m_unsaved.isEmpty())
+            return;
         m_batch.begin();
-        m_state.save(item);
-        m_batch.done();
+        for (const Item &item : std::as_const(m_unsaved))
+            m_state.save(item);
+        m_unsaved.clear();
+        m_unsavedClock.restart();
     }
     void forget(const QString &href)
     {
         m_items.remove(href);
+        writeUnsaved();
         m_batch.begin();
         m_state.remove(href);
         m_batch.done();
@@ -211,6 +232,8 @@ private:
     const std::function<void(const QString &)> &m_progress;
     QElapsedTimer m_progressClock;
     Batch m_batch;
+    QList<Item> m_unsaved;
+    QElapsedTimer m_unsavedClock;
     std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
 
     QHash<QString, Item> m_items;
@@ -385,7 +408,7 @@ void SyncRun::serverRemoved(const QString &href)
     if (m_rows[record].digest == item.digest) {
         if (!stillAsRead(record))
             return;
-        m_batch.begin();
+        writeUnsaved();
         m_delete->execute({record});
         m_state.remove(href);
         m_batch.done();
@@ -521,6 +544,7 @@ void SyncRun::uploadNew(const QList<qint64> &records)
 void SyncRun::run()
 {
     m_progressClock.start();
+    m_unsavedClock.start();
     m_items = m_state.items();
     for (const Item &item : std::as_const(m_items))
         if (item.record)
