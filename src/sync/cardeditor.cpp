@@ -89,22 +89,10 @@ QByteArray folded(const QByteArray &line)
     return out;
 }
 
-qsizetype colonOf(const QByteArray &text)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == '"')
-            quoted = !quoted;
-        else if (text.at(i) == ':' && !quoted)
-            return i;
-    }
-    return -1;
-}
-
 // The name and parameters of a line, less those that say how the old value was encoded: the new one is plain UTF-8.
 QByteArray headOf(const QByteArray &text)
 {
-    const QByteArray head = text.left(colonOf(text));
+    const QByteArray head = text.left(VCardSyntax::headEnd(text));
     QByteArrayList kept;
     bool quoted = false;
     qsizetype start = 0;
@@ -127,7 +115,7 @@ QByteArray headOf(const QByteArray &text)
 
 QByteArray valueOf(const QByteArray &text)
 {
-    return text.mid(colonOf(text) + 1);
+    return text.mid(VCardSyntax::headEnd(text) + 1);
 }
 
 // The parts of a structured value split at semicolons no backslash escapes; the parts keep their escapes.
