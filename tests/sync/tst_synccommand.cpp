@@ -2,6 +2,7 @@
 
 #include "common/fixture.h"
 
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ private slots:
     void cleanup();
     void run_data();
     void run();
+    void onATerminal();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -125,6 +127,38 @@ void TestSyncCommand::run()
     if (!password.isEmpty())
         QVERIFY(!err.contains(password) && !out.contains(password));
     QCOMPARE(m_server->cards(m_book).size(), cardsAfter);
+}
+
+// On a terminal the password is asked for without echo and progress is shown on standard error; script(1) gives
+// the tool a terminal of its own, into which the test types the password.
+void TestSyncCommand::onATerminal()
+{
+    QList<Fixture::Person> people;
+    for (int i = 0; i < 60; ++i)
+        people.append({QStringLiteral("Person%1").arg(i), QStringLiteral("Number")});
+    const QString file = Fixture::createPhoneFile(m_folder->path(), people);
+    QProcess terminal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
+    terminal.setProcessEnvironment(environment);
+    terminal.start(QStringLiteral("script"), {QStringLiteral("-qefc"),
+                                              QStringLiteral("'%1' sync --url '%2' --user %3 '%4'")
+                                                  .arg(QStringLiteral(QUELLORY_DB_TOOL), m_book.toString(),
+                                                       QLatin1String(RadicaleServer::User), file),
+                                              QStringLiteral("/dev/null")});
+    // Typed once the question is on the screen, as a person would: what was typed before it is thrown away.
+    QByteArray screen;
+    while (!screen.contains("Password for") && terminal.waitForReadyRead(20000))
+        screen += terminal.readAllStandardOutput();
+    terminal.write(QByteArray(RadicaleServer::Password) + '\n');
+    QVERIFY(terminal.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(screen + terminal.readAllStandardOutput());
+    QVERIFY2(terminal.exitCode() == 0, qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Password for alice at %1: ").arg(m_book.toString())), qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String(RadicaleServer::Password)), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String(" up, ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("60 sent, 0 received, 0 deleted here, 0 conflicts")), qPrintable(shown));
+    QCOMPARE(m_server->cards(m_book).size(), 60);
 }
 
 QTEST_GUILESS_MAIN(TestSyncCommand)

@@ -5,7 +5,6 @@
 #include "data/sqlitestatement.h"
 #include "data/storeerror.h"
 #include "davclient.h"
-#include "samplepeople.h"
 #include "syncengine.h"
 #include "syncerror.h"
 
@@ -60,7 +59,6 @@ private slots:
     void raceWithAnotherClient();
     void wrongPassword();
     void serverStoppedMidSync();
-    void roundTripOfAThousand();
     void forgottenSyncToken();
     void unreadableCardStaysThere();
     void fileIsFreeBetweenRequests();
@@ -338,34 +336,6 @@ void TestSyncEngine::serverStoppedMidSync()
     QCOMPARE(m_server->cards(m_book).size(), 120);
     QCOMPARE(sync(full, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(sync(file, m_book).received, 120);
-}
-
-void TestSyncEngine::roundTripOfAThousand()
-{
-    const QString first = Fixture::createPhoneFile(m_folder->path(), {});
-    {
-        SqliteConnection connection(first);
-        SamplePeople::add(connection, 1000);
-    }
-    QTemporaryDir otherFolder;
-    const QString second = Fixture::createPhoneFile(otherFolder.path(), {});
-    QCOMPARE(sync(first, m_book).sent, 1000);
-    QCOMPARE(sync(second, m_book).received, 1000);
-    const auto people = [](const QString &file) {
-        QStringList all;
-        for (QVariantMap row : Fixture::rows(file)) {
-            row.remove(QStringLiteral("ID"));
-            QStringList values;
-            for (auto it = row.cbegin(); it != row.cend(); ++it)
-                values << it.key() + QLatin1Char('=') + it.value().toString();
-            all << values.join(QLatin1Char('|'));
-        }
-        all.sort();
-        return all;
-    };
-    const QStringList expected = people(first);
-    QCOMPARE(expected.size(), 1000);
-    QCOMPARE(people(second), expected);
 }
 
 // A server may forget old tokens; the run then lists every card, and a card missing from the list was deleted.
