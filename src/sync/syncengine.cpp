@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -58,18 +59,21 @@ public:
         m_open = true;
         m_operations = 0;
         m_clock.start();
+        if (m_kept)
+            m_kept();
     }
     void done()
     {
         if (++m_operations >= BatchOperations || m_clock.elapsed() >= BatchMilliseconds)
             commit();
     }
-    // Called inside the transaction just before each commit, to write what was kept back for it.
-    void setBeforeCommit(std::function<void()> beforeCommit) { m_beforeCommit = std::move(beforeCommit); }
+    bool isOpen() const { return m_open; }
+    // Writes what was kept back from the file; called at the start of every transaction and before every commit.
+    void setKept(std::function<void()> kept) { m_kept = std::move(kept); }
     void commit()
     {
-        if (m_beforeCommit)
-            m_beforeCommit();
+        if (m_kept)
+            m_kept();
         if (!m_open)
             return;
         m_connection.execute(QStringLiteral("COMMIT"));
@@ -78,7 +82,7 @@ public:
 
 private:
     SqliteConnection &m_connection;
-    std::function<void()> m_beforeCommit;
+    std::function<void()> m_kept;
     bool m_open = false;
     int m_operations = 0;
     QElapsedTimer m_clock;
@@ -121,7 +125,7 @@ public:
         , m_progress(progress)
         , m_batch(connection)
     {
-        m_batch.setBeforeCommit([this] { writeUnsaved(); });
+        m_batch.setKept([this] { writeUnsaved(); });
         const QStringList &columns = ContactTable::columnNames();
         QStringList marks, assignments;
         for (const QString &column : columns) {
@@ -166,30 +170,35 @@ private:
     bool stillAsRead(qint64 record);
     void writeRow(qint64 record, const Contact &row);
     qint64 insertRow(const Contact &row);
-    // What the server confirmed is recorded in one short transaction every few hundred cards or milliseconds, not
-    // one commit and one wait for the disk per card: a run cut short in between finds those cards recorded as sent
-    // but not confirmed, and sends them again to the same href, which the server takes as the same card.
-    // Every commit writes them first, so a person received is never committed without the card they came from.
+    // Inside a transaction (a person written here) the card goes in with the person. Between requests, what the
+    // server confirmed is kept back and recorded every few hundred cards or milliseconds, not with one commit and
+    // one wait for the disk per card: a run cut short in between finds those cards recorded as sent but not
+    // confirmed, and sends them again to the same href, which the server takes as the same card.
     void save(const Item &item)
     {
+        if (m_batch.isOpen()) {
+            m_state.save(item);
+            m_batch.done();
+            return;
+        }
         m_unsaved << item;
         if (m_unsaved.size() >= BatchOperations || m_unsavedClock.elapsed() >= BatchMilliseconds)
             m_batch.commit();
     }
+    // Before anything else in a transaction, so that a later save of the same card is not overwritten.
     void writeUnsaved()
     {
-        if (m_unsaved.isEmpty())
+        const QList<Item> unsaved = std::exchange(m_unsaved, {});
+        if (unsaved.isEmpty())
             return;
-        m_batch.begin();
-        for (const Item &item : std::as_const(m_unsaved))
-            m_state.save(item);
-        m_unsaved.clear();
         m_unsavedClock.restart();
+        m_batch.begin();
+        for (const Item &item : unsaved)
+            m_state.save(item);
     }
     void forget(const QString &href)
     {
         m_items.remove(href);
-        writeUnsaved();
         m_batch.begin();
         m_state.remove(href);
         m_batch.done();
@@ -199,7 +208,8 @@ private:
     // stays open while the network takes its time and the window can always save.
     CardDavBook &book()
     {
-        m_batch.commit();
+        if (m_batch.isOpen())
+            m_batch.commit();
         return m_book;
     }
     void progress()
@@ -408,7 +418,7 @@ void SyncRun::serverRemoved(const QString &href)
     if (m_rows[record].digest == item.digest) {
         if (!stillAsRead(record))
             return;
-        writeUnsaved();
+        m_batch.begin();
         m_delete->execute({record});
         m_state.remove(href);
         m_batch.done();

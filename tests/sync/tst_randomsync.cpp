@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using Column = ContactTable::Column;
@@ -57,6 +58,8 @@ QList<Contact> TestRandomSync::rowsOf(const QString &file)
             row.values[size_t(i)] = values.value(ContactTable::columnNames().at(i)).toString();
         rows << row;
     }
+    // By name: record numbers follow the order cards arrived in, and their hrefs are random.
+    std::sort(rows.begin(), rows.end(), [](const Contact &x, const Contact &y) { return x.value(Column::LastName) < y.value(Column::LastName); });
     return rows;
 }
 
@@ -120,6 +123,10 @@ void TestRandomSync::session()
     QStringList log;
     int nextPerson = 12;
     int token = 0;
+    // Notes are added to, as a person adds a line: replacing them would rightly drop a conflict kept there.
+    const auto added = [](const QString &before, Column field, const QString &typed) {
+        return field == Column::Notes && !before.isEmpty() ? before + QLatin1Char('\n') + typed : typed;
+    };
     const auto value = [&]() {
         ++token;
         switch (random.bounded(3)) {
@@ -137,11 +144,12 @@ void TestRandomSync::session()
             SqliteConnection connection(file);
             const QList<Contact> rows = rowsOf(file);
             if (what < 6 && !rows.isEmpty()) {
-                const QString name = rows.at(random.bounded(int(rows.size()))).value(Column::LastName);
+                const Contact &person = rows.at(random.bounded(int(rows.size())));
+                const QString name = person.value(Column::LastName);
                 const Column field = fields.at(random.bounded(int(fields.size())));
                 const QString typed = value();
                 SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(ContactTable::columnName(field)))
-                    .execute({typed, name});
+                    .execute({added(person.value(field), field, typed), name});
                 lastTyped[{name, field}] = typed;
                 log << QStringLiteral("%1 %2.%3 = %4").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name, ContactTable::columnName(field), typed);
             } else if (what < 8) {
@@ -157,7 +165,12 @@ void TestRandomSync::session()
             }
         } else {
             const QMap<QString, QByteArray> cards = m_server->cards(m_book);
-            const QStringList hrefs = cards.keys();
+            // In the order of the names on the cards, not of their hrefs, which are random: the seed alone decides.
+            QMap<QString, QString> byName;
+            for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+                byName.insert(CardEditor::read(it.value()).contact.value_or(Contact()).value(Column::LastName) + QLatin1Char('|') + it.key(),
+                              it.key());
+            const QStringList hrefs = byName.values();
             if (what < 6 && !hrefs.isEmpty()) {
                 const QString href = hrefs.at(random.bounded(int(hrefs.size())));
                 const QUrl url = m_server->root().resolved(QUrl(href));
@@ -166,7 +179,7 @@ void TestRandomSync::session()
                 Contact after = before;
                 const Column field = fields.at(random.bounded(int(fields.size())));
                 const QString typed = value();
-                after[field] = typed;
+                after[field] = added(before.value(field), field, typed);
                 const QByteArray text = CardEditor::edited(current.body, after);
                 QCOMPARE(m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
                 lastTyped[{before.value(Column::LastName), field}] = typed;
