@@ -1,8 +1,8 @@
 #include "contactfiles.h"
 
-#include "exchange/bytesource.h"
-#include "exchange/csvcontacts.h"
-#include "exchange/vcardcontacts.h"
+#include "core/exchange/bytesource.h"
+#include "core/exchange/csvcontacts.h"
+#include "core/exchange/vcardcontacts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -55,6 +55,14 @@ QByteArray sample(const QString &name)
 {
     QFile file(QStringLiteral(QUELLORY_CONTACT_SAMPLES "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QMap<QString, QString> columns(std::initializer_list<std::pair<const char *, Text>> pairs)
+{
+    QMap<QString, QString> map;
+    for (const auto &[name, value] : pairs)
+        map.insert(QString::fromUtf8(name), value.text);
+    return map;
 }
 
 }

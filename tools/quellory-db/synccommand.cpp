@@ -1,11 +1,11 @@
 #include "synccommand.h"
 
 #include "commandline.h"
-#include "davclient.h"
-#include "syncengine.h"
-#include "syncerror.h"
+#include "core/sync/davclient.h"
+#include "core/sync/syncengine.h"
+#include "core/sync/syncerror.h"
 
-#include "data/storeerror.h"
+#include "core/data/storeerror.h"
 
 
 #include <cstdio>
