@@ -2,11 +2,11 @@
 // crash, read out of bounds or hang; every person they give has a name, and what our writers then write of that
 // person reads back to the same columns.
 
-#include "exchange/bytesource.h"
-#include "exchange/csvcontacts.h"
-#include "exchange/exchangeerror.h"
-#include "exchange/importreport.h"
-#include "exchange/vcardcontacts.h"
+#include "core/exchange/bytesource.h"
+#include "core/exchange/csvcontacts.h"
+#include "core/exchange/exchangeerror.h"
+#include "core/exchange/importreport.h"
+#include "core/exchange/vcardcontacts.h"
 
 #include <QBuffer>
 
