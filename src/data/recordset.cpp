@@ -5,6 +5,8 @@
 #include "sqlitestatement.h"
 #include "storeerror.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString IdColumn = QStringLiteral("ID");
@@ -121,16 +123,16 @@ std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const Q
         new Recordset(connection, query, readKeyset(connection, query, prefetch, expectedRows), QStringList()));
     records->m_prefetch = prefetch;
     records->m_keysetDataVersion = dataVersion;
+    // Ties in the order are told apart by record number only where that is the rowid the index ends in.
+    if (records->m_idIsRowid)
+        records->m_orderBy = records->orderOfKeyset();
     return records;
 }
 
 std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, const QString &query,
                                               const QStringList &prefetch, qsizetype expectedRows)
 {
-    // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
-    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
-                                         .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn)));
+    SqliteStatement keys(connection, keysetSql(query, prefetch));
     std::vector<qint64> ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);
@@ -141,6 +143,83 @@ std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, cons
             prefetched->append(keys, 1);
     }
     return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+}
+
+QString Recordset::keysetSql(const QString &query, const QStringList &prefetch)
+{
+    // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
+    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
+    return QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
+        .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn));
+}
+
+QString Recordset::orderOfKeyset() const
+{
+    SqliteStatement plan(m_connection, QStringLiteral("EXPLAIN QUERY PLAN ") + keysetSql(m_query, m_prefetch));
+    plan.start();
+    static const QRegularExpression indexScan(QStringLiteral("^SCAN \\S+ USING (?:COVERING )?INDEX (\\S+)$"));
+    QString index;
+    int steps = 0;
+    while (plan.step()) {
+        const QRegularExpressionMatch match = indexScan.match(plan.value(3).toString());
+        if (match.hasMatch())
+            index = match.captured(1);
+        ++steps;
+    }
+    // One walk along one index and no sort after it: the rows come in the index's order, which ends in the rowid.
+    if (steps != 1 || index.isEmpty())
+        return {};
+    SqliteStatement keys(m_connection, QStringLiteral("SELECT name, coll, \"desc\" FROM pragma_index_xinfo(?) "
+                                                      "WHERE key = 1 ORDER BY seqno"));
+    keys.start({index});
+    QStringList terms;
+    while (keys.step()) {
+        if (keys.value(0).isNull())
+            return {};
+        terms << quotedIdentifier(keys.value(0).toString()) + QStringLiteral(" COLLATE ")
+                + quotedIdentifier(keys.value(1).toString()) + (keys.int64(2) ? QStringLiteral(" DESC") : QString());
+    }
+    if (terms.isEmpty())
+        return {};
+    return terms.join(QStringLiteral(", ")) + QStringLiteral(", ") + quotedIdentifier(IdColumn);
+}
+
+bool Recordset::comesBefore(qint64 a, qint64 b) const
+{
+    if (!m_orderStatement)
+        m_orderStatement = std::make_unique<SqliteStatement>(
+            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %1 IN (?, ?) ORDER BY %3 LIMIT 1")
+                              .arg(quotedIdentifier(IdColumn), m_query, m_orderBy));
+    m_orderStatement->start({a, b});
+    const bool before = m_orderStatement->step() && m_orderStatement->int64(0) == a && a != b;
+    m_orderStatement->start();
+    return before;
+}
+
+void Recordset::placeCurrentRow()
+{
+    requireCurrentRow();
+    const qint64 id = m_keyset->at(m_position);
+    // The first place, among the other rows, whose row does not come before this one.
+    const auto other = [this](qsizetype place) { return m_keyset->at(place < m_position ? place : place + 1); };
+    qsizetype low = 0;
+    qsizetype high = m_keyset->size() - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (comesBefore(other(middle), id))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    m_keyset->move(m_position, low);
+    m_position = low;
+    m_stream.reset();
+}
+
+void Recordset::Requery()
+{
+    rereadKeyset(m_position, true);
+    notifyMoved();
 }
 
 bool Recordset::changedElsewhere() const

@@ -35,13 +35,19 @@ void DeletePerson::cDeleteClick()
     try {
         const int item = itemOfCurrentPerson();
         Recordset &records = m_navigator.Recordset();
+        // Taking one person out would keep hiding what another program changed: then everything is read again.
+        const bool changedElsewhere = records.changedElsewhere();
         records.Delete();
         // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
         if (item >= 0)
             NameIndex::removeName(m_outline, item);
-        records.MoveNext();
-        if (records.Eof())
-            records.MovePrevious();
+        if (changedElsewhere) {
+            records.Requery();
+        } else {
+            records.MoveNext();
+            if (records.Eof())
+                records.MovePrevious();
+        }
         m_controls.Outline1->SetFocus();
     } catch (const StoreError &error) {
         if (error.number() == StoreError::NoCurrentRecord)

@@ -192,6 +192,23 @@ void Outline::removeItem(int index)
     emit listIndexChanged(m_listIndex);
 }
 
+void Outline::insertItem(int index, QStringView text, int indent, qint64 tag)
+{
+    if (index < 0 || index > itemCount())
+        throw std::out_of_range("outline item index");
+    BulkChange change(*this);
+    const qsizetype start = m_characters.size();
+    if (start > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("outline texts past eight gigabytes");
+    m_characters += text;
+    m_items.insert(m_items.begin() + index, Item{quint32(start), qint32(text.size()), qint16(indent), false});
+    m_tags.insert(m_tags.begin() + index, tag);
+    if (m_lookup.isBuilt())
+        m_lookup.inserted(index, text, itemCount(), [this](int item) { return itemTextView(item); });
+    if (m_listIndex >= index)
+        ++m_listIndex;
+}
+
 int Outline::rowOfItem(int index) const
 {
     const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), index);

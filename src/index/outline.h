@@ -54,6 +54,8 @@ public:
     // The texts of the item's ancestors and of the item, from the top, joined by a backslash.
     QString fullPath(int index) const;
     void removeItem(int index);
+    // Puts a folded item before the one numbered index (at the end for itemCount()); the views are reset.
+    void insertItem(int index, QStringView text, int indent, qint64 tag);
     // The item's parent, -1 for an item at the top.
     int parentOf(int index) const;
     // A number the program keeps with an item, 0 until set; it goes where the item goes.
