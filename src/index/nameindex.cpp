@@ -229,7 +229,8 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
     }
     m_outline.insertItem(low, text, 2, id);
     m_outline.setListIndex(-1);
-    CollapseOutline();
+    // A refill adds every item folded, an empty letter unfolded before included.
+    m_outline.foldAll();
 }
 
 void NameIndex::CollapseOutline()

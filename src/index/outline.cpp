@@ -138,6 +138,13 @@ void Outline::setExpanded(int index, bool expanded)
     publishRows(index);
 }
 
+void Outline::foldAll()
+{
+    BulkChange change(*this);
+    for (Item &item : m_items)
+        item.expanded = false;
+}
+
 bool Outline::hasSubItems(int index) const
 {
     requireItem(index);

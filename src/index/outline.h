@@ -50,6 +50,8 @@ public:
     bool isExpanded(int index) const;
     void setExpanded(int index, bool expanded);
     bool hasSubItems(int index) const;
+    // Folds every item, those without children too, as they are when added.
+    void foldAll();
     bool isItemVisible(int index) const;
     // The texts of the item's ancestors and of the item, from the top, joined by a backslash.
     QString fullPath(int index) const;
