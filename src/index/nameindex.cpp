@@ -91,14 +91,15 @@ QString letterText(int letter)
 }
 
 // The first item filed under the letter or a later one, or the item count: letters and names under them
-// stand in the order of their letters, and a name item's text begins with its last name.
-int firstItemFrom(const Outline &outline, int letter)
+// stand in the order of their letters, and a name item's text begins with its last name. Counted without the
+// item left out, when there is one.
+int firstItemFrom(const Outline &outline, int letter, int leftOut)
 {
     int low = 0;
-    int high = outline.itemCount();
+    int high = outline.itemCount() - (leftOut >= 0 ? 1 : 0);
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (initialOfCharacter(outline.itemTextView(middle)) < letter)
+        if (initialOfCharacter(outline.itemTextView(leftOut >= 0 && middle >= leftOut ? middle + 1 : middle)) < letter)
             low = middle + 1;
         else
             high = middle;
@@ -199,35 +200,45 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
     const qint64 id = records.currentId();
     const QVariant lastName = records.value(ContactTable::LastNameColumn);
     const QString text = listedName(lastName, records.value(ContactTable::FirstNameColumn));
+    const int initial = initialOf(lastName.toString().toUtf8());
     Outline::BulkChange change(m_outline);
+    int old = -1;
     if (oldText) {
         // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
         const int count = m_outline.itemCount();
         for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemTextView(item) == *oldText;
              ++item) {
             if (m_outline.itemTag(item) == id) {
-                removeName(m_outline, item);
+                old = item;
                 break;
             }
         }
     }
-    const int initial = initialOf(lastName.toString().toUtf8());
-    const int letterItem = firstItemFrom(m_outline, initial);
-    // Only "#" comes and goes.
-    if (letterItem == m_outline.itemCount())
-        m_outline.insertItem(letterItem, letterText(initial), 1, 0);
-    const int end = firstItemFrom(m_outline, initial + 1);
-    // Within a letter the names keep the records' order, which the file itself tells.
+    // "#" comes and goes with the people under it; anywhere else the item moves, which costs only the items
+    // between its two places.
+    if (old >= 0 && (initial == OtherInitials || initialOfCharacter(m_outline.itemTextView(old)) == OtherInitials)) {
+        removeName(m_outline, old);
+        old = -1;
+    }
+    if (old < 0 && initial == OtherInitials && firstItemFrom(m_outline, OtherInitials, -1) == m_outline.itemCount())
+        m_outline.insertItem(m_outline.itemCount(), letterText(OtherInitials), 1, 0);
+    // Places are counted as if the moving item were gone already, which is where it is put back.
+    const int letterItem = firstItemFrom(m_outline, initial, old);
+    const int end = firstItemFrom(m_outline, initial + 1, old);
     int low = letterItem + 1;
     int high = end;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (records.comesBefore(m_outline.itemTag(middle), id))
+        // Within a letter the names keep the records' order, which the file itself tells.
+        if (records.comesBefore(m_outline.itemTag(old >= 0 && middle >= old ? middle + 1 : middle), id))
             low = middle + 1;
         else
             high = middle;
     }
-    m_outline.insertItem(low, text, 2, id);
+    if (old >= 0)
+        m_outline.moveItem(old, low, text);
+    else
+        m_outline.insertItem(low, text, 2, id);
     m_outline.setListIndex(-1);
     // A refill adds every item folded, an empty letter unfolded before included.
     m_outline.foldAll();

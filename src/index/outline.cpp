@@ -216,6 +216,37 @@ void Outline::insertItem(int index, QStringView text, int indent, qint64 tag)
         ++m_listIndex;
 }
 
+void Outline::moveItem(int from, int to, QStringView text)
+{
+    requireItem(from);
+    requireItem(to);
+    BulkChange change(*this);
+    const qsizetype start = m_characters.size();
+    if (start > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("outline texts past eight gigabytes");
+    m_characters += text;
+    // The old text stays in the buffer, so its view outlives the item.
+    const QStringView oldText = itemTextView(from);
+    if (m_lookup.isBuilt())
+        m_lookup.removed(from, oldText, itemCount() - 1,
+                         [this, from](int item) { return itemTextView(item >= from ? item + 1 : item); });
+    const auto first = size_t(std::min(from, to));
+    const auto last = size_t(std::max(from, to)) + 1;
+    const int shift = from < to ? 1 : int(last - first) - 1;
+    std::rotate(m_items.begin() + first, m_items.begin() + first + shift, m_items.begin() + last);
+    std::rotate(m_tags.begin() + first, m_tags.begin() + first + shift, m_tags.begin() + last);
+    m_items[size_t(to)].start = quint32(start);
+    m_items[size_t(to)].length = qint32(text.size());
+    if (m_lookup.isBuilt())
+        m_lookup.inserted(to, itemTextView(to), itemCount(), [this](int item) { return itemTextView(item); });
+    if (m_listIndex == from)
+        m_listIndex = to;
+    else if (from < to && m_listIndex > from && m_listIndex <= to)
+        --m_listIndex;
+    else if (to < from && m_listIndex >= to && m_listIndex < from)
+        ++m_listIndex;
+}
+
 int Outline::rowOfItem(int index) const
 {
     const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), index);

@@ -58,6 +58,8 @@ public:
     void removeItem(int index);
     // Puts a folded item before the one numbered index (at the end for itemCount()); the views are reset.
     void insertItem(int index, QStringView text, int indent, qint64 tag);
+    // Moves the item so that it becomes item number to, reading text from now on; the views are reset.
+    void moveItem(int from, int to, QStringView text);
     // The item's parent, -1 for an item at the top.
     int parentOf(int index) const;
     // A number the program keeps with an item, 0 until set; it goes where the item goes.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Finds the first of a list of texts that equals a given text, letter case counting, without comparing it with
 // every text: an open-addressing table of list positions, keyed by the texts' hashes.
@@ -44,7 +45,8 @@ private:
     bool isRemoved(std::uint32_t slot) const { return (slot & m_positionMask) == m_positionMask; }
     void allocate();
     // Indexes the text at position unless an equal one earlier in the list is indexed already.
-    void insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt);
+    // Returns the slot that holds the first of the text.
+    size_t insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt);
     // Indexes the texts from the filled part on, in list order, up to the first that equals text (whose hash is
     // given); its position, or -1 when none does.
     int fillUntil(QStringView text, size_t hash, const TextAt &textAt);
@@ -58,5 +60,11 @@ private:
     // Texts 0 to m_filled - 1 are in the table.
     int m_filled = 0;
     size_t m_removedSlots = 0;
+    // By slot: whether another text in the filled part may equal the slot's, which a removal must then look for.
+    // Without it every removal of a text would compare it with everything after it.
+    std::vector<bool> m_twinned;
+    // The slot of the first of the last text filled, while no removal or insertion has moved things since.
+    size_t m_lastSlot = 0;
+    bool m_lastSlotKnown = false;
     bool m_built = false;
 };
