@@ -389,26 +389,12 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (!statement)
         statement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_query, condition));
-    // Rows that tie in the order come back in no promised order, so take the match the keyset meets first.
-    qsizetype first = -1;
-    statement->start(values);
-    while (statement->step()) {
-        const qsizetype position = m_keyset->positionOf(statement->int64(0));
-        if (position >= 0 && (first < 0 || position < first))
-            first = position;
-    }
-    statement->start();
+    qsizetype first = firstPositionFound(*statement, values);
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
         // current row when it lives, and look once more.
         rereadKeyset(m_position, true);
-        statement->start(values);
-        while (statement->step()) {
-            const qsizetype position = m_keyset->positionOf(statement->int64(0));
-            if (position >= 0 && (first < 0 || position < first))
-                first = position;
-        }
-        statement->start();
+        first = firstPositionFound(*statement, values);
     }
     if (first >= 0) {
         m_position = first;
@@ -417,6 +403,26 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     }
     notifyMoved();
     return first >= 0;
+}
+
+qsizetype Recordset::firstPositionFound(SqliteStatement &statement, const QVariantList &values) const
+{
+    std::vector<qint64> found;
+    statement.start(values);
+    while (statement.step())
+        found.push_back(statement.int64(0));
+    statement.start();
+    // The current row found alone (as after a save) needs no look-up, which a changed keyset would rebuild.
+    if (found.size() == 1 && m_position >= 0 && m_position < m_keyset->size() && m_keyset->at(m_position) == found.front())
+        return m_position;
+    // Rows that tie in the order come back in no promised order, so take the match the keyset meets first.
+    qsizetype first = -1;
+    for (const qint64 id : found) {
+        const qsizetype position = m_keyset->positionOf(id);
+        if (position >= 0 && (first < 0 || position < first))
+            first = position;
+    }
+    return first;
 }
 
 int Recordset::columnIndex(const QString &column) const

@@ -121,6 +121,8 @@ private:
     // Reads the keyset again and makes current the row nearest to the given position that still lives.
     void rereadKeyset(qsizetype from, bool forward);
     void moveTo(qsizetype position, LeavingAction action);
+    // The first place in the keyset of the record numbers the statement finds, -1 when it finds none there.
+    qsizetype firstPositionFound(SqliteStatement &statement, const QVariantList &values) const;
     bool leave(LeavingAction action);
     void loadCurrentRow();
     bool readStreamedRow(qint64 id);
