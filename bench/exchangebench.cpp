@@ -3,6 +3,7 @@
 // ordered read of every column. Each measure runs in a child process of its own so its peak memory is its own.
 // Usage: quellory-bench-exchange FOLDER, where FOLDER holds phone.mdb; the files it writes go beside it.
 
+#include "benchtable.h"
 #include "phonefile.h"
 
 #include "data/contacttable.h"
@@ -169,40 +170,6 @@ void emptyBook(const QString &path)
     PhoneFile::create(path);
 }
 
-class Table
-{
-public:
-    explicit Table(qint64 people)
-        : m_people(people)
-    {
-    }
-
-    void ratio(const QString &what, double seconds, double floor)
-    {
-        line(what, QStringLiteral("%1 s").arg(seconds, 9, 'f', 4), QStringLiteral("%1 s").arg(floor, 9, 'f', 4),
-             QString::number(seconds / floor, 'f', 2));
-    }
-    void megabytes(const QString &what, double bytes)
-    {
-        line(what, QStringLiteral("%1 MB").arg(bytes / 1e6, 8, 'f', 1), QString(), QString());
-    }
-
-private:
-    void line(const QString &what, const QString &value, const QString &floor, const QString &ratio)
-    {
-        m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
-                     .arg(what, -26)
-                     .arg(m_people, 9)
-                     .arg(value, 12)
-                     .arg(floor, 11)
-                     .arg(ratio, 5);
-        m_out.flush();
-    }
-
-    qint64 m_people;
-    QTextStream m_out{stdout};
-};
-
 }
 
 int main(int argc, char *argv[])
@@ -219,13 +186,13 @@ int main(int argc, char *argv[])
     std::vector<Nulls> nulls;
     const qint64 people = countOf(book);
     const int runs = people >= 1000000 ? 3 : 5;
-    Table out(people);
+    BenchTable out(people);
 
     const Measure readFloor = median(runs, [] {}, [&] { bareOrderedRead(book); });
     const Measure exportCards = median(runs, [] {}, [&] { Exporter::exportFile(book, cards, ExchangeFormat::VCard, true); });
     const Measure exportTable = median(runs, [] {}, [&] { Exporter::exportFile(book, table, ExchangeFormat::Csv, true); });
-    out.ratio(QStringLiteral("export vCard"), exportCards.seconds, readFloor.seconds);
-    out.ratio(QStringLiteral("export CSV"), exportTable.seconds, readFloor.seconds);
+    out.time(QStringLiteral("export vCard"), exportCards.seconds, readFloor.seconds);
+    out.time(QStringLiteral("export CSV"), exportTable.seconds, readFloor.seconds);
 
     const Measure insertFloor = median(
         runs, [&] {
@@ -237,12 +204,12 @@ int main(int argc, char *argv[])
                                        [&] { Importer::importFile(cards, ExchangeFormat::VCard, copy); });
     const Measure importTable = median(runs, [&] { emptyBook(copy); },
                                        [&] { Importer::importFile(table, ExchangeFormat::Csv, copy); });
-    out.ratio(QStringLiteral("import vCard"), importCards.seconds, insertFloor.seconds);
-    out.ratio(QStringLiteral("import CSV"), importTable.seconds, insertFloor.seconds);
-    out.megabytes(QStringLiteral("peak memory, export vCard"), exportCards.peakBytes);
-    out.megabytes(QStringLiteral("peak memory, import vCard"), importCards.peakBytes);
-    out.megabytes(QStringLiteral("peak memory, import CSV"), importTable.peakBytes);
-    out.megabytes(QStringLiteral("size of the vCard file"), double(QFileInfo(cards).size()));
+    out.time(QStringLiteral("import vCard"), importCards.seconds, insertFloor.seconds);
+    out.time(QStringLiteral("import CSV"), importTable.seconds, insertFloor.seconds);
+    out.memory(QStringLiteral("peak memory, export vCard"), exportCards.peakBytes, 0);
+    out.memory(QStringLiteral("peak memory, import vCard"), importCards.peakBytes, 0);
+    out.memory(QStringLiteral("peak memory, import CSV"), importTable.peakBytes, 0);
+    out.memory(QStringLiteral("size of the vCard file"), double(QFileInfo(cards).size()), 0);
     QFile::remove(copy);
     return 0;
 }

@@ -2,6 +2,7 @@
 // the least work SQLite itself must do for it, read or written through its C library in this process.
 // Usage: quellory-bench FOLDER [UPDATES], where FOLDER holds phone.mdb; the sample itself is never written.
 
+#include "benchtable.h"
 #include "blackbox.h"
 #include "processmemory.h"
 
@@ -153,52 +154,6 @@ void makeEmptyCopy(const QString &sample, const QString &empty)
         to.exec(reinterpret_cast<const char *>(sqlite3_column_text(schema, 0)));
 }
 
-class Table
-{
-public:
-    explicit Table(qint64 people)
-        : m_people(people)
-    {
-    }
-
-    void time(const QString &what, double seconds, double floor)
-    {
-        line(what, duration(seconds), floor > 0 ? duration(floor) : QString(),
-             floor > 0 ? QString::number(seconds / floor, 'f', 2) : QString());
-    }
-    void memory(const QString &what, double bytes, double floor)
-    {
-        line(what, megabytes(bytes), floor > 0 ? megabytes(floor) : QString(),
-             floor > 0 ? QString::number(bytes / floor, 'f', 2) : QString());
-    }
-    void note(const QString &what, const QString &text) { line(what, text, QString(), QString()); }
-
-private:
-    static QString duration(double seconds)
-    {
-        if (seconds < 1e-3)
-            return QStringLiteral("%1 us").arg(seconds * 1e6, 0, 'f', 1);
-        if (seconds < 1)
-            return QStringLiteral("%1 ms").arg(seconds * 1e3, 0, 'f', 2);
-        return QStringLiteral("%1 s").arg(seconds, 0, 'f', 3);
-    }
-    static QString megabytes(double bytes) { return QStringLiteral("%1 MB").arg(bytes / 1e6, 0, 'f', 1); }
-
-    void line(const QString &what, const QString &value, const QString &floor, const QString &ratio)
-    {
-        m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
-                     .arg(what, -48)
-                     .arg(m_people, 9)
-                     .arg(value, 11)
-                     .arg(floor, 10)
-                     .arg(ratio, 6);
-        m_out.flush();
-    }
-
-    qint64 m_people;
-    QTextStream m_out{stdout};
-};
-
 // The high-water mark of one phase of the run, and of the whole run.
 class Phases
 {
@@ -272,7 +227,7 @@ int main(int argc, char *argv[])
     BareFile check(path, SQLITE_OPEN_READONLY);
     sqlite3_stmt *count = check.prepare("SELECT count(*) FROM PhoneList");
     const qint64 people = textOf(count).toLongLong();
-    Table table(people);
+    BenchTable table(people);
     const int runs = people >= 10'000'000 ? 3 : people >= 1'000'000 ? 5 : 9;
     const int updates = application.arguments().value(2, QStringLiteral("100")).toInt();
     const int adds = std::min(updates, 20);

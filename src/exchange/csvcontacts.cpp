@@ -88,16 +88,6 @@ QByteArrayList typesOfLabel(const QString &label, int *preference)
     return types;
 }
 
-// A display name that only repeats the two names says nothing more.
-bool sameName(const QString &formatted, const Contact &contact)
-{
-    const QString last = contact.value(Column::LastName);
-    const QString first = contact.value(Column::FirstName);
-    const QString words = formatted.simplified();
-    return words == (first + QLatin1Char(' ') + last).simplified() || words == (last + QLatin1Char(' ') + first).simplified()
-        || words == (last + QStringLiteral(", ") + first).simplified();
-}
-
 }
 
 CsvReader::Role CsvReader::roleOf(const QString &header)
@@ -261,10 +251,11 @@ bool CsvReader::next(Contact &contact)
         if (fellBack)
             m_report.readAsWindows1252(record.line);
         if (!contact.hasName() && !formattedName.isEmpty()) {
-            QStringList words = formattedName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            contact[Column::LastName] = words.takeLast();
-            contact[Column::FirstName] = words.join(QLatin1Char(' '));
-        } else if (!formattedName.isEmpty() && !sameName(formattedName, contact)) {
+            const FormattedName::Names names = FormattedName::split(formattedName);
+            contact[Column::LastName] = names.last;
+            contact[Column::FirstName] = names.first;
+        } else if (!formattedName.isEmpty()
+                   && !FormattedName::repeats(formattedName, contact.value(Column::LastName), contact.value(Column::FirstName))) {
             const int f = int(std::find_if(m_roles.begin(), m_roles.end(), [](const Role &role) { return role.kind == Role::FormattedName; })
                               - m_roles.begin());
             contact.details.prepend(m_header.at(f) + QStringLiteral(": ") + formattedName);
@@ -304,7 +295,7 @@ void appendHeader(QByteArray &out)
     out.append("\r\n", 2);
 }
 
-void appendRow(QByteArray &out, const Row &row)
+void appendRow(QByteArray &out, const ColumnTexts &row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
@@ -316,14 +307,8 @@ void appendRow(QByteArray &out, const Row &row)
 
 QByteArray row(const Contact &contact)
 {
-    std::array<QByteArray, ContactTable::ColumnCount> bytes;
-    Row values;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = contact.values[i].toUtf8();
-        values[i] = bytes[i];
-    }
     QByteArray out;
-    appendRow(out, values);
+    appendRow(out, Utf8Columns(contact).texts());
     return out;
 }
 

@@ -46,11 +46,9 @@ private:
 
 namespace CsvWriter {
 
-using Row = std::array<QByteArrayView, ContactTable::ColumnCount>;
-
 // The header row: the table's own column names.
 void appendHeader(QByteArray &out);
-void appendRow(QByteArray &out, const Row &row);
+void appendRow(QByteArray &out, const ColumnTexts &row);
 QByteArray row(const Contact &contact);
 
 }

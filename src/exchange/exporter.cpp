@@ -122,7 +122,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     };
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
-    VCardWriter::Row row;
+    ColumnTexts row;
     qint64 written = 0;
     for (;;) {
         const int rc = sqlite3_step(select.get());

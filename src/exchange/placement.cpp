@@ -66,16 +66,6 @@ std::optional<qsizetype> best(const QList<Item> &items, const QList<bool> &taken
     return chosen;
 }
 
-QString typesText(const QByteArrayList &types)
-{
-    QStringList names;
-    for (const QByteArray &type : types)
-        names << QString::fromUtf8(type);
-    names.sort();
-    names.removeDuplicates();
-    return names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QLatin1Char(',')));
-}
-
 // Places home, then work, for items of either kind; returns which items were placed.
 template<typename Item, typename Usable, typename Place>
 QList<bool> placeTwo(const QList<Item> &items, Usable usable, Place place)
@@ -106,6 +96,16 @@ QList<bool> placeTwo(const QList<Item> &items, Usable usable, Place place)
     return taken;
 }
 
+}
+
+QString typesText(const QByteArrayList &types)
+{
+    QStringList names;
+    for (const QByteArray &type : types)
+        names << QString::fromUtf8(type);
+    names.sort();
+    names.removeDuplicates();
+    return names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QLatin1Char(',')));
 }
 
 QString phoneKind(const QByteArrayList &types)

@@ -34,4 +34,7 @@ void placeAddresses(const QList<Address> &addresses, Contact &contact);
 // "Mobile", "Work fax", "Home phone", "Pager": what a number is, for the notes.
 QString phoneKind(const QByteArrayList &types);
 
+// " (home,work)": the kinds a detail was given, sorted, for the notes; empty when it has none.
+QString typesText(const QByteArrayList &types);
+
 }

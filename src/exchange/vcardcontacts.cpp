@@ -11,16 +11,6 @@ using Column = ContactTable::Column;
 
 namespace {
 
-QString typesText(const QByteArrayList &types)
-{
-    QStringList names;
-    for (const QByteArray &type : types)
-        names << QString::fromUtf8(type);
-    names.sort();
-    names.removeDuplicates();
-    return names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QLatin1Char(',')));
-}
-
 QStringList nonBlank(const QStringList &parts)
 {
     QStringList kept;
@@ -28,11 +18,6 @@ QStringList nonBlank(const QStringList &parts)
         if (!part.trimmed().isEmpty())
             kept << part;
     return kept;
-}
-
-bool sameWords(const QString &a, const QString &b)
-{
-    return a == b || a.simplified() == b.simplified();
 }
 
 bool isBlank(QByteArrayView line)
@@ -174,7 +159,7 @@ void VCardReader::Card::take(const ContentLine &content)
         const QByteArray kind = content.value.trimmed().toLower();
         m_organization = kind == "org" || kind == "company";
     } else if (name != "PRODID" && name != "REV" && name != "UID" && name != "CLIENTPIDMAP") {
-        m_details << QString::fromUtf8(name) + typesText(content.types) + QStringLiteral(": ") + unescaped(text(content), m_version21);
+        m_details << QString::fromUtf8(name) + Placement::typesText(content.types) + QStringLiteral(": ") + unescaped(text(content), m_version21);
     }
 }
 
@@ -187,19 +172,16 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact)
     QString lastName = m_lastName;
     QString firstName = m_firstName;
     if (m_hasN) {
-        if (!m_formattedName.isEmpty() && !sameWords(m_formattedName, firstName + QLatin1Char(' ') + lastName)
-            && !sameWords(m_formattedName, lastName + QLatin1Char(' ') + firstName)
-            && !sameWords(m_formattedName, lastName + QStringLiteral(", ") + firstName))
+        if (!m_formattedName.isEmpty() && !FormattedName::repeats(m_formattedName, lastName, firstName))
             m_details.prepend(QStringLiteral("Formatted name: ") + m_formattedName);
     } else if (!m_formattedName.isEmpty()) {
         if (m_emptyN || m_organization) {
             // A company's name is one name: it is listed under its first word.
             lastName = m_formattedName;
         } else {
-            // Without N, the formatted name's last word is taken for the last name.
-            QStringList words = m_formattedName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            lastName = words.takeLast();
-            firstName = words.join(QLatin1Char(' '));
+            const FormattedName::Names names = FormattedName::split(m_formattedName);
+            lastName = names.last;
+            firstName = names.first;
         }
     }
     if (lastName.isEmpty() && firstName.isEmpty())
@@ -321,7 +303,7 @@ void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
 
 }
 
-void appendCard(QByteArray &out, const Row &row)
+void appendCard(QByteArray &out, const ColumnTexts &row)
 {
     const auto column = [&row](Column c) { return row[size_t(c)]; };
     put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
@@ -373,14 +355,8 @@ void appendCard(QByteArray &out, const Row &row)
 
 QByteArray card(const Contact &contact)
 {
-    std::array<QByteArray, ContactTable::ColumnCount> bytes;
-    Row row;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = contact.values[i].toUtf8();
-        row[i] = bytes[i];
-    }
     QByteArray out;
-    appendCard(out, row);
+    appendCard(out, Utf8Columns(contact).texts());
     return out;
 }
 

@@ -32,10 +32,8 @@ private:
 
 namespace VCardWriter {
 
-using Row = std::array<QByteArrayView, ContactTable::ColumnCount>;
-
 // Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns.
-void appendCard(QByteArray &out, const Row &row);
+void appendCard(QByteArray &out, const ColumnTexts &row);
 QByteArray card(const Contact &contact);
 
 }

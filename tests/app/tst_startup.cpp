@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -41,23 +40,16 @@ private slots:
 private:
     // Chooses as main() does, then loads a real window over the choice; the window's people, or nothing.
     std::optional<QStringList> start(const QStringList &arguments, Startup::Choice *choice = nullptr);
-    QString dataFile() const { return m_dataHome + QStringLiteral("/Quellory/phone.mdb"); }
+    QString dataFile() const { return m_home->dataHome() + QStringLiteral("/Quellory/phone.mdb"); }
 
-    std::unique_ptr<QTemporaryDir> m_home;
-    QString m_programFolder;
-    QString m_dataHome;
+    std::unique_ptr<Fixture::PrivateHome> m_home;
     std::unique_ptr<Phone> m_window;
 };
 
 void TestStartup::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<Fixture::PrivateHome>();
     QVERIFY(m_home->isValid());
-    m_programFolder = m_home->filePath(QStringLiteral("program"));
-    m_dataHome = m_home->filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(m_programFolder));
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
     MessageBox::startRecording();
 }
 
@@ -70,12 +62,12 @@ void TestStartup::cleanup()
 
 std::optional<QStringList> TestStartup::start(const QStringList &arguments, Startup::Choice *choice)
 {
-    const Startup::Choice chosen = Startup::choose(QStringList{QStringLiteral("quellory")} + arguments, m_programFolder);
+    const Startup::Choice chosen = Startup::choose(QStringList{QStringLiteral("quellory")} + arguments, m_home->programFolder());
     if (choice)
         *choice = chosen;
     if (chosen.exitCode)
         return std::nullopt;
-    m_window = std::make_unique<Phone>(m_programFolder);
+    m_window = std::make_unique<Phone>(m_home->programFolder());
     m_window->setDatabasePath(chosen.path);
     if (!m_window->Load())
         return std::nullopt;
@@ -110,7 +102,7 @@ void TestStartup::opensTheFileItFinds()
     QFETCH(bool, named);
     QFETCH(QString, expected);
     for (const QString &folder : folders) {
-        const QString path = folder == QLatin1String("data") ? m_dataHome + QStringLiteral("/Quellory")
+        const QString path = folder == QLatin1String("data") ? m_home->dataHome() + QStringLiteral("/Quellory")
                                                              : m_home->filePath(folder);
         QVERIFY(QDir().mkpath(path));
         // Each file holds one person named after its folder.
@@ -135,7 +127,7 @@ void TestStartup::asksOnceBeforeMakingTheFirstAddressBook()
     MessageBox::setNextAnswer(answer);
     Startup::Choice choice;
     const auto names = start({}, &choice);
-    const QString folder = m_dataHome + QStringLiteral("/Quellory");
+    const QString folder = m_home->dataHome() + QStringLiteral("/Quellory");
     QList<MessageBox::Shown> expected{
         {Startup::createQuestion(folder), MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Quellory")}};
     QCOMPARE(Startup::createQuestion(folder),
@@ -149,7 +141,7 @@ void TestStartup::asksOnceBeforeMakingTheFirstAddressBook()
     } else {
         // No ends the way a missing file always has.
         QCOMPARE(names, std::nullopt);
-        QVERIFY(!QFileInfo::exists(m_dataHome));
+        QVERIFY(!QFileInfo::exists(m_home->dataHome()));
         expected << MessageBox::Shown{QStringLiteral("Can't open database."), MessageBox::OkOnly, QStringLiteral("Quellory")}
                  << MessageBox::Shown{QStringLiteral("Exiting...."), MessageBox::OkOnly, QStringLiteral("Quellory")};
     }
@@ -166,7 +158,7 @@ void TestStartup::asksOnceBeforeMakingTheFirstAddressBook()
 void TestStartup::saysWhyTheFirstAddressBookCannotBeMade()
 {
     // A plain file where the data folder should be: nothing can be made inside it.
-    QFile blocker(m_dataHome);
+    QFile blocker(m_home->dataHome());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.write("not a folder");
     blocker.close();
@@ -177,9 +169,9 @@ void TestStartup::saysWhyTheFirstAddressBookCannotBeMade()
     const QList<MessageBox::Shown> shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(1).prompt, QStringLiteral("The address book could not be created: The folder %1 could not be made.")
-                                     .arg(m_dataHome + QStringLiteral("/Quellory")));
+                                     .arg(m_home->dataHome() + QStringLiteral("/Quellory")));
     QCOMPARE(shown.at(1).buttons, MessageBox::OkOnly);
-    QVERIFY(QFileInfo(m_dataHome).isFile());
+    QVERIFY(QFileInfo(m_home->dataHome()).isFile());
 }
 
 void TestStartup::endsAtOnceForHelpAndBadArguments_data()
@@ -202,7 +194,7 @@ void TestStartup::endsAtOnceForHelpAndBadArguments()
     QCOMPARE(choice.exitCode, exitCode);
     // Nothing is asked and nothing is made, even with no address book anywhere.
     QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>{});
-    QVERIFY(!QFileInfo::exists(m_dataHome));
+    QVERIFY(!QFileInfo::exists(m_home->dataHome()));
 }
 
 QTEST_MAIN(TestStartup)

@@ -57,4 +57,12 @@ QByteArray sample(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QMap<QString, QString> columns(std::initializer_list<std::pair<const char *, Text>> pairs)
+{
+    QMap<QString, QString> map;
+    for (const auto &[name, value] : pairs)
+        map.insert(QString::fromUtf8(name), value.text);
+    return map;
+}
+
 }

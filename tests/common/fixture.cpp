@@ -6,6 +6,7 @@
 #include "data/sqlitestatement.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace Fixture {
 
@@ -58,6 +59,16 @@ void execute(const QString &path, const QString &sql)
 {
     SqliteConnection connection(path);
     connection.execute(sql);
+}
+
+PrivateHome::PrivateHome()
+{
+    if (!m_folder.isValid() || !QDir().mkpath(programFolder())) {
+        m_folder.remove();
+        return;
+    }
+    qputenv("HOME", QFile::encodeName(m_folder.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
 }
 
 }

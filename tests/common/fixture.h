@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QTemporaryDir>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -25,5 +26,21 @@ QVariant scalar(const QString &path, const QString &sql);
 
 // Runs statements on the file through a connection of its own.
 void execute(const QString &path, const QString &sql);
+
+// A home folder of the test's own, with a folder for the program and the data folder the desktop names, so
+// the user's real address book is never chosen or touched. HOME and XDG_DATA_HOME point into it.
+class PrivateHome
+{
+public:
+    PrivateHome();
+
+    bool isValid() const { return m_folder.isValid(); }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+    QString programFolder() const { return filePath(QStringLiteral("program")); }
+    QString dataHome() const { return filePath(QStringLiteral("data")); }
+
+private:
+    QTemporaryDir m_folder;
+};
 
 }

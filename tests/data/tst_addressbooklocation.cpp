@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -24,20 +23,13 @@ private slots:
     void dataFolderIsTheWindowsAppDataLocation();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
-    QString m_programFolder;
-    QString m_dataHome;
+    std::unique_ptr<Fixture::PrivateHome> m_home;
 };
 
 void TestAddressBookLocation::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<Fixture::PrivateHome>();
     QVERIFY(m_home->isValid());
-    m_programFolder = m_home->filePath(QStringLiteral("program"));
-    m_dataHome = m_home->filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(m_programFolder));
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
 }
 
 void TestAddressBookLocation::cleanup()
@@ -62,14 +54,14 @@ void TestAddressBookLocation::choosesTheFile()
     QFETCH(bool, inDataFolder);
     QFETCH(QString, expected);
     if (besideProgram)
-        Fixture::createPhoneFile(m_programFolder, {});
+        Fixture::createPhoneFile(m_home->programFolder(), {});
     if (inDataFolder) {
-        QVERIFY(QDir().mkpath(m_dataHome + QStringLiteral("/Quellory")));
-        Fixture::createPhoneFile(m_dataHome + QStringLiteral("/Quellory"), {});
+        QVERIFY(QDir().mkpath(m_home->dataHome() + QStringLiteral("/Quellory")));
+        Fixture::createPhoneFile(m_home->dataHome() + QStringLiteral("/Quellory"), {});
     }
-    QCOMPARE(AddressBookLocation::defaultFile(m_programFolder), m_home->filePath(expected));
+    QCOMPARE(AddressBookLocation::defaultFile(m_home->programFolder()), m_home->filePath(expected));
     // Choosing looks and never makes anything.
-    QCOMPARE(QFileInfo::exists(m_dataHome), inDataFolder);
+    QCOMPARE(QFileInfo::exists(m_home->dataHome()), inDataFolder);
 }
 
 void TestAddressBookLocation::dataFolderFollowsHomeWithoutXdgDataHome()
@@ -86,7 +78,7 @@ void TestAddressBookLocation::dataFolderIsTheWindowsAppDataLocation()
     QCoreApplication::setApplicationName(testName);
     QCOMPARE(AddressBookLocation::dataFolder(), appData);
     // The tool runs under another name and still finds the same folder.
-    QCOMPARE(AddressBookLocation::dataFolder(), m_dataHome + QStringLiteral("/Quellory"));
+    QCOMPARE(AddressBookLocation::dataFolder(), m_home->dataHome() + QStringLiteral("/Quellory"));
 }
 
 QTEST_GUILESS_MAIN(TestAddressBookLocation)

@@ -5,31 +5,8 @@
 #include <QtTest>
 
 using Columns = QMap<QString, QString>;
-
-namespace {
-
-// A text from a literal in UTF-8 or from a QString, so tables can mix both.
-struct Text {
-    Text(const char *utf8)
-        : text(QString::fromUtf8(utf8))
-    {
-    }
-    Text(const QString &string)
-        : text(string)
-    {
-    }
-    QString text;
-};
-
-Columns columns(std::initializer_list<std::pair<const char *, Text>> pairs)
-{
-    Columns map;
-    for (const auto &[name, value] : pairs)
-        map.insert(QString::fromUtf8(name), value.text);
-    return map;
-}
-
-}
+using ContactFiles::Text;
+using ContactFiles::columns;
 
 class TestCsvContacts : public QObject
 {
@@ -82,6 +59,9 @@ void TestCsvContacts::rowsGiveColumns_data()
     QTest::newRow("display name alone gives the names")
         << QByteArray("Display Name,Notes\nJohn Doe,hi\n")
         << QList<Columns>{columns({{"FirstName", "John"}, {"LastName", "Doe"}, {"Notes", "hi"}})} << 0;
+    QTest::newRow("display name written last name first, split at its last word")
+        << QByteArray("Name,Notes\n\"Doe, John Paul\",hi\n")
+        << QList<Columns>{columns({{"FirstName", "John Paul"}, {"LastName", "Doe"}, {"Notes", "hi"}})} << 0;
     QTest::newRow("Google's several numbers in one field, the starred type preferred")
         << QByteArray("Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\n"
                       "Ann,Ash,Home,1 ::: 2,* Home,3\n")

@@ -5,33 +5,14 @@
 #include <QtTest>
 
 using Columns = QMap<QString, QString>;
+using ContactFiles::Text;
+using ContactFiles::columns;
 
 namespace {
 
 QByteArray card(const QByteArray &version, const QByteArray &lines)
 {
     return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
-}
-
-// A text from a literal in UTF-8 or from a QString, so tables can mix both.
-struct Text {
-    Text(const char *utf8)
-        : text(QString::fromUtf8(utf8))
-    {
-    }
-    Text(const QString &string)
-        : text(string)
-    {
-    }
-    QString text;
-};
-
-Columns columns(std::initializer_list<std::pair<const char *, Text>> pairs)
-{
-    Columns map;
-    for (const auto &[name, value] : pairs)
-        map.insert(QString::fromUtf8(name), value.text);
-    return map;
 }
 
 QString kept(const Text &details)
@@ -88,6 +69,8 @@ void TestVCardContacts::cardsGiveColumns_data()
         << card("3.0", "N:;;;;\r\nFN:Acme Plumbing\r\nORG:Acme Plumbing;\r\n")
         << columns({{"LastName", "Acme Plumbing"}, {"Notes", kept("ORG: Acme Plumbing;")}}) << 0;
     QTest::newRow("one-word formatted name") << card("3.0", "FN:Madonna\r\n") << columns({{"LastName", "Madonna"}}) << 0;
+    QTest::newRow("formatted name written last name first, split at its last word")
+        << card("2.1", "FN:Doe, John Paul\r\n") << columns({{"LastName", "Doe"}, {"FirstName", "John Paul"}}) << 0;
     QTest::newRow("CR CR LF line ends leave no CR")
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;Jane;;;\r\r\nADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\r\n"
                       "NOTE:hi\r\r\nEND:VCARD\r\r\n")

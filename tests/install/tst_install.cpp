@@ -22,6 +22,8 @@ private slots:
     void iconsHaveTheirSizes();
     void manualPagesReadWithoutWarnings_data();
     void manualPagesReadWithoutWarnings();
+    void manualPagesNameEveryOptionOfTheHelp_data();
+    void manualPagesNameEveryOptionOfTheHelp();
     void installedProgramsUseTheDataFolder();
 
 private:
@@ -189,6 +191,36 @@ void TestInstall::manualPagesReadWithoutWarnings()
     const QString plain = QString(text.output).remove(QRegularExpression(QStringLiteral(".\x08")));
     QVERIFY(plain.contains(QStringLiteral("SYNOPSIS")));
     QVERIFY2(plain.contains(mentions), qPrintable(plain));
+}
+
+void TestInstall::manualPagesNameEveryOptionOfTheHelp_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("tool page lacks an option the tool takes") << "bin/quellory-db" << "quellory-db.1";
+    QTest::newRow("program page lacks an option the program takes") << "bin/quellory" << "quellory.1";
+}
+
+void TestInstall::manualPagesNameEveryOptionOfTheHelp()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, page);
+    const Run help = run(installed(program), {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QFile manual(installed(QStringLiteral("share/man/man1/") + page));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(manual.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
+    QStringList missing;
+    // Qt's own --help-all lists options of the toolkit, not of the program.
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    for (auto match = option.globalMatch(help.output); match.hasNext();) {
+        const QString name = match.next().captured();
+        if (name != QLatin1String("--help-all")
+            && !source.contains(QRegularExpression(QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(name)))))
+            missing << name;
+    }
+    missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 }
 
 void TestInstall::installedProgramsUseTheDataFolder()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 class TestQuelloryDb : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     void usesTheFileItNamesWhere_data();
     void usesTheFileItNamesWhere();
     void backsUpIntoADatedFolderKeepingTheLastTen();
+    void backupRefusesWhatIsNoAddressBook_data();
+    void backupRefusesWhatIsNoAddressBook();
     void restoresOnlyWhenToldYes_data();
     void restoresOnlyWhenToldYes();
     void refusesToRestoreWhileAnotherProgramWrites();
@@ -33,6 +37,8 @@ private slots:
     void importFailuresEndWithAStatusAndNameTheFile();
     void exportNeverDestroysTheAddressBook();
     void progressOnlyOnATerminal();
+    void fileSizeLimitEndsInAnError_data();
+    void fileSizeLimitEndsInAnError();
 
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
@@ -151,6 +157,13 @@ void TestQuelloryDb::refusesBadArguments_data()
                                                      << QStringLiteral("unknown option --frobnicate");
     QTest::newRow("export option on import") << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--force")}
                                              << QStringLiteral("unknown option --force");
+    QTest::newRow("standard input without a format, blamed on an empty ending")
+        << QStringList{QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("--into"), QStringLiteral("x.mdb")}
+        << QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv");
+    QTest::newRow("export to - writing a file named -")
+        << QStringList{QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
+                       QStringLiteral("--format"), QStringLiteral("csv")}
+        << QStringLiteral("export writes a file, not standard output");
 }
 
 void TestQuelloryDb::refusesBadArguments()
@@ -250,6 +263,41 @@ void TestQuelloryDb::backsUpIntoADatedFolderKeepingTheLastTen()
     QVERIFY2(errors.contains(QStringLiteral("already exists")), qPrintable(errors));
     QCOMPARE(run({QStringLiteral("backup"), m_folder->filePath(QStringLiteral("none.mdb"))}, &errors), 1);
     QVERIFY2(errors.contains(QStringLiteral("there is no address book")), qPrintable(errors));
+}
+
+void TestQuelloryDb::backupRefusesWhatIsNoAddressBook_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a database of another program kept as a backup") << QStringLiteral("CREATE TABLE Other (x)") << QByteArray();
+    QTest::newRow("a text file not named in the error") << QString() << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Ash;Ann\nEND:VCARD\n");
+}
+
+void TestQuelloryDb::backupRefusesWhatIsNoAddressBook()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, bytes);
+    const QString path = m_folder->filePath(QStringLiteral("contacts.mdb"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    if (!sql.isEmpty())
+        Fixture::execute(path, sql);
+    QString errors;
+    QString output;
+    QCOMPARE(run({QStringLiteral("backup"), path}, &errors, &output), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("quellory-db: %1 is not an address book").arg(path))
+                 && errors.endsWith(QStringLiteral("; no backup was made.\n")),
+             qPrintable(errors));
+    QCOMPARE(output, QString());
+    // Nothing that reads as a backup is left to be restored later or to push a real one out of the last ten.
+    QCOMPARE(QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files), QStringList());
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    if (sql.isEmpty())
+        QCOMPARE(original.readAll(), bytes);
 }
 
 void TestQuelloryDb::restoresOnlyWhenToldYes_data()
@@ -397,4 +445,49 @@ void TestQuelloryDb::progressOnlyOnATerminal()
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)
+void TestQuelloryDb::fileSizeLimitEndsInAnError_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("export") << QStringLiteral("export");
+    QTest::newRow("import") << QStringLiteral("import");
+}
+
+// Past the shell's file-size limit (ulimit -f) a write must fail with a message, not end the tool by a signal
+// with a half-written file and no word said.
+void TestQuelloryDb::fileSizeLimitEndsInAnError()
+{
+    QFETCH(QString, command);
+    const QString cards = m_folder->filePath(QStringLiteral("people.vcf"));
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2000")}), 0);
+    QCOMPARE(run({QStringLiteral("export"), cards, QStringLiteral("--from"), m_path}), 0);
+    QStringList arguments{QStringLiteral("export"), m_folder->filePath(QStringLiteral("again.vcf")), QStringLiteral("--from"), m_path};
+    if (command == QLatin1String("import")) {
+        // An empty one, so the limit leaves it room.
+        QVERIFY(QFile::remove(m_path));
+        QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+        arguments = QStringList{QStringLiteral("import"), cards, QStringLiteral("--into"), m_path};
+    }
+    // Room for the empty address book an import starts from, far less than the people it adds.
+    const qint64 limit = command == QLatin1String("import") ? std::max<qint64>(QFileInfo(m_path).size() + 4096, 64 * 1024)
+                                                            : 64 * 1024;
+    QVERIFY(QFileInfo(cards).size() > 2 * limit);
+
+    QProcess tool;
+    tool.setChildProcessModifier([limit] {
+        const rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(!tool.readAllStandardError().isEmpty());
+    // Nothing half-written is left behind to pass for an export.
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), (QStringList{QStringLiteral("people.vcf"), QStringLiteral("phone.mdb")}));
+    if (command == QLatin1String("import")) {
+        QCOMPARE(Fixture::scalar(m_path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 0);
+    }
+}
+
 #include "tst_quellorydb.moc"

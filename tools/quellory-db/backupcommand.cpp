@@ -1,10 +1,13 @@
 #include "safetycommands.h"
 
 #include "data/backup.h"
+#include "data/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <sqlite3.h>
 
 namespace SafetyCommands {
 
@@ -36,8 +39,26 @@ int backup(const QStringList &arguments, const QString &defaultFile, QTextStream
         return 1;
     }
     const QString destination = dated ? Backup::newPathIn(folder, file) : to;
-    Backup::copy(file, destination);
-    const qint64 people = Backup::checkAddressBook(destination);
+    const QString refused = QStringLiteral("quellory-db: %1 is not an address book (%2); no backup was made.\n");
+    try {
+        Backup::copy(file, destination);
+    } catch (const StoreError &error) {
+        if (error.number() != SQLITE_NOTADB)
+            throw;
+        err << refused.arg(QDir::toNativeSeparators(file), error.text());
+        return 1;
+    }
+    qint64 people = 0;
+    try {
+        people = Backup::checkAddressBook(destination);
+    } catch (const StoreError &error) {
+        // A copy of another program's database would pass for a backup, and push a real one out of the last ten.
+        QFile::remove(destination);
+        const QString checked = QDir::toNativeSeparators(destination) + QStringLiteral(" is not a whole address book: ");
+        err << refused.arg(QDir::toNativeSeparators(file),
+                           error.text().startsWith(checked) ? error.text().mid(checked.size()) : error.text());
+        return 1;
+    }
     out << "Backed up " << people << (people == 1 ? " person" : " people") << " from " << QDir::toNativeSeparators(file)
         << " to " << QDir::toNativeSeparators(destination) << ".\n";
     // Only the folder kept for this file is thinned out; a folder named with --to is the user's to manage.

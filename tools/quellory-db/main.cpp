@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
+
 namespace {
 
 // More made-up people than this is a typing slip, not a test of the program.
@@ -61,6 +63,10 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
         return ExchangeFormat::VCard;
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
+    if (named.isEmpty() && line.files.value(0) == QLatin1String("-")) {
+        usageError(err, QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv"));
+        return std::nullopt;
+    }
     usageError(err, QStringLiteral("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
@@ -133,6 +139,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return usageError(err, problem);
     if (line->files.size() != 1)
         return usageError(err, QStringLiteral("export takes one FILE"));
+    // For import, - is standard input; taken here as a file name it would leave a file called "-" behind.
+    if (line->files.first() == QLatin1String("-"))
+        return usageError(err, QStringLiteral("export writes a file, not standard output; name the file (./- for one called -)"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -157,6 +166,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    // Past a file-size limit a write then fails with an error the command reports, instead of the signal ending
+    // the tool in the middle of a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
