@@ -51,6 +51,7 @@ private slots:
     void deleteLeavesTheIndexAsARebuild();
     void afterAnotherProgramWroteEverythingIsReadAgain_data();
     void afterAnotherProgramWroteEverythingIsReadAgain();
+    void withoutTheNameIndexEverythingIsReadAgain();
 
 private:
     void load(const QList<Person> &people);
@@ -245,6 +246,19 @@ void TestPlacing::afterAnotherProgramWroteEverythingIsReadAgain()
     compareWithRebuild(action != QLatin1String("delete"));
     // The file as read is the keyset's again, so the next save moves one person.
     QVERIFY(records().canPlaceRows());
+}
+
+void TestPlacing::withoutTheNameIndexEverythingIsReadAgain()
+{
+    // SQLite then sorts the rows itself and promises no order among namesakes, so nobody is moved by hand.
+    m_fixture->createPhoneFile(Namesakes);
+    Fixture::execute(m_fixture->path(), QStringLiteral("DROP INDEX PhoneListByName"));
+    QVERIFY(m_fixture->load());
+    QVERIFY(!records().canPlaceRows());
+    save(3, QStringLiteral("Brown"), QStringLiteral("Cy"));
+    compareWithRebuild(true);
+    save(NewPerson, QStringLiteral("Aa"), QStringLiteral("Aa"));
+    compareWithRebuild(true);
 }
 
 QTEST_MAIN(TestPlacing)
