@@ -14,7 +14,7 @@ Outline::BulkChange::BulkChange(Outline &outline)
 Outline::BulkChange::~BulkChange()
 {
     if (--m_outline.m_bulkDepth == 0) {
-        std::tie(m_outline.m_rows, m_outline.m_parents) = m_outline.structure();
+        m_outline.m_rows = m_outline.structure();
         m_outline.endResetModel();
         emit m_outline.listIndexChanged(m_outline.m_listIndex);
     }
@@ -284,11 +284,12 @@ void Outline::requireItem(int index) const
         throw std::out_of_range("outline item index");
 }
 
-std::pair<std::vector<int>, std::vector<int>> Outline::structure() const
+std::vector<int> Outline::structure()
 {
-    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open.
+    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open. The
+    // parents are written over the old ones, which spares a million-item list a fresh table each time.
     std::vector<int> rows;
-    std::vector<int> parents(m_items.size(), -1);
+    m_parents.resize(m_items.size());
     struct Ancestor {
         int item;
         int indent;
@@ -302,11 +303,10 @@ std::pair<std::vector<int>, std::vector<int>> Outline::structure() const
         const bool visible = chain.empty() || chain.back().open;
         if (visible)
             rows.push_back(i);
-        if (!chain.empty())
-            parents[size_t(i)] = chain.back().item;
+        m_parents[size_t(i)] = chain.empty() ? -1 : chain.back().item;
         chain.push_back({i, item.indent, visible && item.expanded});
     }
-    return {std::move(rows), std::move(parents)};
+    return rows;
 }
 
 int Outline::parentOf(int index) const
@@ -392,8 +392,7 @@ void Outline::publishRows(int changedItem)
 {
     if (m_bulkDepth > 0)
         return;
-    auto [rows, parents] = structure();
-    m_parents = std::move(parents);
+    std::vector<int> rows = structure();
     if (rows == m_rows)
         return;
     // Folding or unfolding a shown item only adds or takes away the rows right below it.

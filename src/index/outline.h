@@ -93,8 +93,8 @@ private:
     };
 
     void requireItem(int index) const;
-    // The visible items in order, and every item's parent.
-    std::pair<std::vector<int>, std::vector<int>> structure() const;
+    // The visible items in order; brings every item's parent up to date on the way.
+    std::vector<int> structure();
     int scanBackForParent(int index) const;
     // Publishes a new set of visible rows with the smallest signals that describe the change.
     void publishRows(int changedItem);
