@@ -227,9 +227,6 @@ void Outline::moveItem(int from, int to, QStringView text)
     m_characters += text;
     // The old text stays in the buffer, so its view outlives the item.
     const QStringView oldText = itemTextView(from);
-    if (m_lookup.isBuilt())
-        m_lookup.removed(from, oldText, itemCount() - 1,
-                         [this, from](int item) { return itemTextView(item >= from ? item + 1 : item); });
     const auto first = size_t(std::min(from, to));
     const auto last = size_t(std::max(from, to)) + 1;
     const int shift = from < to ? 1 : int(last - first) - 1;
@@ -238,7 +235,7 @@ void Outline::moveItem(int from, int to, QStringView text)
     m_items[size_t(to)].start = quint32(start);
     m_items[size_t(to)].length = qint32(text.size());
     if (m_lookup.isBuilt())
-        m_lookup.inserted(to, itemTextView(to), itemCount(), [this](int item) { return itemTextView(item); });
+        m_lookup.moved(from, to, oldText, itemTextView(to), [this](int item) { return itemTextView(item); });
     if (m_listIndex == from)
         m_listIndex = to;
     else if (from < to && m_listIndex > from && m_listIndex <= to)
@@ -295,16 +292,21 @@ std::vector<int> Outline::structure()
         int indent;
         bool open;
     };
-    std::vector<Ancestor> chain;
-    for (int i = 0; i < itemCount(); ++i) {
+    // The chain keeps its room as it grows and shrinks, so a step along the list costs no allocation.
+    std::vector<Ancestor> chain(8);
+    size_t depth = 0;
+    const int count = itemCount();
+    for (int i = 0; i < count; ++i) {
         const Item &item = m_items[size_t(i)];
-        while (!chain.empty() && chain.back().indent >= item.indent)
-            chain.pop_back();
-        const bool visible = chain.empty() || chain.back().open;
+        while (depth > 0 && chain[depth - 1].indent >= item.indent)
+            --depth;
+        const bool visible = depth == 0 || chain[depth - 1].open;
         if (visible)
             rows.push_back(i);
-        m_parents[size_t(i)] = chain.empty() ? -1 : chain.back().item;
-        chain.push_back({i, item.indent, visible && item.expanded});
+        m_parents[size_t(i)] = depth == 0 ? -1 : chain[depth - 1].item;
+        if (depth == chain.size())
+            chain.resize(2 * depth);
+        chain[depth++] = {i, item.indent, visible && item.expanded};
     }
     return rows;
 }

@@ -224,3 +224,46 @@ void TextLookup::inserted(int inserted, QStringView insertedText, int count, con
     m_lastSlotKnown = false;
     insertFirst(inserted, insertedText, hashOf(insertedText), textAt);
 }
+
+void TextLookup::moved(int from, int to, QStringView oldText, QStringView newText, const TextAt &textAt)
+{
+    // Where the move touches texts past the filled part, the two steps keep the rule for that part.
+    if (std::max(from, to) >= m_filled) {
+        removed(from, oldText, m_count - 1, [&textAt, to](int item) { return textAt(item >= to ? item + 1 : item); });
+        inserted(to, newText, m_count + 1, textAt);
+        return;
+    }
+    m_lastSlotKnown = false;
+    // A slot holds position + 1: those of the texts between the two places move by one, without a branch.
+    const std::uint32_t moving = std::uint32_t(from + 1);
+    const std::uint32_t lowest = from < to ? std::uint32_t(from + 2) : std::uint32_t(to + 1);
+    const std::uint32_t highest = from < to ? std::uint32_t(to + 1) : std::uint32_t(from);
+    const std::uint32_t step = from < to ? std::uint32_t(-1) : 1;
+    bool twinned = false;
+    for (size_t slot = 0; slot < m_capacity; ++slot) {
+        const std::uint32_t held = m_slots[slot];
+        const std::uint32_t place = held & m_positionMask;
+        if (place == moving) {
+            m_slots[slot] = m_positionMask;
+            ++m_removedSlots;
+            twinned = m_twinned[slot];
+            continue;
+        }
+        m_slots[slot] = held + (place >= lowest && place <= highest ? step : 0);
+    }
+    if (twinned) {
+        // A later twin of the old text is now the first of it; more twins may follow it.
+        for (int position = std::min(from, to); position < m_filled; ++position) {
+            if (position != to && textAt(position) == oldText) {
+                m_twinned[insertFirst(position, oldText, hashOf(oldText), textAt)] = true;
+                break;
+            }
+        }
+    }
+    insertFirst(to, newText, hashOf(newText), textAt);
+    if (m_removedSlots > m_capacity / 8) {
+        m_slots.reset();
+        m_filled = 0;
+        m_removedSlots = 0;
+    }
+}

@@ -31,6 +31,10 @@ public:
     // A text reading insertedText now stands at position inserted and the later ones moved down by one; the
     // lookup follows without a rebuild (when it has room). textAt and count describe the list after it.
     void inserted(int inserted, QStringView insertedText, int count, const TextAt &textAt);
+    // The text at from, which read oldText, now stands at to and reads newText, the ones between moved up or
+    // down by one; the same as a removal and an insertion, in one pass over the table. textAt describes the list
+    // after the move.
+    void moved(int from, int to, QStringView oldText, QStringView newText, const TextAt &textAt);
 
 private:
     struct FreeSlots {
