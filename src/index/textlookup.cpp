@@ -173,18 +173,18 @@ void TextLookup::removed(int removed, QStringView removedText, int count, const 
     --m_filled;
     m_lastSlotKnown = false;
     bool twinned = false;
+    // A slot holds position + 1; empty slots (0) and removed ones (all ones) are left as they are.
+    const std::uint32_t gone = std::uint32_t(removed + 1);
     for (size_t slot = 0; slot < m_capacity; ++slot) {
         const std::uint32_t held = m_slots[slot];
-        if (isEmpty(held) || isRemoved(held))
-            continue;
-        const int position = positionIn(held);
-        if (position == removed) {
+        const std::uint32_t place = held & m_positionMask;
+        if (place == gone) {
             m_slots[slot] = m_positionMask;
             ++m_removedSlots;
             twinned = m_twinned[slot];
-        } else if (position > removed) {
-            m_slots[slot] = held - 1;
+            continue;
         }
+        m_slots[slot] = held - (place > gone && place != m_positionMask ? 1 : 0);
     }
     if (twinned) {
         // A later twin of the removed text within the filled part is now the first of it; one past that part
@@ -215,10 +215,11 @@ void TextLookup::inserted(int inserted, QStringView insertedText, int count, con
         build(count, textAt);
         return;
     }
+    const std::uint32_t first = std::uint32_t(inserted + 1);
     for (size_t slot = 0; slot < m_capacity; ++slot) {
         const std::uint32_t held = m_slots[slot];
-        if (!isEmpty(held) && !isRemoved(held) && positionIn(held) >= inserted)
-            m_slots[slot] = held + 1;
+        const std::uint32_t place = held & m_positionMask;
+        m_slots[slot] = held + (place >= first && place != m_positionMask ? 1 : 0);
     }
     ++m_filled;
     m_lastSlotKnown = false;
