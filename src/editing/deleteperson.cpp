@@ -33,14 +33,18 @@ void DeletePerson::cDeleteClick()
         != MessageBox::Yes)
         return;
     try {
-        const int item = itemOfCurrentPerson();
         Recordset &records = m_navigator.Recordset();
         // Taking one person out would keep hiding what another program changed: then everything is read again.
         const bool changedElsewhere = records.changedElsewhere();
-        records.Delete();
-        // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
-        if (item >= 0)
-            NameIndex::removeName(m_outline, item);
+        {
+            // The unfolding and the removal reach the view as one change, worked out once for the whole list.
+            Outline::BulkChange change(m_outline);
+            const int item = itemOfCurrentPerson();
+            records.Delete();
+            // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
+            if (item >= 0)
+                NameIndex::removeName(m_outline, item);
+        }
         if (changedElsewhere) {
             records.Requery();
         } else {
