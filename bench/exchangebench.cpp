@@ -6,9 +6,9 @@
 #include "benchtable.h"
 #include "phonefile.h"
 
-#include "data/contacttable.h"
-#include "exchange/exporter.h"
-#include "exchange/importer.h"
+#include "core/data/contacttable.h"
+#include "core/exchange/exporter.h"
+#include "core/exchange/importer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,12 +110,7 @@ void bareInsert(const QString &path, const std::vector<Row> &rows, const std::ve
     sqlite3 *database = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(database, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    QStringList marks;
-    for (int i = 0; i < ContactTable::ColumnCount; ++i)
-        marks << QStringLiteral("?");
-    const QByteArray sql = QStringLiteral("INSERT INTO PhoneList (%1) VALUES (%2)")
-                               .arg(ContactTable::columnNames().join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                               .toUtf8();
+    const QByteArray sql = ContactTable::insertStatement().toUtf8();
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(database, sql.constData(), -1, &insert, nullptr);
     sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

@@ -6,16 +6,16 @@
 #include "blackbox.h"
 #include "processmemory.h"
 
-#include "app/messagebox.h"
-#include "app/phone.h"
-#include "data/contacttable.h"
-#include "data/dbengine.h"
-#include "data/navigator.h"
-#include "data/recordset.h"
-#include "data/storeerror.h"
-#include "index/nameindex.h"
-#include "index/outline.h"
-#include "index/outlineview.h"
+#include "core/data/contacttable.h"
+#include "core/data/dbengine.h"
+#include "core/data/navigator.h"
+#include "core/data/recordset.h"
+#include "core/data/storeerror.h"
+#include "core/index/nameindex.h"
+#include "core/index/outline.h"
+#include "gui/index/outlineview.h"
+#include "gui/window/messagebox.h"
+#include "gui/window/phone.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,40 @@
-# Settings every target of ours links against: warnings and the connect style we allow.
+# Settings every target of ours links against: warnings and the casts we allow.
 add_library(quellory_common INTERFACE)
 target_compile_options(quellory_common INTERFACE -Wall -Wextra -Wpedantic)
 target_compile_definitions(quellory_common INTERFACE
-    QT_NO_CONTEXTLESS_CONNECT
     QT_NO_CAST_FROM_ASCII
     QT_NO_URL_CAST_FROM_STRING
 )
+
+# Stops the configure when a core library reaches Qt6::Widgets or the gui library through its links.
+function(quellory_require_no_widgets target)
+    set(pending ${target})
+    set(seen "")
+    while(pending)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        if(current STREQUAL "Qt6::Widgets" OR current STREQUAL "quellory_gui")
+            message(FATAL_ERROR "${target} links ${current}: the core libraries must build without widgets")
+        endif()
+        if(NOT TARGET ${current})
+            continue()
+        endif()
+        get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+        get_target_property(imported ${current} IMPORTED)
+        if(NOT imported)
+            get_target_property(own ${current} LINK_LIBRARIES)
+            if(own)
+                list(APPEND links ${own})
+            endif()
+        endif()
+        foreach(link IN LISTS links)
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+            if(link AND NOT link MATCHES "^\\$<" AND NOT link MATCHES "-NOTFOUND$")
+                list(APPEND pending ${link})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()

@@ -1,12 +1,12 @@
 // Opens arbitrary bytes as phone.mdb the way the window does: open, run the query with the names prefetched,
 // fill and fold the index, step and find. Every failure must arrive as a StoreError, never a crash.
 
-#include "data/contacttable.h"
-#include "data/dbengine.h"
-#include "data/recordset.h"
-#include "data/storeerror.h"
-#include "index/nameindex.h"
-#include "index/outline.h"
+#include "core/data/contacttable.h"
+#include "core/data/dbengine.h"
+#include "core/data/recordset.h"
+#include "core/data/storeerror.h"
+#include "core/index/nameindex.h"
+#include "core/index/outline.h"
 
 #include <QDir>
 #include <QFile>

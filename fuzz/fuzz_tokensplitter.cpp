@@ -1,6 +1,6 @@
 // Feeds the token splitter arbitrary text and delimiters; it must never crash, read out of bounds or lose text.
 
-#include "index/tokensplitter.h"
+#include "core/index/tokensplitter.h"
 
 #include <cstddef>
 #include <cstdint>

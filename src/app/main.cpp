@@ -1,7 +1,7 @@
-#include "phone.h"
-#include "startup.h"
+#include "gui/window/phone.h"
+#include "gui/window/startup.h"
 
-#include "data/addressbooklocation.h"
+#include "core/data/addressbooklocation.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "contactfiles.h"
 
-#include "exchange/bytesource.h"
-#include "exchange/csvcontacts.h"
-#include "exchange/vcardcontacts.h"
+#include "core/exchange/bytesource.h"
+#include "core/exchange/csvcontacts.h"
+#include "core/exchange/vcardcontacts.h"
 
 #include <QBuffer>
 #include <QFile>

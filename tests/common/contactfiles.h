@@ -1,8 +1,8 @@
 #pragma once
 
-#include "exchange/contact.h"
-#include "exchange/importer.h"
-#include "exchange/importreport.h"
+#include "core/exchange/contact.h"
+#include "core/exchange/importer.h"
+#include "core/exchange/importreport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +21,7 @@ QList<Contact> readTable(const QByteArray &bytes, ImportReport *report = nullptr
 // Column name to text, for the columns that hold one.
 QMap<QString, QString> columnsOf(const Contact &contact);
 
-// Bytes of a sample under tests/data/contacts.
+// Bytes of a sample under tests/core/exchange/contacts.
 QByteArray sample(const QString &name);
 
 // A text from a literal in UTF-8 or from a QString, so tables of expected columns can mix both.

@@ -2,8 +2,8 @@
 
 #include "phonefile.h"
 
-#include "data/sqliteconnection.h"
-#include "data/sqlitestatement.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
 
 #include <QDir>
 #include <QFile>

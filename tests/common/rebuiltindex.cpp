@@ -1,14 +1,14 @@
 #include "rebuiltindex.h"
 
-#include "app/phone.h"
-#include "data/contacttable.h"
-#include "data/dbengine.h"
-#include "data/navigator.h"
-#include "data/recordset.h"
-#include "data/sqliteconnection.h"
-#include "index/nameindex.h"
-#include "index/outline.h"
-#include "index/outlineview.h"
+#include "gui/window/phone.h"
+#include "core/data/contacttable.h"
+#include "core/data/dbengine.h"
+#include "core/data/navigator.h"
+#include "core/data/recordset.h"
+#include "core/data/sqliteconnection.h"
+#include "core/index/nameindex.h"
+#include "core/index/outline.h"
+#include "gui/index/outlineview.h"
 
 namespace RebuiltIndex {
 

@@ -1,10 +1,10 @@
 #include "windowfixture.h"
 
-#include "app/messagebox.h"
-#include "app/phone.h"
-#include "index/outline.h"
-#include "index/outlinerowgeometry.h"
-#include "index/outlineview.h"
+#include "core/index/outline.h"
+#include "gui/index/outlinerowgeometry.h"
+#include "gui/index/outlineview.h"
+#include "gui/window/messagebox.h"
+#include "gui/window/phone.h"
 
 #include <QDir>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "common/fixture.h"
 
-#include "app/phone.h"
+#include "gui/window/phone.h"
 
 #include <QModelIndex>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "common/fixture.h"
 
-#include "data/sqliteconnection.h"
+#include "core/data/sqliteconnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@ class TestQuelloryDb : public QObject
 private slots:
     void init();
     void createsAnEmptyAddressBookForItsOwnerOnly();
+    void createdSchemaIsTheOneFilesHaveAlwaysHeld();
     void sampleHoldsTheHardCases();
     void neverOverwritesAFile();
     void importsAndExportsWithASummary();
@@ -79,6 +80,35 @@ void TestQuelloryDb::createsAnEmptyAddressBookForItsOwnerOnly()
     QVERIFY(Fixture::scalar(m_path, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'PhoneList'"))
                 .toString()
                 .contains(QStringLiteral("LastName TEXT COLLATE NOCASE")));
+}
+
+void TestQuelloryDb::createdSchemaIsTheOneFilesHaveAlwaysHeld()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+    // Other programs and older versions read these files: the schema stays what it has been, byte for byte.
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT group_concat(type || ' ' || name || ' ' || tbl_name || ': ' || coalesce(sql, ''), "
+                                                    "char(10)) FROM (SELECT * FROM sqlite_schema ORDER BY name)"))
+                 .toString(),
+             QStringLiteral("table PhoneList PhoneList: CREATE TABLE PhoneList (\n"
+                            "    ID INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                            "    LastName TEXT COLLATE NOCASE,\n"
+                            "    FirstName TEXT COLLATE NOCASE,\n"
+                            "    WorkPhone TEXT,\n"
+                            "    WorkAddress TEXT,\n"
+                            "    WorkCity TEXT,\n"
+                            "    WorkRegion TEXT,\n"
+                            "    WorkCountry TEXT,\n"
+                            "    WorkPostalCode TEXT,\n"
+                            "    HomePhone TEXT,\n"
+                            "    HomeAddress TEXT,\n"
+                            "    HomeCity TEXT,\n"
+                            "    HomeRegion TEXT,\n"
+                            "    HomeCountry TEXT,\n"
+                            "    HomePostalCode TEXT,\n"
+                            "    Notes TEXT\n"
+                            ")\n"
+                            "index PhoneListByName PhoneList: CREATE INDEX PhoneListByName ON PhoneList (LastName, FirstName)\n"
+                            "table sqlite_sequence sqlite_sequence: CREATE TABLE sqlite_sequence(name,seq)"));
 }
 
 void TestQuelloryDb::sampleHoldsTheHardCases()

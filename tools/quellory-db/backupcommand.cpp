@@ -1,7 +1,7 @@
 #include "safetycommands.h"
 
-#include "data/backup.h"
-#include "data/storeerror.h"
+#include "core/data/backup.h"
+#include "core/data/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,12 +4,12 @@
 #include "safetycommands.h"
 #include "samplepeople.h"
 
-#include "data/addressbooklocation.h"
-#include "data/sqliteconnection.h"
-#include "data/storeerror.h"
-#include "exchange/exchangeerror.h"
-#include "exchange/exporter.h"
-#include "exchange/importer.h"
+#include "core/data/addressbooklocation.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/storeerror.h"
+#include "core/exchange/exchangeerror.h"
+#include "core/exchange/exporter.h"
+#include "core/exchange/importer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
 #include "phonefile.h"
 
-#include "data/sqliteconnection.h"
-#include "data/storeerror.h"
+#include "core/data/contacttable.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/storeerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,33 +10,6 @@
 #include <sqlite3.h>
 
 namespace PhoneFile {
-
-namespace {
-
-// NOCASE on the names keeps "de Vries" with the other D names and lets a find ignore letter case.
-const char Schema[] = R"(
-CREATE TABLE PhoneList (
-    ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    LastName TEXT COLLATE NOCASE,
-    FirstName TEXT COLLATE NOCASE,
-    WorkPhone TEXT,
-    WorkAddress TEXT,
-    WorkCity TEXT,
-    WorkRegion TEXT,
-    WorkCountry TEXT,
-    WorkPostalCode TEXT,
-    HomePhone TEXT,
-    HomeAddress TEXT,
-    HomeCity TEXT,
-    HomeRegion TEXT,
-    HomeCountry TEXT,
-    HomePostalCode TEXT,
-    Notes TEXT
-);
-CREATE INDEX PhoneListByName ON PhoneList (LastName, FirstName);
-)";
-
-}
 
 void create(const QString &path)
 {
@@ -49,7 +23,7 @@ void create(const QString &path)
     file.close();
     try {
         SqliteConnection connection(path);
-        connection.execute(QString::fromUtf8(Schema));
+        connection.execute(ContactTable::schema());
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -1,6 +1,6 @@
 #include "safetycommands.h"
 
-#include "data/backup.h"
+#include "core/data/backup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,9 @@
 #include "samplepeople.h"
 
-#include "data/sqliteconnection.h"
-#include "data/sqlitestatement.h"
+#include "core/data/contacttable.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
+#include "core/data/transaction.h"
 
 #include <QStringList>
 
@@ -10,6 +12,8 @@
 namespace SamplePeople {
 
 namespace {
+
+using Column = ContactTable::Column;
 
 const QStringList LastNames = QStringLiteral(
     "Abbott Adams Ahmed Alvarez Anderson Baker Barnes Bell Bennett Brooks Brown Burke Campbell Carter Chen Clarke "
@@ -37,13 +41,13 @@ const QStringList Streets = QStringLiteral("High Street|Station Road|Church Lane
                                            "Green Lane|Manor Way|King's Road|Elm Close|Harbour View|Orchard Drive")
                                 .split(QLatin1Char('|'));
 
-struct Place {
+struct Town {
     const char *city;
     const char *region;
     const char *country;
 };
 
-const Place Places[] = {
+const Town Towns[] = {
     {"Springfield", "IL", "USA"}, {"Portland", "OR", "USA"},     {"Austin", "TX", "USA"},
     {"Leeds", "", "UK"},          {"Bristol", "", "UK"},         {"Toronto", "ON", "Canada"},
     {"Dublin", "", "Ireland"},    {"Melbourne", "VIC", "Australia"}, {"Hamburg", "", "Germany"},
@@ -66,7 +70,7 @@ public:
     }
 
     const QString &pick(const QStringList &list) { return list.at(int(below(quint32(list.size())))); }
-    const Place &place() { return Places[below(std::size(Places))]; }
+    const Town &town() { return Towns[below(std::size(Towns))]; }
     quint32 below(quint32 limit) { return std::uniform_int_distribution<quint32>(0, limit - 1)(m_random); }
     bool chance(quint32 inHundred) { return below(100) < inHundred; }
 
@@ -88,39 +92,30 @@ QVariant maybe(bool present, const QString &value)
 void add(SqliteConnection &connection, qint64 count, quint32 seed)
 {
     Maker maker(seed);
-    connection.execute(QStringLiteral("BEGIN"));
-    try {
-        SqliteStatement insert(connection, QStringLiteral(
-            "INSERT INTO PhoneList (LastName, FirstName, WorkPhone, WorkAddress, WorkCity, WorkRegion, WorkCountry, "
-            "WorkPostalCode, HomePhone, HomeAddress, HomeCity, HomeRegion, HomeCountry, HomePostalCode, Notes) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (qint64 i = 0; i < count; ++i) {
-            const bool works = maker.chance(70);
-            const Place &work = maker.place();
-            const Place &home = maker.place();
-            insert.execute({
-                maker.pick(LastNames),
-                maker.pick(FirstNames),
-                maybe(works, maker.phone()),
-                maybe(works, maker.address()),
-                maybe(works, QString::fromUtf8(work.city)),
-                maybe(works, QString::fromUtf8(work.region)),
-                maybe(works, QString::fromUtf8(work.country)),
-                maybe(works, maker.postalCode()),
-                maker.phone(),
-                maker.address(),
-                QString::fromUtf8(home.city),
-                QString::fromUtf8(home.region),
-                QString::fromUtf8(home.country),
-                maker.postalCode(),
-                maybe(maker.chance(15), maker.pick(Notes)),
-            });
-        }
-        connection.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        connection.execute(QStringLiteral("ROLLBACK"));
-        throw;
+    Transaction transaction(connection);
+    SqliteStatement insert(connection, ContactTable::insertStatement());
+    for (qint64 i = 0; i < count; ++i) {
+        // The draws keep their order, so a seed keeps giving the same people.
+        const bool works = maker.chance(70);
+        const Town &work = maker.town();
+        const Town &home = maker.town();
+        QVariantList values(ContactTable::ColumnCount);
+        values[int(Column::LastName)] = maker.pick(LastNames);
+        values[int(Column::FirstName)] = maker.pick(FirstNames);
+        const auto live = [&maker, &values](const ContactTable::Place &place, const Town &town, bool present) {
+            values[int(place.phone)] = maybe(present, maker.phone());
+            values[int(place.address)] = maybe(present, maker.address());
+            values[int(place.city)] = maybe(present, QString::fromUtf8(town.city));
+            values[int(place.region)] = maybe(present, QString::fromUtf8(town.region));
+            values[int(place.country)] = maybe(present, QString::fromUtf8(town.country));
+            values[int(place.postalCode)] = maybe(present, maker.postalCode());
+        };
+        live(ContactTable::WorkPlace, work, works);
+        live(ContactTable::HomePlace, home, true);
+        values[int(Column::Notes)] = maybe(maker.chance(15), maker.pick(Notes));
+        insert.execute(values);
     }
+    transaction.commit();
 }
 
 }

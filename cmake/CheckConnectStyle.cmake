@@ -1,0 +1,32 @@
+cmake_minimum_required(VERSION 3.21)
+# Run as a test (cmake -P): connections name their signal by member pointer, never by SIGNAL()/SLOT() text, and
+# a lambda always has a context object, so it is dropped with its receiver. Qt 6.4's QT_NO_CONTEXTLESS_CONNECT
+# does not exist yet, so this reads the sources instead. SOURCE_DIRS: the folders to read, separated by "|".
+string(REPLACE "|" ";" folders "${SOURCE_DIRS}")
+set(sources "")
+foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE found "${folder}/*.h" "${folder}/*.cpp")
+    list(APPEND sources ${found})
+endforeach()
+if(NOT sources)
+    message(FATAL_ERROR "nothing to check in ${SOURCE_DIRS}")
+endif()
+set(faults "")
+foreach(source IN LISTS sources)
+    file(READ "${source}" text)
+    # Brackets would group CMake's list items, so a lambda's opening bracket is read as a brace.
+    string(REPLACE "[" "{" text "${text}")
+    string(REPLACE "]" "}" text "${text}")
+    # The sender, its signal, then straight away a lambda: no object the lambda lives with.
+    string(REGEX MATCHALL "(SIGNAL|SLOT)[ \t]*\\(|connect\\([^;]*&[A-Za-z_:]+[ \t\r\n]*,[ \t\r\n]*{" hits "${text}")
+    foreach(hit IN LISTS hits)
+        string(REGEX REPLACE "[\r\n]+[ \t]*" " " hit "${hit}")
+        list(APPEND faults "${source}: ${hit}")
+    endforeach()
+endforeach()
+if(faults)
+    list(JOIN faults "\n  " shown)
+    message(FATAL_ERROR "connections by text or without a context object:\n  ${shown}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} sources connect by member pointer, each lambda with a context")

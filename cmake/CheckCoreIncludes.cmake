@@ -1,0 +1,28 @@
+cmake_minimum_required(VERSION 3.21)
+# Run as a test (cmake -P): no source under CORE_DIR includes a widgets header or anything from the gui folder,
+# so the core libraries keep building and testing without a window.
+# CORE_DIR: the core sources; WIDGETS_DIR: the folder of the QtWidgets headers, whose file names are the
+# names a widgets include can take.
+file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
+file(GLOB_RECURSE sources "${CORE_DIR}/*.h" "${CORE_DIR}/*.cpp")
+if(NOT widget_headers OR NOT sources)
+    message(FATAL_ERROR "nothing to check: no headers in ${WIDGETS_DIR} or no sources in ${CORE_DIR}")
+endif()
+set(faults "")
+foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" included "${line}")
+        get_filename_component(name "${included}" NAME)
+        if(included MATCHES "^(gui|QtWidgets)/" OR included MATCHES "\\.\\./" OR name IN_LIST widget_headers)
+            file(RELATIVE_PATH shown "${CORE_DIR}" "${source}")
+            list(APPEND faults "${shown}: ${included}")
+        endif()
+    endforeach()
+endforeach()
+if(faults)
+    list(JOIN faults "\n  " shown)
+    message(FATAL_ERROR "core sources include widgets or gui headers:\n  ${shown}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} core sources include no widgets or gui header")

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "recordset.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BoundField;
+class SqliteConnection;
+
+// What to do before the current row is left: go on or stay, and save the changed fields first or drop them.
+struct LeavingDecision {
+    bool proceed = true;
+    bool save = false;
+};
+
+// The bound-data navigator: keeps a current row of a record set and shows it in the fields bound to it.
+// The bar that steps through the rows is a view of this object.
+class Navigator : public QObject, private RecordsetListener
+{
+    Q_OBJECT
+
+public:
+    explicit Navigator(QObject *parent = nullptr);
+    ~Navigator() override;
+
+    void setDatabaseName(const QString &path) { m_databaseName = path; }
+    void setRecordSource(const QString &query) { m_recordSource = query; }
+    // Columns read along with the record numbers at each refresh, for a scan that follows it at once.
+    void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
+    // Asked before every move, find, add, update, delete and close, with whether a bound field was changed.
+    // Without one the navigator goes on and saves what was changed.
+    using LeavingHandler = std::function<LeavingDecision(LeavingAction action, bool changed)>;
+    void setLeavingHandler(LeavingHandler handler) { m_leavingHandler = std::move(handler); }
+
+    // Opens the file on first use, runs the query again and makes the first row current.
+    void Refresh();
+    // Valid after the first Refresh.
+    class Recordset &Recordset();
+    SqliteConnection &connection() { return *m_connection; }
+    bool hasRecordset() const { return m_recordset != nullptr; }
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
+    int editMode() const;
+
+    // Shows the current row in the field from now on; throws when the record set has no such column.
+    void bind(BoundField *field);
+
+    // Writes the bound fields into the current (or pending new) row and saves it without asking.
+    void CommitFields();
+    // Shows the current row's stored values again.
+    void ReloadFields();
+    // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
+    // for failed.
+    bool Close();
+
+signals:
+    void RecordMoved();
+    // The rows were read again from the file because another program changed them; RecordMoved follows.
+    void Reread();
+    void captionChanged(const QString &caption);
+
+private:
+    bool recordLeaving(LeavingAction action) override;
+    LeavingDecision askLeaving(LeavingAction action) const;
+    void recordMoved() override;
+    void newRowStarted() override;
+    void keysetReread() override;
+
+    bool fieldsChanged() const;
+    void copyFieldsIntoRow(bool changedOnly);
+    void saveFields();
+    void showCurrentRow();
+    void lookUpFieldColumns();
+
+    QString m_databaseName;
+    QString m_recordSource;
+    QStringList m_prefetchColumns;
+    QString m_caption;
+    LeavingHandler m_leavingHandler;
+    std::unique_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<class Recordset> m_recordset;
+    std::vector<BoundField *> m_fields;
+    // Each bound field's column in the current record set, looked up once a refresh.
+    std::vector<int> m_fieldColumns;
+};

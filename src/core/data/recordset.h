@@ -1,0 +1,172 @@
+#pragma once
+
+#include "keyset.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+
+class SqliteConnection;
+class SqliteStatement;
+
+// Why the current row is about to be left or saved.
+enum class LeavingAction : int {
+    MoveFirst = 1,
+    MovePrevious = 2,
+    MoveNext = 3,
+    MoveLast = 4,
+    AddNew = 5,
+    Update = 6,
+    Delete = 7,
+    Find = 8,
+    Close = 10,
+};
+
+// What a record set tells the navigator that owns it; clones tell nobody.
+class RecordsetListener
+{
+public:
+    virtual ~RecordsetListener() = default;
+    // Before the row is left or a pending row saved; false cancels the operation.
+    virtual bool recordLeaving(LeavingAction action) = 0;
+    // After another row became current, none did, or a pending row was dropped.
+    virtual void recordMoved() = 0;
+    // After AddNew made a blank row pending.
+    virtual void newRowStarted() = 0;
+    // After the record numbers were read again because another program changed the rows; a move follows.
+    virtual void keysetReread() = 0;
+};
+
+// A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
+// becomes current. Clones share the keyset and keep their own position.
+class Recordset
+{
+public:
+    enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
+
+    // Runs the query reduced to its record numbers; throws StoreError when it cannot run. The prefetched
+    // columns are read in the same pass, for the first clone that scans them.
+    static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query,
+                                           const QStringList &prefetch = {}, qsizetype expectedRows = 0);
+    ~Recordset();
+
+    // A cursor at the first row. Given columns, it reads only those, streaming them while it steps forward.
+    std::unique_ptr<Recordset> Clone(const QStringList &columns = {}) const;
+    void setListener(RecordsetListener *listener) { m_listener = listener; }
+
+    qsizetype recordCount() const { return m_keyset->size(); }
+    bool Eof() const { return m_position >= m_keyset->size(); }
+    bool Bof() const { return m_keyset->size() == 0 || m_position < 0; }
+    bool hasCurrentRow() const { return !m_currentDeleted && m_position >= 0 && m_position < m_keyset->size(); }
+    // The current row's place in the order, -1 when no row is current.
+    qsizetype absolutePosition() const { return hasCurrentRow() ? m_position : -1; }
+    // The current row's record number, read from the keyset without loading the row.
+    qint64 currentId() const { return requireCurrentRow(), m_keyset->at(m_position); }
+
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+    // Makes the first row in the query's order that meets the condition current; false when none does.
+    bool FindFirst(const QString &condition, const QVariantList &values = {});
+
+    const QStringList &columns() const { return m_columns; }
+    int columnIndex(const QString &column) const;
+    QVariant value(const QString &column) const;
+    // By position in columns(), for loops that look the index up once.
+    const QVariant &value(int columnIndex) const;
+    // The current row's value as UTF-8 text, null for a null value; valid until the cursor moves.
+    // Scans read names this way without making a string of every column.
+    QByteArrayView utf8(int columnIndex) const;
+
+    EditMode editMode() const { return m_editMode; }
+    void AddNew();
+    void Edit();
+    void setValue(const QString &column, const QVariant &value);
+    // Saves the pending row after the navigator agreed to it; false when it did not, and nothing was saved.
+    bool Update();
+    // Saves the pending row without asking anybody.
+    void commit();
+    void CancelUpdate();
+    void Delete();
+    bool Updatable() const;
+    // Whether another connection wrote the file since the keyset was read.
+    bool changedElsewhere() const;
+    // Whether a saved row can be moved to its place in the keyset instead of reading the keyset again: the
+    // order is that of an index SQLite walks, ties by record number, and nobody else wrote the file meanwhile.
+    bool canPlaceRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
+    // Whether row a comes before row b in the query's order, as the file holds them now; needs canPlaceRows().
+    bool comesBefore(qint64 a, qint64 b) const;
+    // Moves the current row to where the query's order puts it now and keeps it current; needs canPlaceRows().
+    void placeCurrentRow();
+    // Reads the keyset again, keeping the current row or the nearest one that lives, and says the row moved.
+    void Requery();
+    // Why rows cannot be changed, empty when they can.
+    QString whyNotUpdatable() const;
+
+private:
+    Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
+              const QStringList &projection);
+
+    static std::shared_ptr<Keyset> readKeyset(SqliteConnection &connection, const QString &query,
+                                              const QStringList &prefetch, qsizetype expectedRows);
+    static QString keysetSql(const QString &query, const QStringList &prefetch);
+    // The ORDER BY terms of the index the keyset is read along, with the record number last; empty when
+    // SQLite sorts the rows itself, so that the order of ties is not known.
+    QString orderOfKeyset() const;
+    // Reads the keyset again and makes current the row nearest to the given position that still lives.
+    void rereadKeyset(qsizetype from, bool forward);
+    void moveTo(qsizetype position, LeavingAction action);
+    // The first place in the keyset of the record numbers the statement finds, -1 when it finds none there.
+    qsizetype firstPositionFound(SqliteStatement &statement, const QVariantList &values) const;
+    bool leave(LeavingAction action);
+    void loadCurrentRow();
+    bool readStreamedRow(qint64 id);
+    bool readPrefetchedRow();
+    void takeRow(const SqliteStatement &statement) const;
+    void requireCurrentRow() const;
+    void requireUpdatable() const;
+    void commitNewRow();
+    void commitEdit();
+    // Throws unless the current row in the file still holds what was shown in these columns and the names.
+    void requireRowAsShown(const QList<int> &changedColumns);
+    void notifyMoved();
+
+    SqliteConnection &m_connection;
+    QString m_query;
+    std::shared_ptr<Keyset> m_keyset;
+    QStringList m_prefetch;
+    qint64 m_keysetDataVersion = 0;
+    QStringList m_projection;
+    QStringList m_columns;
+    QHash<QString, int> m_columnByName;
+    QString m_table;
+    int m_idColumn = -1;
+    bool m_idIsKey = false;
+    bool m_idIsRowid = false;
+
+    std::unique_ptr<SqliteStatement> m_rowStatement;
+    std::unique_ptr<SqliteStatement> m_stream;
+    qsizetype m_streamPosition = -1;
+    std::map<QString, std::unique_ptr<SqliteStatement>> m_findStatements;
+    QString m_orderBy;
+    mutable std::unique_ptr<SqliteStatement> m_orderStatement;
+
+    qsizetype m_position = 0;
+    bool m_currentDeleted = false;
+    // A row from the stream is read out of the statement only when a value is asked for.
+    bool m_rowInStream = false;
+    // For a clone whose columns were all read with the keyset: each column's slot there, -1 for the ID.
+    std::vector<int> m_prefetchSlots;
+    bool m_rowInPrefetch = false;
+    mutable QVector<QVariant> m_values;
+    mutable QList<QByteArray> m_utf8;
+
+    EditMode m_editMode = EditNone;
+    QHash<int, QVariant> m_buffer;
+
+    RecordsetListener *m_listener = nullptr;
+};

@@ -1,0 +1,366 @@
+#include "vcardcontacts.h"
+
+#include "bytesource.h"
+#include "placement.h"
+#include "textcodec.h"
+
+#include <optional>
+
+using namespace VCardSyntax;
+using Column = ContactTable::Column;
+
+namespace {
+
+QStringList nonBlank(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &part : parts)
+        if (!part.trimmed().isEmpty())
+            kept << part;
+    return kept;
+}
+
+bool isBlank(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+bool isVCard(QByteArrayView value)
+{
+    return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
+}
+
+}
+
+// The state of one card while its lines arrive.
+class VCardReader::Card
+{
+public:
+    Card(int line, ImportReport &report)
+        : m_line(line)
+        , m_report(report)
+    {
+    }
+
+    int line() const { return m_line; }
+    void take(const ContentLine &content);
+    // The person of the card, or why there is none.
+    std::optional<QString> finish(Contact &contact);
+
+    // Version 2.1 writes an AGENT's card right after the AGENT line, inside this one.
+    bool expectsNested() const { return m_agentPending; }
+    bool inNested() const { return m_nested > 0; }
+    void beginNested();
+    void endNested();
+    void takeNested(const ContentLine &content);
+    // Version 2.1 may continue a base64 value on lines that do not start with a space.
+    bool continuesBinary() const { return m_inBinary; }
+    void endBinary() { m_inBinary = false; }
+
+private:
+    QString text(const ContentLine &content) const;
+
+    int m_line;
+    ImportReport &m_report;
+    bool m_version21 = false;
+    std::optional<QString> m_problem;
+    bool m_hasN = false;
+    bool m_emptyN = false;
+    bool m_organization = false;
+    QString m_lastName;
+    QString m_firstName;
+    QString m_formattedName;
+    QStringList m_notes;
+    QStringList m_details;
+    QList<Placement::Phone> m_phones;
+    QList<Placement::Address> m_addresses;
+    bool m_agentPending = false;
+    int m_nested = 0;
+    QString m_nestedName;
+    bool m_inBinary = false;
+};
+
+QString VCardReader::Card::text(const ContentLine &content) const
+{
+    const QByteArray bytes = content.isQuotedPrintable() ? decodeQuotedPrintable(content.value) : content.value;
+    bool fellBack = false;
+    const QString decoded = TextCodec::decode(bytes, content.charset, &fellBack);
+    if (fellBack)
+        m_report.readAsWindows1252(content.line);
+    return TextCodec::withLineFeeds(decoded);
+}
+
+void VCardReader::Card::beginNested()
+{
+    m_agentPending = false;
+    ++m_nested;
+    if (m_nested == 1)
+        m_nestedName.clear();
+}
+
+void VCardReader::Card::takeNested(const ContentLine &content)
+{
+    if (m_nested != 1)
+        return;
+    if (content.name == "FN") {
+        m_nestedName = unescaped(text(content), true).trimmed();
+    } else if (content.name == "N" && m_nestedName.isEmpty()) {
+        const QStringList parts = components(text(content), true);
+        m_nestedName = (parts.value(1).trimmed() + QLatin1Char(' ') + parts.value(0).trimmed()).trimmed();
+    }
+}
+
+void VCardReader::Card::endNested()
+{
+    if (--m_nested == 0)
+        m_details << QStringLiteral("AGENT: ") + (m_nestedName.isEmpty() ? QStringLiteral("(a card without a name)") : m_nestedName);
+}
+
+void VCardReader::Card::take(const ContentLine &content)
+{
+    const QByteArray &name = content.name;
+    m_agentPending = false;
+    m_inBinary = content.isBinary();
+    if (name == "VERSION") {
+        const QByteArray version = content.value.trimmed();
+        if (version != "2.1" && version != "3.0" && version != "4.0")
+            m_problem = QStringLiteral("version %1 is not one this program reads").arg(QString::fromUtf8(version));
+        m_version21 = version == "2.1";
+    } else if (name == "N") {
+        const QStringList parts = components(text(content), m_version21);
+        m_lastName = parts.value(0).trimmed();
+        m_firstName = parts.value(1).trimmed();
+        // Phones and webmail write N:;;;; for a company: an empty N is no name.
+        m_hasN = !m_lastName.isEmpty() || !m_firstName.isEmpty();
+        m_emptyN = !m_hasN;
+        const QStringList others = nonBlank(parts.mid(2));
+        if (!others.isEmpty())
+            m_details << QStringLiteral("Other parts of the name: ") + others.join(QStringLiteral("; "));
+    } else if (name == "FN") {
+        m_formattedName = unescaped(text(content), m_version21).trimmed();
+    } else if (name == "TEL") {
+        QString number = unescaped(text(content), m_version21).trimmed();
+        if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            number = number.mid(4);
+        m_phones.append({number, content.types, content.preference});
+    } else if (name == "ADR") {
+        m_addresses.append({components(text(content), m_version21), content.types, content.preference});
+    } else if (name == "NOTE") {
+        m_notes << unescaped(text(content), m_version21);
+    } else if (name == "SOUND" && std::any_of(content.types.begin(), content.types.end(),
+                                              [](const QByteArray &type) { return type.startsWith("x-irmc"); })) {
+        // Japanese phones keep the reading of the name here, as text.
+        m_details << QStringLiteral("Phonetic name: ") + nonBlank(components(text(content), m_version21)).join(QLatin1Char(' '));
+    } else if (name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY") {
+        m_details << QString::fromUtf8(name) + QStringLiteral(": (a picture or other data, not kept)");
+    } else if (name == "AGENT" && content.value.trimmed().isEmpty()) {
+        m_agentPending = true;
+    } else if (name == "KIND" || name == "X-ABSHOWAS") {
+        const QByteArray kind = content.value.trimmed().toLower();
+        m_organization = kind == "org" || kind == "company";
+    } else if (name != "PRODID" && name != "REV" && name != "UID" && name != "CLIENTPIDMAP") {
+        m_details << QString::fromUtf8(name) + Placement::typesText(content.types) + QStringLiteral(": ") + unescaped(text(content), m_version21);
+    }
+}
+
+std::optional<QString> VCardReader::Card::finish(Contact &contact)
+{
+    if (m_problem)
+        return m_problem;
+    contact = Contact();
+    contact.line = m_line;
+    QString lastName = m_lastName;
+    QString firstName = m_firstName;
+    if (m_hasN) {
+        if (!m_formattedName.isEmpty() && !FormattedName::repeats(m_formattedName, lastName, firstName))
+            m_details.prepend(QStringLiteral("Formatted name: ") + m_formattedName);
+    } else if (!m_formattedName.isEmpty()) {
+        if (m_emptyN || m_organization) {
+            // A company's name is one name: it is listed under its first word.
+            lastName = m_formattedName;
+        } else {
+            const FormattedName::Names names = FormattedName::split(m_formattedName);
+            lastName = names.last;
+            firstName = names.first;
+        }
+    }
+    if (lastName.isEmpty() && firstName.isEmpty())
+        return QStringLiteral("the card has no name (N or FN)");
+    contact[Column::LastName] = lastName;
+    contact[Column::FirstName] = firstName;
+    contact.details = m_details;
+    Placement::placePhones(m_phones, contact);
+    Placement::placeAddresses(m_addresses, contact);
+    // Values are read with line feeds already; a stray CR in the name or types of a property kept as a detail
+    // would otherwise be stored, and come back from an export as a line break.
+    for (QString &detail : contact.details)
+        detail = TextCodec::withLineFeeds(detail);
+    contact[Column::Notes] = m_notes.join(QLatin1Char('\n'));
+    m_report.keptInNotes += contact.details.size();
+    contact.keepDetailsInNotes();
+    return std::nullopt;
+}
+
+VCardReader::VCardReader(ByteSource &source, ImportReport &report)
+    : m_source(source)
+    , m_report(report)
+    , m_lines(source)
+{
+}
+
+VCardReader::~VCardReader() = default;
+
+qint64 VCardReader::bytesRead() const
+{
+    return m_source.bytesRead();
+}
+
+bool VCardReader::next(Contact &contact)
+{
+    LineReader::Logical logical;
+    while (m_lines.next(logical)) {
+        const int number = logical.number;
+        if (isBlank(logical.text)) {
+            if (m_card)
+                m_card->endBinary();
+            continue;
+        }
+        if (logical.text.startsWith('#')) {
+            if (m_card)
+                m_report.passOver(number, QStringLiteral("a comment line"));
+            continue;
+        }
+        const std::optional<ContentLine> content = parse(logical.text, number);
+        if (!content) {
+            if (m_card && !m_card->inNested() && !m_card->continuesBinary())
+                m_report.passOver(number, QStringLiteral("the line has no ':'"));
+            continue;
+        }
+        const bool begins = content->name == "BEGIN" && isVCard(content->value);
+        const bool ends = !begins && content->name == "END" && isVCard(content->value);
+        if (begins) {
+            if (m_card && (m_card->expectsNested() || m_card->inNested())) {
+                m_card->beginNested();
+                continue;
+            }
+            if (m_card)
+                m_report.skip(m_card->line(), QStringLiteral("the card has no END:VCARD"));
+            m_card = std::make_unique<Card>(number, m_report);
+            continue;
+        }
+        if (!m_card)
+            continue;
+        if (ends) {
+            if (m_card->inNested()) {
+                m_card->endNested();
+                continue;
+            }
+            const std::optional<QString> problem = m_card->finish(contact);
+            const int line = m_card->line();
+            m_card.reset();
+            if (!problem)
+                return true;
+            m_report.skip(line, *problem);
+            continue;
+        }
+        if (m_card->inNested()) {
+            m_card->takeNested(*content);
+            continue;
+        }
+        if (logical.cut) {
+            m_report.passOver(number, QStringLiteral("the line is longer than 16 MB"));
+            continue;
+        }
+        m_card->take(*content);
+    }
+    if (m_card) {
+        m_report.skip(m_card->line(), QStringLiteral("the card has no END:VCARD"));
+        m_card.reset();
+    }
+    return false;
+}
+
+namespace VCardWriter {
+
+namespace {
+
+// Ends the content line that starts at start; the rare one longer than 75 octets is folded afterwards, so a
+// card is written straight into the output.
+void endLine(QByteArray &out, qsizetype start)
+{
+    if (out.size() - start <= 75) {
+        put(out, "\r\n");
+        return;
+    }
+    const QByteArray line = out.mid(start);
+    out.resize(start);
+    appendFolded(out, line);
+}
+
+void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
+{
+    const qsizetype start = out.size();
+    put(out, head);
+    appendEscaped(out, value);
+    endLine(out, start);
+}
+
+}
+
+void appendCard(QByteArray &out, const ColumnTexts &row)
+{
+    const auto column = [&row](Column c) { return row[size_t(c)]; };
+    put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    // FN is the first name, a space and the last name, trimmed; the buffer is kept from card to card.
+    thread_local QByteArray formatted;
+    formatted.resize(0);
+    formatted.append(column(Column::FirstName)).append(' ').append(column(Column::LastName));
+    qsizetype start = out.size();
+    put(out, "FN:");
+    appendEscaped(out, QByteArrayView(formatted).trimmed());
+    endLine(out, start);
+    start = out.size();
+    put(out, "N:");
+    appendEscaped(out, column(Column::LastName));
+    put(out, ";");
+    appendEscaped(out, column(Column::FirstName));
+    put(out, ";;;");
+    endLine(out, start);
+    struct Group {
+        const char *phoneHead;
+        const char *addressHead;
+        const ContactTable::Place &place;
+    };
+    static const Group groups[] = {
+        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace},
+        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace},
+    };
+    for (const Group &group : groups) {
+        const ContactTable::Place &place = group.place;
+        if (!column(place.phone).isEmpty())
+            appendProperty(out, group.phoneHead, column(place.phone));
+        const Column parts[] = {place.address, place.city, place.region, place.postalCode, place.country};
+        if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
+            start = out.size();
+            put(out, group.addressHead);
+            for (size_t i = 0; i < std::size(parts); ++i) {
+                if (i > 0)
+                    put(out, ";");
+                appendEscaped(out, column(parts[i]));
+            }
+            endLine(out, start);
+        }
+    }
+    if (!column(Column::Notes).isEmpty())
+        appendProperty(out, "NOTE:", column(Column::Notes));
+    put(out, "END:VCARD\r\n");
+}
+
+QByteArray card(const Contact &contact)
+{
+    QByteArray out;
+    appendCard(out, Utf8Columns(contact).texts());
+    return out;
+}
+
+}

@@ -1,0 +1,299 @@
+#include "nameindex.h"
+
+#include "outline.h"
+#include "tokensplitter.h"
+
+#include "core/data/contacttable.h"
+#include "core/data/recordset.h"
+#include "core/data/storeerror.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr int LetterCount = 26;
+// The item after "Z" for every last name that has no letter of A to Z to be filed under.
+constexpr int OtherInitials = LetterCount;
+constexpr char16_t OtherInitialsText = u'#';
+
+// A to Z as 0 to 25 for a letter of either case, else none.
+int asciiLetterOf(char16_t character)
+{
+    if (character >= u'a' && character <= u'z')
+        return character - u'a';
+    if (character >= u'A' && character <= u'Z')
+        return character - u'A';
+    return OtherInitials;
+}
+
+// Latin letters that carry their mark in the letter itself, so decomposing them gives no base letter.
+int undecomposedLetterOf(char16_t character)
+{
+    switch (character) {
+    case u'\u00c6': // Æ
+    case u'\u00e6':
+        return 'A' - 'A';
+    case u'\u0110': // Đ
+    case u'\u0111':
+        return 'D' - 'A';
+    case u'\u0131': // dotless i
+        return 'I' - 'A';
+    case u'\u0141': // Ł
+    case u'\u0142':
+        return 'L' - 'A';
+    case u'\u00d8': // Ø
+    case u'\u00f8':
+    case u'\u0152': // Œ
+    case u'\u0153':
+        return 'O' - 'A';
+    case u'\u00df': // ß
+    case u'\u1e9e':
+        return 'S' - 'A';
+    case u'\u00de': // Þ
+    case u'\u00fe':
+        return 'T' - 'A';
+    default:
+        return OtherInitials;
+    }
+}
+
+// Which item a name is filed under, from its first character: A to Z as 0 to 25 by its base letter (É under
+// E, Ø under O), the item after Z for anything else, an empty name included.
+int initialOfCharacter(QStringView head)
+{
+    if (head.isEmpty())
+        return OtherInitials;
+    const QChar character = head.at(0);
+    if (character.unicode() < 0x80)
+        return asciiLetterOf(character.unicode());
+    if (character.isSurrogate())
+        return OtherInitials;
+    if (const int letter = undecomposedLetterOf(character.unicode()); letter != OtherInitials)
+        return letter;
+    return asciiLetterOf(QString(character).normalized(QString::NormalizationForm_D).at(0).unicode());
+}
+
+// The same for a last name as UTF-8, a null one included.
+int initialOf(QByteArrayView lastName)
+{
+    if (lastName.isEmpty())
+        return OtherInitials;
+    const auto first = static_cast<unsigned char>(lastName.front());
+    if (first < 0x80)
+        return asciiLetterOf(first);
+    return initialOfCharacter(QString::fromUtf8(lastName.first(std::min<qsizetype>(4, lastName.size()))));
+}
+
+QString letterText(int letter)
+{
+    return letter == OtherInitials ? QString(QChar(OtherInitialsText)) : QString(QChar(u'A' + letter));
+}
+
+// The first item filed under the letter or a later one, or the item count: letters and names under them
+// stand in the order of their letters, and a name item's text begins with its last name. Counted without the
+// item left out, when there is one.
+int firstItemFrom(const Outline &outline, int letter, int leftOut)
+{
+    int low = 0;
+    int high = outline.itemCount() - (leftOut >= 0 ? 1 : 0);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (initialOfCharacter(outline.itemTextView(leftOut >= 0 && middle >= leftOut ? middle + 1 : middle)) < letter)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+}
+
+NameIndex::NameIndex(Outline &outline)
+    : m_outline(outline)
+{
+}
+
+NameIndex::~NameIndex() = default;
+
+QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstName)
+{
+    return lastName.toString() + QStringLiteral(", ") + firstName.toString();
+}
+
+void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
+{
+    ScanSet = records.Clone({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    const int lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);
+    const int firstNameColumn = ScanSet->columnIndex(ContactTable::FirstNameColumn);
+
+    Outline::BulkChange change(m_outline);
+    m_outline.Clear();
+    // About twenty characters a name; the buffer grows past that if it must.
+    m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 20 * records.recordCount());
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        m_outline.AddItem(QStringView(&letter, 1));
+        m_outline.setIndent(m_outline.itemCount() - 1, 1);
+    }
+
+    // The names are listed in the query's order, each with the item it is filed under; the order of the
+    // index comes after, by a stable sort on that item, so within a letter index and navigator agree.
+    std::vector<quint8> filedUnder;
+    filedUnder.reserve(size_t(records.recordCount()));
+    std::array<int, LetterCount + 1> namesUnder{};
+    while (!ScanSet->Eof()) {
+        try {
+            const QByteArrayView lastName = ScanSet->utf8(lastNameColumn);
+            const QByteArrayView firstName = ScanSet->utf8(firstNameColumn);
+            const qint64 id = ScanSet->currentId();
+            const int initial = initialOf(lastName);
+            m_outline.AddItemFromUtf8({lastName, ", ", firstName});
+            m_outline.setIndent(m_outline.itemCount() - 1, 2);
+            // A name the find cannot match (no first name, a space at either end, bytes that are no UTF-8) is
+            // still picked by its record number.
+            m_outline.setItemTag(m_outline.itemCount() - 1, id);
+            filedUnder.push_back(quint8(initial));
+            ++namesUnder[size_t(initial)];
+        } catch (const StoreError &error) {
+            reportError(error);
+        }
+        try {
+            ScanSet->MoveNext();
+        } catch (const StoreError &error) {
+            // A scan that cannot step on would only meet the same failure again.
+            reportError(error);
+            break;
+        }
+    }
+    // The item for other initials is there only while someone is filed under it.
+    if (namesUnder[OtherInitials] > 0) {
+        m_outline.AddItem(QStringView(&OtherInitialsText, 1));
+        m_outline.setIndent(m_outline.itemCount() - 1, 1);
+    }
+
+    std::array<int, LetterCount + 1> nextPlace{};
+    for (int letter = 0, place = 0; letter <= LetterCount; ++letter) {
+        const bool shown = letter < LetterCount || namesUnder[size_t(letter)] > 0;
+        nextPlace[size_t(letter)] = place + (shown ? 1 : 0);
+        place = nextPlace[size_t(letter)] + namesUnder[size_t(letter)];
+    }
+    std::vector<int> order(size_t(m_outline.itemCount()));
+    for (int letter = 0; letter < LetterCount; ++letter)
+        order[size_t(nextPlace[size_t(letter)] - 1)] = letter;
+    if (namesUnder[OtherInitials] > 0)
+        order[size_t(nextPlace[OtherInitials] - 1)] = m_outline.itemCount() - 1;
+    for (size_t name = 0; name < filedUnder.size(); ++name)
+        order[size_t(nextPlace[filedUnder[name]]++)] = LetterCount + int(name);
+    m_outline.arrange(order);
+}
+
+void NameIndex::removeName(Outline &outline, int item)
+{
+    const int letter = outline.parentOf(item);
+    outline.removeItem(item);
+    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemTextView(letter) == QStringView(&OtherInitialsText, 1))
+        outline.removeItem(letter);
+}
+
+void NameIndex::placeName(const Recordset &records, const std::optional<QString> &oldText)
+{
+    const qint64 id = records.currentId();
+    const QVariant lastName = records.value(ContactTable::LastNameColumn);
+    const QString text = listedName(lastName, records.value(ContactTable::FirstNameColumn));
+    const int initial = initialOf(lastName.toString().toUtf8());
+    Outline::BulkChange change(m_outline);
+    int old = -1;
+    if (oldText) {
+        // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
+        const int count = m_outline.itemCount();
+        for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemTextView(item) == *oldText;
+             ++item) {
+            if (m_outline.itemTag(item) == id) {
+                old = item;
+                break;
+            }
+        }
+    }
+    // "#" comes and goes with the people under it; anywhere else the item moves, which costs only the items
+    // between its two places.
+    if (old >= 0 && (initial == OtherInitials || initialOfCharacter(m_outline.itemTextView(old)) == OtherInitials)) {
+        removeName(m_outline, old);
+        old = -1;
+    }
+    if (old < 0 && initial == OtherInitials && firstItemFrom(m_outline, OtherInitials, -1) == m_outline.itemCount())
+        m_outline.insertItem(m_outline.itemCount(), letterText(OtherInitials), 1, 0);
+    // Places are counted as if the moving item were gone already, which is where it is put back.
+    const int letterItem = firstItemFrom(m_outline, initial, old);
+    const int end = firstItemFrom(m_outline, initial + 1, old);
+    int low = letterItem + 1;
+    int high = end;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        // Within a letter the names keep the records' order, which the file itself tells.
+        if (records.comesBefore(m_outline.itemTag(old >= 0 && middle >= old ? middle + 1 : middle), id))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (old >= 0)
+        m_outline.moveItem(old, low, text);
+    else
+        m_outline.insertItem(low, text, 2, id);
+    m_outline.setListIndex(-1);
+    // A refill adds every item folded, an empty letter unfolded before included.
+    m_outline.foldAll();
+}
+
+void NameIndex::CollapseOutline()
+{
+    const int count = m_outline.itemCount();
+    for (int i = 0; i < count; ++i)
+        if (m_outline.hasSubItems(i))
+            m_outline.setExpanded(i, false);
+}
+
+const QString NameIndex::EndOfTableCaption =
+    QStringLiteral("  ******   End of table.  Press Add to add names.  ******    ");
+
+QString NameIndex::captionFor(const Recordset &records)
+{
+    if (!records.hasCurrentRow())
+        return EndOfTableCaption;
+    return ContactTable::displayName(records.value(ContactTable::LastNameColumn),
+                                     records.value(ContactTable::FirstNameColumn))
+        .value_or(QString());
+}
+
+void NameIndex::follow(const std::optional<QString> &displayName)
+{
+    if (!displayName)
+        return;
+    const int item = m_outline.findItem(*displayName);
+    if (item < 0)
+        return;
+    if (m_outline.isItemVisible(item)) {
+        m_outline.setListIndex(item);
+        return;
+    }
+    // Walking back from a folded name to the item that reads its letter ends at the name's own letter: every
+    // item in between is a name of that letter, and a name, holding ", ", never reads as a single letter.
+    m_outline.setListIndex(m_outline.parentOf(item));
+}
+
+std::optional<std::pair<QString, QString>> NameIndex::namesOf(int item) const
+{
+    if (item < 0 || m_outline.Indent(item) != 2)
+        return std::nullopt;
+    QString rest = m_outline.itemText(item);
+    QString lastName;
+    TokenSplitter::NextToken(rest, QStringLiteral(","), lastName);
+    // The rest begins with the space of ", ".
+    return std::pair(lastName, rest.mid(1));
+}
+
+void NameIndex::toggleSelected()
+{
+    const int item = m_outline.ListIndex();
+    if (item >= 0)
+        m_outline.setExpanded(item, !m_outline.isExpanded(item));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/data/storeerror.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class Outline;
+class Recordset;
+
+// The A to Z index of people: the letters, each followed by the names of the people filed under it.
+class NameIndex
+{
+public:
+    explicit NameIndex(Outline &outline);
+    ~NameIndex();
+
+    // The text a person is listed under: "Last, First", a missing half read as empty.
+    static QString listedName(const QVariant &lastName, const QVariant &firstName);
+
+    // Rebuilds the index in one pass over the records' order, through a clone of its own: every person once,
+    // under the base letter of the last name's first character, or under "#" after Z for any other.
+    void FillOutline(const Recordset &records, const StoreErrorReporter &reportError);
+    // Takes one name item out without a rebuild; "#" goes with the last name under it, as a refill would
+    // leave it out, while the letters A to Z stay even when empty.
+    static void removeName(Outline &outline, int item);
+    // Folds every letter, so only the letters show.
+    void CollapseOutline();
+    // After a save of one person, without a rebuild: takes out the item with this record number that read
+    // oldText (none for a new person), lists the names now in the records' current row where a refill would,
+    // and folds every item, as a refill and CollapseOutline leave them. The records must allow placing rows
+    // (canPlaceRows).
+    void placeName(const Recordset &records, const std::optional<QString> &oldText);
+
+    // The navigator's caption for its current row: the display name, empty when a name is missing, or the
+    // end-of-table text when no row is current.
+    static QString captionFor(const Recordset &records);
+    static const QString EndOfTableCaption;
+
+    // Selects the item that reads displayName (the first such), or its letter when the letter is folded;
+    // leaves the selection alone when nothing reads so.
+    void follow(const std::optional<QString> &displayName);
+    // The last and first name of a name item, cut at the first comma; none for a letter.
+    std::optional<std::pair<QString, QString>> namesOf(int item) const;
+    // Folds or unfolds the selected item.
+    void toggleSelected();
+
+private:
+    Outline &m_outline;
+    std::unique_ptr<Recordset> ScanSet;
+};

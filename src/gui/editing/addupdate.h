@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/data/navigator.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+class DetailPages;
+class EditState;
+class NameIndex;
+class QWidget;
+struct PhoneControls;
+
+// Add and Update, and the questions the navigator asks before a row is saved or its changes are lost.
+class AddUpdate
+{
+public:
+    AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
+              EditState &editState, DetailPages &pages);
+
+    void cNewClick();
+    void cUpdateClick();
+    LeavingDecision Data1RecordLeaving(LeavingAction action, bool changed);
+    // A pick from the name index: typed changes are asked about first and saved as Update saves them, or
+    // dropped; then find shows the picked person and the window browses again. A refused save keeps the
+    // edited person and everything typed.
+    void pickFromIndex(const std::function<void()> &find);
+
+private:
+    void saveNewRecord();
+    void saveShownRecord();
+    // Puts the saved person, now current, in their place in the records and the index, as running the query
+    // again and rebuilding the index would (which it does when another program wrote the file meanwhile), then
+    // brings them back. shownName is the name the person was listed under before the save, none for a new one.
+    void placeAndFindSaved(const std::optional<QString> &shownName);
+    void selectShownPerson();
+
+    QWidget *m_window;
+    const PhoneControls &m_controls;
+    Navigator &m_navigator;
+    NameIndex &m_nameIndex;
+    EditState &m_editState;
+    DetailPages &m_pages;
+    // The record number to come back to: the saved person, or the one shown before Add. The store's record
+    // numbers are 64 bits wide, and so is this.
+    qint64 SavedId = 0;
+    // Where the question before a pick stands, for the finds that pick makes.
+    enum class Pick { None, Asking, Saved, Dropped, Refused };
+    Pick m_pick = Pick::None;
+};

@@ -1,0 +1,125 @@
+#include "multilinetextfield.h"
+
+#include "fieldarray.h"
+#include "keycharacter.h"
+
+#include <vector>
+
+MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent)
+    : QPlainTextEdit(name, parent)
+    , m_dataField(dataField)
+    , m_deferred(name)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    document()->setModified(false);
+}
+
+MultiLineTextField *MultiLineTextField::createMember(int index) const
+{
+    auto *member = new MultiLineTextField(objectName(), m_dataField, parentWidget());
+    member->setPlainText(toPlainText());
+    member->document()->setModified(false);
+    member->m_deferred = m_deferred;
+    member->setFrameShape(frameShape());
+    member->setTabChangesFocus(tabChangesFocus());
+    member->setVerticalScrollBarPolicy(verticalScrollBarPolicy());
+    FieldArray::copyLook(this, member, index);
+    return member;
+}
+
+void MultiLineTextField::showValue(const QVariant &value)
+{
+    const QString text = value.toString();
+    // Laying out a document is the dearest part of a step, so an unchanged value is left as it is.
+    if (!m_deferred.isPending() && !isChanged() && text == m_deferred.value())
+        return;
+    if (m_deferred.take(text, isVisible()))
+        display(m_deferred.value());
+}
+
+namespace {
+
+// What the document shows of a text: each line break (CR LF, a lone CR, a line or paragraph separator) as LF and
+// a no-break space as a space. origin[k] is where shown character k starts in the text; one more entry ends it.
+QString shownForm(const QString &text, std::vector<qsizetype> &origin)
+{
+    QString shown;
+    shown.reserve(text.size());
+    origin.clear();
+    origin.reserve(size_t(text.size()) + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        origin.push_back(i);
+        const char16_t character = text.at(i).unicode();
+        switch (character) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            shown += QLatin1Char('\n');
+            break;
+        case u'\u2028':
+        case u'\u2029':
+            shown += QLatin1Char('\n');
+            break;
+        case u'\u00a0':
+            shown += QLatin1Char(' ');
+            break;
+        default:
+            shown += QChar(character);
+        }
+    }
+    origin.push_back(text.size());
+    return shown;
+}
+
+}
+
+QString MultiLineTextField::text() const
+{
+    if (m_deferred.isPending() || !document()->isModified())
+        return m_deferred.value();
+    // The document gives back its own line breaks and spaces, so only the stretch from the first to the last
+    // character that differs from what was shown is taken from it; the rest is the stored text as it was.
+    const QString typed = toPlainText();
+    std::vector<qsizetype> origin;
+    const QString &stored = m_deferred.value();
+    const QString shown = shownForm(stored, origin);
+    const qsizetype common = std::min(shown.size(), typed.size());
+    qsizetype prefix = 0;
+    while (prefix < common && shown.at(prefix) == typed.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == typed.at(typed.size() - 1 - suffix))
+        ++suffix;
+    return stored.left(origin[size_t(prefix)]) + typed.mid(prefix, typed.size() - prefix - suffix)
+        + stored.mid(origin[size_t(shown.size() - suffix)]);
+}
+
+bool MultiLineTextField::isChanged() const
+{
+    return !m_deferred.isPending() && document()->isModified();
+}
+
+void MultiLineTextField::showEvent(QShowEvent *event)
+{
+    if (m_deferred.takePending())
+        display(m_deferred.value());
+    QPlainTextEdit::showEvent(event);
+}
+
+void MultiLineTextField::display(const QString &text)
+{
+    // Straight into the document: half the cost of the widget's own setPlainText, which also scrolls and
+    // re-centres what nobody has looked at yet.
+    document()->setPlainText(text);
+    moveCursor(QTextCursor::Start);
+    document()->setModified(false);
+}
+
+void MultiLineTextField::keyPressEvent(QKeyEvent *event)
+{
+    KeyCharacter::deliver(
+        event, [this](int &code) { emit KeyPress(code); },
+        [this](QKeyEvent *key) { QPlainTextEdit::keyPressEvent(key); });
+}

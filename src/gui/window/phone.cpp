@@ -1,0 +1,265 @@
+#include "phone.h"
+
+#include "clickablelabel.h"
+#include "messagebox.h"
+#include "multilinetextfield.h"
+#include "textfield.h"
+
+#include "core/data/contacttable.h"
+#include "core/data/dbengine.h"
+#include "core/data/storeerror.h"
+#include "gui/index/outlineview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <csignal>
+#include <new>
+
+namespace {
+
+QString aboutText()
+{
+    return QStringLiteral("Quellory keeps the people you know in one small address book: their names, a home and a "
+                          "work address with a telephone number each, and notes of your own. Pick a name in the "
+                          "index on the left or step through everyone with the bar under the pages, type over "
+                          "what you see and press Update to keep it. Questions and ideas are welcome at")
+        + QString(10, QLatin1Char(' ')) + QStringLiteral(QUELLORY_CONTACT_EMAIL) + QString(16, QLatin1Char(' '));
+}
+
+}
+
+Phone::Phone(const QString &programFolder, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_programFolder(programFolder)
+    , m_data1(*new Navigator(this))
+    , m_controls(PhoneLayout::layOut(this, m_outline, m_data1,
+                                     [this](const StoreError &error) { MessageBox::show(this, error.text()); }))
+    , m_pages(m_controls)
+    , m_nameIndex(m_outline)
+    , m_editState(m_controls)
+    , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
+    , m_deletePerson(this, m_controls, m_data1, m_outline)
+{
+    connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
+    connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
+    connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
+    m_data1.setLeavingHandler(
+        [this](LeavingAction action, bool changed) { return m_addUpdate.Data1RecordLeaving(action, changed); });
+    connect(m_controls.Label1, &ClickableLabel::Click, this, [this] { m_pages.ShowHomePage(); });
+    connect(m_controls.Label2, &ClickableLabel::Click, this, [this] { m_pages.ShowWorkPage(); });
+    connect(m_controls.Label3, &ClickableLabel::Click, this, [this] { m_pages.ShowNotesPage(); });
+    connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
+    connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
+    connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    // Rows another program changed were read again; the index is built again from them before the move shows.
+    connect(&m_data1, &Navigator::Reread, this, [this] {
+        m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
+        m_nameIndex.CollapseOutline();
+    });
+    connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
+    connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
+    connect(m_controls.Outline1, &OutlineView::KeyPress, this, [this](int &characterCode) {
+        if (characterCode == '\r')
+            m_nameIndex.toggleSelected();
+    });
+    connect(m_controls.Outline1, &OutlineView::Collapse, this, [this](int index) { m_outline.setListIndex(index); });
+    connect(m_controls.Outline1, &OutlineView::PictureDblClick, this, [this](int index) { m_outline.setListIndex(index); });
+
+    // As in every tabbed window; the focus chain of Tab alone stays as it is.
+    for (const auto &[keys, steps] : std::initializer_list<std::pair<QKeySequence, int>>{
+             {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+             {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
+
+    m_data1.bind(m_controls.tLName);
+    m_data1.bind(m_controls.tFName);
+    m_data1.bind(m_controls.tNotes);
+    m_controls.tLName->setFocus(Qt::OtherFocusReason);
+}
+
+Phone::~Phone() = default;
+
+bool Phone::Load()
+{
+    // Past a file-size limit a write then fails with an error, and the save is refused like one on a full disk,
+    // instead of the signal ending the program with the edit in it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The separator goes in unchanged, even after a folder that already ends in one.
+    if (DbPath.isEmpty())
+        DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
+    m_data1.setDatabaseName(DbPath);
+    if (!ConnectDatabase(DbPath))
+        return false;
+    createSecondMembers();
+    m_controls.cUpdate->setEnabled(false);
+    try {
+        LoadContacts();
+    } catch (const StoreError &error) {
+        MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
+        return false;
+    } catch (const std::bad_alloc &) {
+        MessageBox::show(this, QStringLiteral("The address book could not be read: there is not enough memory for it."));
+        return false;
+    }
+    // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
+    if (const Recordset &records = m_data1.Recordset(); !records.Updatable() && !m_data1.connection().isReadOnly())
+        MessageBox::show(this, records.whyNotUpdatable());
+    return true;
+}
+
+bool Phone::ConnectDatabase(const QString &path)
+{
+    try {
+        ContactDb = DBEngine::OpenDatabase(path);
+        return true;
+    } catch (const StoreError &) {
+        MessageBox::show(this, QStringLiteral("Can't open database."));
+        MessageBox::show(this, QStringLiteral("Exiting...."));
+        return false;
+    }
+}
+
+void Phone::createSecondMembers()
+{
+    PhoneControls &c = m_controls;
+    c.tPhone[1] = c.tPhone[0]->createMember(1);
+    c.tAddress[1] = c.tAddress[0]->createMember(1);
+    c.tCity[1] = c.tCity[0]->createMember(1);
+    c.tRegion[1] = c.tRegion[0]->createMember(1);
+    c.tCountry[1] = c.tCountry[0]->createMember(1);
+    c.tPost[1] = c.tPost[0]->createMember(1);
+    PhoneLayout::setTabOrder(c);
+    PhoneLayout::nameAddressFieldsByPage(c);
+    m_editState.watchFields();
+}
+
+void Phone::LoadContacts()
+{
+    m_data1.setRecordSource(ContactTable::Query);
+    // The index is filled right after every refresh; reading the names in the same pass spares it one.
+    m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    m_data1.Refresh();
+    bindFieldArrays();
+    m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
+    m_nameIndex.CollapseOutline();
+    m_pages.ShowHomePage();
+    m_homeKeyQueued = true;
+}
+
+void Phone::bindFieldArrays()
+{
+    PhoneControls &c = m_controls;
+    const std::array<QString, 2> prefixes{QStringLiteral("Work"), QStringLiteral("Home")};
+    for (int member = 0; member < 2; ++member) {
+        const QString &prefix = prefixes[size_t(member)];
+        c.tPhone[member]->setDataField(prefix + QStringLiteral("Phone"));
+        c.tAddress[member]->setDataField(prefix + QStringLiteral("Address"));
+        c.tCity[member]->setDataField(prefix + QStringLiteral("City"));
+        c.tRegion[member]->setDataField(prefix + QStringLiteral("Region"));
+        c.tCountry[member]->setDataField(prefix + QStringLiteral("Country"));
+        c.tPost[member]->setDataField(prefix + QStringLiteral("PostalCode"));
+        for (BoundField *field : std::initializer_list<BoundField *>{c.tPhone[member], c.tAddress[member], c.tCity[member],
+                                                                     c.tRegion[member], c.tCountry[member], c.tPost[member]})
+            m_data1.bind(field);
+    }
+}
+
+void Phone::reportError(const StoreError &error)
+{
+    MessageBox::show(this, error.text());
+}
+
+void Phone::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The focus lands in the window only once it is active, which the window system may grant some time
+    // after showing it; a key sent before would reach nobody.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !std::exchange(m_homeKeyQueued, false))
+        return;
+    // Once the window is up, Home puts the caret at the start of whatever field has the focus.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused || focused->window() != this)
+                return;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(focused, &press);
+            QApplication::sendEvent(focused, &release);
+        },
+        Qt::QueuedConnection);
+}
+
+void Phone::closeEvent(QCloseEvent *event)
+{
+    try {
+        if (!m_data1.Close()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+    } catch (const StoreError &error) {
+        MessageBox::show(this, QStringLiteral("Your changes could not be saved, so the window stays open: ")
+                                   + error.text());
+        event->ignore();
+    }
+}
+
+void Phone::cExitClick()
+{
+    if (MessageBox::show(this, QStringLiteral("Are you sure you want to quit?"),
+                         MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Zandrel V2.0"))
+        == MessageBox::Yes)
+        emit programEnded(0);
+}
+
+void Phone::cAboutClick()
+{
+    MessageBox::show(this, aboutText(), MessageBox::OkOnly, QStringLiteral("About Quellory V2.0"));
+}
+
+void Phone::Data1RecordMoved()
+{
+    const Recordset &records = m_data1.Recordset();
+    m_data1.setCaption(NameIndex::captionFor(records));
+    if (records.hasCurrentRow())
+        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                 records.value(ContactTable::FirstNameColumn)));
+}
+
+void Phone::Outline1Click()
+{
+    const int item = m_outline.ListIndex();
+    const auto names = m_nameIndex.namesOf(item);
+    if (!names)
+        return;
+    // The find moves the selection, so the item is read before it.
+    m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
+        Recordset &records = m_data1.Recordset();
+        const bool changedElsewhere = records.changedElsewhere();
+        // By name first, so that of two people listed alike the first is shown; by record number when the
+        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
+        // is found as somebody listed otherwise.
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
+            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                     records.value(ContactTable::FirstNameColumn))
+                == listed)
+            return;
+        if (records.FindFirst(ContactTable::idCondition(id)))
+            return;
+        // A person another program deleted meanwhile gives way to the next one in name order, else the last.
+        if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
+            && records.recordCount() > 0)
+            records.MoveLast();
+    });
+}

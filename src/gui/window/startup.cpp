@@ -1,0 +1,82 @@
+#include "startup.h"
+
+#include "messagebox.h"
+
+#include "core/data/addressbooklocation.h"
+#include "core/data/storeerror.h"
+#include "phonefile.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// Makes the data folder owner-only when this is what creates it; a folder that was there keeps its modes.
+bool makeDataFolder(const QString &folder, QString &error)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+}
+
+QString Startup::createQuestion(const QString &folder)
+{
+    return QStringLiteral("There is no address book yet. Create an empty one in %1?").arg(QDir::toNativeSeparators(folder));
+}
+
+Startup::Choice Startup::choose(const QStringList &arguments, const QString &programFolder, QWidget *parent)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A small address book for the people you know."));
+    const QCommandLineOption file(QStringLiteral("file"), QStringLiteral("Open the address book at PATH."),
+                                  QStringLiteral("PATH"));
+    parser.addOption(file);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        QTextStream err(stderr);
+        err << (parser.errorText().isEmpty() ? QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first()
+                                              : parser.errorText())
+            << "\n" << parser.helpText();
+        return {{}, 2};
+    }
+    if (parser.isSet(help) || parser.isSet(version)) {
+        QTextStream out(stdout);
+        if (parser.isSet(help))
+            out << parser.helpText();
+        else
+            out << QCoreApplication::applicationName() << " " << QCoreApplication::applicationVersion() << "\n";
+        return {{}, 0};
+    }
+    // A file named on the command line is opened or refused as it is, never created.
+    if (parser.isSet(file))
+        return {parser.value(file), std::nullopt};
+
+    const QString path = AddressBookLocation::defaultFile(programFolder);
+    if (QFileInfo::exists(path))
+        return {path, std::nullopt};
+    const QString folder = QFileInfo(path).absolutePath();
+    // No leaves the window to fail on the missing file, with the messages it has always given.
+    if (MessageBox::show(parent, createQuestion(folder), MessageBox::YesNo | MessageBox::QuestionIcon) != MessageBox::Yes)
+        return {path, std::nullopt};
+    QString error;
+    if (makeDataFolder(folder, error)) {
+        try {
+            PhoneFile::create(path);
+            return {path, std::nullopt};
+        } catch (const StoreError &failure) {
+            error = failure.text();
+        }
+    }
+    MessageBox::show(parent, QStringLiteral("The address book could not be created: ") + error);
+    return {{}, 1};
+}

@@ -1,0 +1,154 @@
+#include "common/fixture.h"
+
+#include "core/exchange/exchangeerror.h"
+#include "core/exchange/exporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+}
+
+class TestExporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void writesTheTableInOrderOfAdding_data();
+    void writesTheTableInOrderOfAdding();
+    void refusesToDestroyWhatIsThere_data();
+    void refusesToDestroyWhatIsThere();
+    void replacesAFileOnlyWhenAsked();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_book;
+};
+
+void TestExporter::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_book = Fixture::createPhoneFile(
+        m_folder->path(), {{QStringLiteral("Zed"), QStringLiteral("Zoe"), {{QStringLiteral("HomePhone"), QStringLiteral("1")}}},
+                           {QStringLiteral("Ash"), QStringLiteral("Al, \"Jr\""), {{QStringLiteral("Notes"), QStringLiteral("a;b")}}}});
+}
+
+void TestExporter::writesTheTableInOrderOfAdding_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("vCard") << int(ExchangeFormat::VCard)
+                           << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zoe Zed\r\nN:Zed;Zoe;;;\r\nTEL;TYPE=home:1\r\nEND:VCARD\r\n"
+                                         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al\\, \"Jr\" Ash\r\nN:Ash;Al\\, \"Jr\";;;\r\nNOTE:a\\;b\r\n"
+                                         "END:VCARD\r\n");
+    QTest::newRow("CSV") << int(ExchangeFormat::Csv)
+                         << QByteArray("LastName,FirstName,WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,"
+                                       "HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,Notes\r\n"
+                                       "Zed,Zoe,,,,,,,1,,,,,,\r\nAsh,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\n");
+}
+
+void TestExporter::writesTheTableInOrderOfAdding()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, expected);
+    const QString target = m_folder->filePath(QStringLiteral("out"));
+    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat(format), false), 2);
+    QCOMPARE(bytesOf(target), expected);
+    // As private as the address book, and nothing left beside it.
+    QCOMPARE(modeOf(target), mode_t(0600));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{QStringLiteral("out"), QStringLiteral("phone.mdb")}));
+}
+
+void TestExporter::refusesToDestroyWhatIsThere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the address book itself") << QStringLiteral("book") << false
+                                             << QStringLiteral("%1 is the address book being exported; nothing was written.");
+    QTest::newRow("the address book itself, even when replacing") << QStringLiteral("book") << true
+                                                                   << QStringLiteral("%1 is the address book being exported; nothing was written.");
+    QTest::newRow("a hard link to the address book") << QStringLiteral("hard link") << true
+                                                     << QStringLiteral("%1 is the address book being exported; nothing was written.");
+    QTest::newRow("a file that exists") << QStringLiteral("file") << false
+                                        << QStringLiteral("%1 already exists; it was left as it is (--force replaces it).");
+    QTest::newRow("a symbolic link, even when replacing") << QStringLiteral("symlink") << true
+                                                          << QStringLiteral("%1 is a symbolic link; nothing was written.");
+    QTest::newRow("a dangling symbolic link") << QStringLiteral("dangling") << false
+                                              << QStringLiteral("%1 is a symbolic link; nothing was written.");
+    QTest::newRow("a folder") << QStringLiteral("folder") << true << QStringLiteral("%1 is a folder; nothing was written.");
+}
+
+void TestExporter::refusesToDestroyWhatIsThere()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, replace);
+    QFETCH(QString, message);
+    const QByteArray book = bytesOf(m_book);
+    const QString other = m_folder->filePath(QStringLiteral("other.txt"));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+    QString target = m_folder->filePath(QStringLiteral("out.vcf"));
+    const QString pointedAt = m_folder->filePath(QStringLiteral("nowhere.vcf"));
+    if (kind == QLatin1String("book"))
+        target = m_book;
+    else if (kind == QLatin1String("hard link"))
+        QCOMPARE(link(QFile::encodeName(m_book).constData(), QFile::encodeName(target).constData()), 0);
+    else if (kind == QLatin1String("file"))
+        target = other;
+    else if (kind == QLatin1String("symlink"))
+        QVERIFY(QFile::link(other, target));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(pointedAt, target));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("out.vcf")));
+    const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    try {
+        Exporter::exportFile(m_book, target, ExchangeFormat::VCard, replace);
+        QFAIL("the export wrote where it must not");
+    } catch (const ExchangeError &error) {
+        QCOMPARE(error.text(), message.arg(target));
+    }
+    QCOMPARE(bytesOf(m_book), book);
+    QCOMPARE(bytesOf(other), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(pointedAt));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
+void TestExporter::replacesAFileOnlyWhenAsked()
+{
+    const QString target = m_folder->filePath(QStringLiteral("out.csv"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    file.close();
+    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat::Csv, true), 2);
+    QVERIFY(bytesOf(target).startsWith("LastName,FirstName,"));
+    QCOMPARE(modeOf(target), mode_t(0600));
+}
+
+QTEST_GUILESS_MAIN(TestExporter)
+#include "tst_exporter.moc"

@@ -1,0 +1,199 @@
+#include "core/index/outline.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestOutline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void childrenFollowTheirParentUntilTheNextOfItsLevel();
+    void foldingShowsAndHidesOnlyTheRowsBelow();
+    void fullPathStartsWithTheLetter();
+    void removeItemShiftsLaterItemsAndTheSelection_data();
+    void removeItemShiftsLaterItemsAndTheSelection();
+    void bulkChangeResetsOnce();
+    void badIndexesThrow();
+    void arrangeMovesItemsWithTheirTags();
+
+private:
+    void addLetters(const QList<QPair<QString, QStringList>> &letters);
+    QStringList shownTexts() const;
+
+    std::unique_ptr<Outline> m_outline;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void TestOutline::init()
+{
+    m_outline = std::make_unique<Outline>();
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_outline.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void TestOutline::addLetters(const QList<QPair<QString, QStringList>> &letters)
+{
+    for (const auto &[letter, names] : letters) {
+        m_outline->AddItem(letter);
+        m_outline->setIndent(m_outline->itemCount() - 1, 1);
+        for (const QString &name : names) {
+            m_outline->AddItem(name);
+            m_outline->setIndent(m_outline->itemCount() - 1, 2);
+        }
+    }
+}
+
+QStringList TestOutline::shownTexts() const
+{
+    QStringList texts;
+    for (int row = 0; row < m_outline->rowCount(); ++row)
+        texts << m_outline->index(row).data().toString();
+    return texts;
+}
+
+void TestOutline::childrenFollowTheirParentUntilTheNextOfItsLevel()
+{
+    addLetters({{QStringLiteral("A"), {QStringLiteral("Adams, Al"), QStringLiteral("Avery, Jo")}},
+                {QStringLiteral("B"), {}},
+                {QStringLiteral("C"), {QStringLiteral("Clark, Cy")}}});
+    QCOMPARE(m_outline->itemCount(), 6);
+    QVERIFY(m_outline->hasSubItems(0));
+    QVERIFY(!m_outline->hasSubItems(3));
+    QVERIFY(!m_outline->hasSubItems(5));
+    // New items start folded, so only the letters show.
+    QCOMPARE(shownTexts(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QVERIFY(!m_outline->isItemVisible(1));
+    QVERIFY(m_outline->isItemVisible(3));
+    m_outline->setExpanded(0, true);
+    QVERIFY(m_outline->isItemVisible(2));
+    QCOMPARE(m_outline->rowOfItem(3), 3);
+    QCOMPARE(m_outline->itemOfRow(3), 3);
+}
+
+void TestOutline::foldingShowsAndHidesOnlyTheRowsBelow()
+{
+    addLetters({{QStringLiteral("A"), {QStringLiteral("Adams, Al"), QStringLiteral("Avery, Jo")}},
+                {QStringLiteral("B"), {QStringLiteral("Brown, Bo")}}});
+    QSignalSpy inserted(m_outline.get(), &Outline::rowsInserted);
+    QSignalSpy removed(m_outline.get(), &Outline::rowsRemoved);
+    QSignalSpy reset(m_outline.get(), &Outline::modelReset);
+    m_outline->setExpanded(0, true);
+    QCOMPARE(shownTexts(), QStringList({QStringLiteral("A"), QStringLiteral("Adams, Al"), QStringLiteral("Avery, Jo"),
+                                        QStringLiteral("B")}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 2);
+    m_outline->setExpanded(0, false);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(reset.count(), 0);
+    // Unfolding a hidden item changes no row.
+    m_outline->setExpanded(1, true);
+    QCOMPARE(inserted.count(), 1);
+}
+
+void TestOutline::fullPathStartsWithTheLetter()
+{
+    addLetters({{QStringLiteral("O"), {QStringLiteral("O'Brien, Pat")}}});
+    QCOMPARE(m_outline->fullPath(1), QStringLiteral("O\\O'Brien, Pat"));
+    QCOMPARE(m_outline->fullPath(0), QStringLiteral("O"));
+}
+
+void TestOutline::removeItemShiftsLaterItemsAndTheSelection_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<QStringList>("shownAfter");
+    const QStringList withoutAdams{QStringLiteral("A"), QStringLiteral("Avery, Jo"), QStringLiteral("B")};
+    QTest::newRow("selection after the removed item moves up") << 4 << 1 << 3 << withoutAdams;
+    QTest::newRow("removed item was selected") << 1 << 1 << -1 << withoutAdams;
+    QTest::newRow("selection before the removed item stays")
+        << 0 << 2 << 0 << QStringList{QStringLiteral("A"), QStringLiteral("Adams, Al"), QStringLiteral("B")};
+}
+
+void TestOutline::removeItemShiftsLaterItemsAndTheSelection()
+{
+    QFETCH(int, selected);
+    QFETCH(int, removed);
+    QFETCH(int, selectedAfter);
+    QFETCH(QStringList, shownAfter);
+    addLetters({{QStringLiteral("A"), {QStringLiteral("Adams, Al"), QStringLiteral("Avery, Jo")}},
+                {QStringLiteral("B"), {QStringLiteral("Brown, Bo")}}});
+    m_outline->setExpanded(0, true);
+    m_outline->setListIndex(selected);
+    m_outline->removeItem(removed);
+    QCOMPARE(m_outline->itemCount(), 4);
+    QCOMPARE(m_outline->ListIndex(), selectedAfter);
+    QCOMPARE(shownTexts(), shownAfter);
+    // The letter keeps its place when its last name goes.
+    m_outline->removeItem(1);
+    QVERIFY(!m_outline->hasSubItems(0));
+    QCOMPARE(shownTexts(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+void TestOutline::bulkChangeResetsOnce()
+{
+    QSignalSpy reset(m_outline.get(), &Outline::modelReset);
+    QSignalSpy inserted(m_outline.get(), &Outline::rowsInserted);
+    {
+        Outline::BulkChange change(*m_outline);
+        m_outline->Clear();
+        for (int i = 0; i < 1000; ++i) {
+            m_outline->AddItem(QString::number(i));
+            m_outline->setIndent(i, i % 10 == 0 ? 1 : 2);
+        }
+        QVERIFY(!m_outline->isItemVisible(5));
+    }
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(m_outline->rowCount(), 100);
+}
+
+void TestOutline::badIndexesThrow()
+{
+    m_outline->AddItem(QStringLiteral("A"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->itemText(1));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->setListIndex(2));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->removeItem(-1));
+}
+
+void TestOutline::arrangeMovesItemsWithTheirTags()
+{
+    // Two cycles (0 2 1, and 3 4) and an item that stays.
+    for (const char *text : {"n0", "n1", "n2", "n3", "n4", "n5"}) {
+        m_outline->AddItem(QString::fromLatin1(text));
+        m_outline->setItemTag(m_outline->itemCount() - 1, 5'000'000'000LL + text[1] - '0');
+    }
+    m_outline->setIndent(1, 2);
+    m_outline->setListIndex(2);
+    QSignalSpy resets(m_outline.get(), &Outline::modelReset);
+    m_outline->arrange({2, 0, 1, 4, 3, 5});
+    QCOMPARE(resets.size(), 1);
+    QStringList texts;
+    QList<qint64> tags;
+    for (int i = 0; i < m_outline->itemCount(); ++i) {
+        texts << m_outline->itemText(i);
+        tags << m_outline->itemTag(i) - 5'000'000'000LL;
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("n2"), QStringLiteral("n0"), QStringLiteral("n1"), QStringLiteral("n4"),
+                                 QStringLiteral("n3"), QStringLiteral("n5")}));
+    QCOMPARE(tags, (QList<qint64>{2, 0, 1, 4, 3, 5}));
+    // The level went with its item, the look-up follows the new places, and nothing is selected.
+    QCOMPARE(m_outline->Indent(2), 2);
+    QCOMPARE(m_outline->findItem(QStringLiteral("n3")), 4);
+    QCOMPARE(m_outline->ListIndex(), -1);
+    // A removal keeps each remaining tag with its item.
+    m_outline->removeItem(0);
+    QCOMPARE(m_outline->itemText(2), QStringLiteral("n4"));
+    QCOMPARE(m_outline->itemTag(2), 5'000'000'004LL);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_outline->arrange({0, 0, 1, 2, 3}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_outline->arrange({0, 1}));
+    QCOMPARE(m_outline->itemText(0), QStringLiteral("n0"));
+}
+
+QTEST_GUILESS_MAIN(TestOutline)
+#include "tst_outline.moc"

@@ -1,0 +1,116 @@
+#include "common/windowfixture.h"
+
+#include "gui/window/messagebox.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+using Fixture::Person;
+
+// The address and notes fields over a real file: what they give back, and what they let the user see.
+class TestMultiLineTextField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void untouchedTextComesBackAsItWas_data();
+    void untouchedTextComesBackAsItWas();
+    void scrollBarWhenTheTextIsLongerThanTheField_data();
+    void scrollBarWhenTheTextIsLongerThanTheField();
+
+private:
+    void load(const QString &text);
+    QVariant stored(const char *column) const;
+    QPlainTextEdit *field(const char *name) const { return m_fixture->control<QPlainTextEdit>(name); }
+
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestMultiLineTextField::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void TestMultiLineTextField::cleanup()
+{
+    m_fixture.reset();
+}
+
+void TestMultiLineTextField::load(const QString &text)
+{
+    m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al"),
+                                 {{QStringLiteral("Notes"), text}, {QStringLiteral("WorkAddress"), text}}}});
+    QVERIFY(m_fixture->load());
+}
+
+QVariant TestMultiLineTextField::stored(const char *column) const
+{
+    return Fixture::scalar(m_fixture->path(), QStringLiteral("SELECT %1 FROM PhoneList WHERE ID = 1").arg(QLatin1String(column)));
+}
+
+void TestMultiLineTextField::untouchedTextComesBackAsItWas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    const int x = Qt::Key_X;
+    QTest::newRow("CR LF kept") << QStringLiteral("one\r\ntwo\r\n") << x << QStringLiteral("one\r\ntwo\r\nx");
+    QTest::newRow("lone CR kept") << QStringLiteral("one\rtwo") << x << QStringLiteral("one\rtwox");
+    QTest::newRow("line separator kept") << QStringLiteral("one\u2028two") << x << QStringLiteral("one\u2028twox");
+    QTest::newRow("paragraph separator kept") << QStringLiteral("one\u2029two") << x << QStringLiteral("one\u2029twox");
+    QTest::newRow("no-break space kept") << QStringLiteral("10\u00a0Rue") << x << QStringLiteral("10\u00a0Ruex");
+    QTest::newRow("a typed line break is LF, the stored ones stay")
+        << QStringLiteral("a\r\nb") << int(Qt::Key_Return) << QStringLiteral("a\r\nb\n");
+    QTest::newRow("typed right after a CR LF")
+        << QStringLiteral("a\r\n\u00a0") << int(Qt::Key_Space) << QStringLiteral("a\r\n\u00a0 ");
+}
+
+void TestMultiLineTextField::untouchedTextComesBackAsItWas()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    load(text);
+    // The address on the page headed Home is the Work address.
+    QPlainTextEdit *address = field("tAddress");
+    QTest::keyClick(address, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(address, Qt::Key(key));
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
+    QPlainTextEdit *notes = field("tNotes");
+    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(notes, Qt::Key(key));
+    QTest::mouseClick(m_fixture->control<QWidget>("cUpdate"), Qt::LeftButton);
+    QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
+    QCOMPARE(stored("Notes").toString(), expected);
+    QCOMPARE(stored("WorkAddress").toString(), expected);
+}
+
+void TestMultiLineTextField::scrollBarWhenTheTextIsLongerThanTheField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("scrollBar");
+    QTest::newRow("one line, no bar") << QStringLiteral("1 High Street") << false;
+    QTest::newRow("four lines need one") << QStringLiteral("Flat 2\nHouse\n1 High Street\nLeeds") << true;
+}
+
+void TestMultiLineTextField::scrollBarWhenTheTextIsLongerThanTheField()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, scrollBar);
+    load(text);
+    QTRY_COMPARE(field("tAddress")->verticalScrollBar()->isVisible(), scrollBar);
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
+    if (scrollBar) {
+        field("tNotes")->setPlainText(text.repeated(10));
+        QTRY_VERIFY(field("tNotes")->verticalScrollBar()->isVisible());
+    }
+    QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
+}
+
+QTEST_MAIN(TestMultiLineTextField)
+#include "tst_multilinetextfield.moc"
