@@ -490,38 +490,6 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]
-       quellory-db where
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  and replaces a file that exists only with --force.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
-  backup copies it, by default into backups/ beside it, keeping the last 10;
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
-        quellory-db where
-        quellory-db backup [DATEI] [--to PFAD]
-        quellory-db restore SICHERUNG [DATEI] [--yes]
-        quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-</translation>
-    </message>
-    <message>
         <source>Try &apos;quellory-db --help&apos;.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
@@ -554,10 +522,6 @@
         <translation>%1 in %2 geschrieben.</translation>
     </message>
     <message>
-        <source>a command is needed: create, import, export, where, backup or restore</source>
-        <translation>ein Befehl fehlt: create, import, export, where, backup oder restore</translation>
-    </message>
-    <message>
         <source>unknown option %1</source>
         <translation>unbekannte Option %1</translation>
     </message>
@@ -572,6 +536,48 @@
     <message>
         <source>export writes a file, not standard output; name the file (./- for one called -)</source>
         <translation>export schreibt eine Datei, nicht die Standardausgabe; nennen Sie die Datei (./- für eine namens -)</translation>
+    </message>
+    <message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]
+       quellory-db where
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [FILE]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  and replaces a file that exists only with --force.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user&apos;s data folder.
+  backup copies it, by default into backups/ beside it, keeping the last 10;
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
+        quellory-db where
+        quellory-db backup [DATEI] [--to PFAD]
+        quellory-db restore SICHERUNG [DATEI] [--yes]
+        quellory-db sync --url URL --user NAME [DATEI]
+        quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt.
+</translation>
+    </message>
+    <message>
+        <source>a command is needed: create, import, export, where, backup, restore or sync</source>
+        <translation>ein Befehl fehlt: create, import, export, where, backup, restore oder sync</translation>
     </message>
 </context>
 <context>

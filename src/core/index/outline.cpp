@@ -14,7 +14,7 @@ Outline::BulkChange::BulkChange(Outline &outline)
 Outline::BulkChange::~BulkChange()
 {
     if (--m_outline.m_bulkDepth == 0) {
-        std::tie(m_outline.m_rows, m_outline.m_parents) = m_outline.structure();
+        m_outline.m_rows = m_outline.structure();
         m_outline.endResetModel();
         emit m_outline.listIndexChanged(m_outline.m_listIndex);
     }
@@ -138,6 +138,13 @@ void Outline::setExpanded(int index, bool expanded)
     publishRows(index);
 }
 
+void Outline::foldAll()
+{
+    BulkChange change(*this);
+    for (Item &item : m_items)
+        item.expanded = false;
+}
+
 bool Outline::hasSubItems(int index) const
 {
     requireItem(index);
@@ -192,6 +199,51 @@ void Outline::removeItem(int index)
     emit listIndexChanged(m_listIndex);
 }
 
+void Outline::insertItem(int index, QStringView text, int indent, qint64 tag)
+{
+    if (index < 0 || index > itemCount())
+        throw std::out_of_range("outline item index");
+    BulkChange change(*this);
+    const qsizetype start = m_characters.size();
+    if (start > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("outline texts past eight gigabytes");
+    m_characters += text;
+    m_items.insert(m_items.begin() + index, Item{quint32(start), qint32(text.size()), qint16(indent), false});
+    m_tags.insert(m_tags.begin() + index, tag);
+    if (m_lookup.isBuilt())
+        m_lookup.inserted(index, text, itemCount(), [this](int item) { return itemTextView(item); });
+    if (m_listIndex >= index)
+        ++m_listIndex;
+}
+
+void Outline::moveItem(int from, int to, QStringView text)
+{
+    requireItem(from);
+    requireItem(to);
+    BulkChange change(*this);
+    const qsizetype start = m_characters.size();
+    if (start > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("outline texts past eight gigabytes");
+    m_characters += text;
+    // The old text stays in the buffer, so its view outlives the item.
+    const QStringView oldText = itemTextView(from);
+    const auto first = size_t(std::min(from, to));
+    const auto last = size_t(std::max(from, to)) + 1;
+    const int shift = from < to ? 1 : int(last - first) - 1;
+    std::rotate(m_items.begin() + first, m_items.begin() + first + shift, m_items.begin() + last);
+    std::rotate(m_tags.begin() + first, m_tags.begin() + first + shift, m_tags.begin() + last);
+    m_items[size_t(to)].start = quint32(start);
+    m_items[size_t(to)].length = qint32(text.size());
+    if (m_lookup.isBuilt())
+        m_lookup.moved(from, to, oldText, itemTextView(to), [this](int item) { return itemTextView(item); });
+    if (m_listIndex == from)
+        m_listIndex = to;
+    else if (from < to && m_listIndex > from && m_listIndex <= to)
+        --m_listIndex;
+    else if (to < from && m_listIndex >= to && m_listIndex < from)
+        ++m_listIndex;
+}
+
 int Outline::rowOfItem(int index) const
 {
     const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), index);
@@ -229,29 +281,34 @@ void Outline::requireItem(int index) const
         throw std::out_of_range("outline item index");
 }
 
-std::pair<std::vector<int>, std::vector<int>> Outline::structure() const
+std::vector<int> Outline::structure()
 {
-    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open.
+    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open. The
+    // parents are written over the old ones, which spares a million-item list a fresh table each time.
     std::vector<int> rows;
-    std::vector<int> parents(m_items.size(), -1);
+    m_parents.resize(m_items.size());
     struct Ancestor {
         int item;
         int indent;
         bool open;
     };
-    std::vector<Ancestor> chain;
-    for (int i = 0; i < itemCount(); ++i) {
+    // The chain keeps its room as it grows and shrinks, so a step along the list costs no allocation.
+    std::vector<Ancestor> chain(8);
+    size_t depth = 0;
+    const int count = itemCount();
+    for (int i = 0; i < count; ++i) {
         const Item &item = m_items[size_t(i)];
-        while (!chain.empty() && chain.back().indent >= item.indent)
-            chain.pop_back();
-        const bool visible = chain.empty() || chain.back().open;
+        while (depth > 0 && chain[depth - 1].indent >= item.indent)
+            --depth;
+        const bool visible = depth == 0 || chain[depth - 1].open;
         if (visible)
             rows.push_back(i);
-        if (!chain.empty())
-            parents[size_t(i)] = chain.back().item;
-        chain.push_back({i, item.indent, visible && item.expanded});
+        m_parents[size_t(i)] = depth == 0 ? -1 : chain[depth - 1].item;
+        if (depth == chain.size())
+            chain.resize(2 * depth);
+        chain[depth++] = {i, item.indent, visible && item.expanded};
     }
-    return {std::move(rows), std::move(parents)};
+    return rows;
 }
 
 int Outline::parentOf(int index) const
@@ -337,8 +394,7 @@ void Outline::publishRows(int changedItem)
 {
     if (m_bulkDepth > 0)
         return;
-    auto [rows, parents] = structure();
-    m_parents = std::move(parents);
+    std::vector<int> rows = structure();
     if (rows == m_rows)
         return;
     // Folding or unfolding a shown item only adds or takes away the rows right below it.
