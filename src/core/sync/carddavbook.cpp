@@ -69,7 +69,7 @@ QString statusText(const DavResponse &response)
     if (response.status == 0)
         throw SyncError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
     if (response.status == 401 || response.status == 403)
-        throw SyncError(Text::tr("The server at %1 refused the login (%2).").arg(shown).arg(response.status));
+        throw SyncError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
     if (response.status == 404)
         throw SyncError(Text::tr("There is no address book at %1 (404).").arg(shown));
     throw SyncError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));

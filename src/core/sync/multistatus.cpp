@@ -129,8 +129,7 @@ Multistatus Multistatus::parse(const QByteArray &body)
     if (xml.hasError()) {
         answer.resources.clear();
         answer.error = Text::tr("the answer is not well-formed XML (%1 at line %2)")
-                           .arg(xml.errorString())
-                           .arg(xml.lineNumber());
+                           .arg(xml.errorString(), QString::number(xml.lineNumber()));
     }
     return answer;
 }

@@ -62,6 +62,9 @@ void TestSyncCommand::run_data()
     QTest::newRow("wrong password fails, names the URL, never shows the password")
         << QStringLiteral("BOOK") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
         << QStringLiteral("refused the login (401)") << 0 << false << false;
+    QTest::newRow("a refused login names the address as given, an escaped slash and all")
+        << QStringLiteral("ROOTalice%2Fcontacts/") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
+        << QStringLiteral("refused the login (401)") << 0 << false << false;
     QTest::newRow("no password and no terminal fails") << QStringLiteral("BOOK") << QString() << false << 1 << QString()
                                                        << QStringLiteral("set QUELLORY_DAV_PASSWORD") << 0 << false << false;
     QTest::newRow("plain http to another machine is refused before any request")
