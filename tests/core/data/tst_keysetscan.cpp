@@ -134,9 +134,10 @@ void TestKeysetScan::rereadLandsOnTheNearestLivingRow_data()
     QTest::newRow("the row renamed: it is followed to its new place")
         << u"UPDATE PhoneList SET LastName = 'Zorn' WHERE ID = 3"_s << qsizetype(2) << true
         << QStringList{u"1 Adams"_s, u"2 Brown"_s, u"4 Dunn"_s, u"5 Evans"_s, u"3 Zorn"_s} << qsizetype(4);
-    QTest::newRow("from past the end, the last deleted: the one before it")
-        << u"DELETE FROM PhoneList WHERE ID = 5"_s << qsizetype(5) << true
-        << QStringList{u"1 Adams"_s, u"2 Brown"_s, u"3 Clark"_s, u"4 Dunn"_s} << qsizetype(3);
+    QTest::newRow("from past the end, the last deleted and a newcomer after it: the old one before it")
+        << u"DELETE FROM PhoneList WHERE ID = 5; INSERT INTO PhoneList (ID, LastName) VALUES (9, 'Zorn')"_s
+        << qsizetype(5) << true << QStringList{u"1 Adams"_s, u"2 Brown"_s, u"3 Clark"_s, u"4 Dunn"_s, u"9 Zorn"_s}
+        << qsizetype(3);
     QTest::newRow("every old row gone: the same place among the newcomers, or the last of them")
         << u"DELETE FROM PhoneList; INSERT INTO PhoneList (ID, LastName) VALUES (8, 'Xu'), (9, 'Young')"_s
         << qsizetype(2) << true << QStringList{u"8 Xu"_s, u"9 Young"_s} << qsizetype(1);
