@@ -3,6 +3,7 @@
 #include "keyset.h"
 #include "keysetscan.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -45,6 +46,8 @@ public:
 // becomes current. Clones share the keyset and keep their own position.
 class Recordset
 {
+    Q_DECLARE_TR_FUNCTIONS(Recordset)
+
 public:
     enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
 
