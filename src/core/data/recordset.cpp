@@ -11,12 +11,12 @@
 
 #include <optional>
 
+using ContactTable::IdColumn;
 using SqlNames::quotedIdentifier;
 using SqlNames::selectList;
 
 namespace {
 
-const QString IdColumn = QStringLiteral("ID");
 const QString BoundIdCondition = QStringLiteral("ID = ?");
 
 // The record number of a condition that reads "ID = 42" (any case, spaces, sign or leading zeros); none for
