@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-Keyset::Keyset(std::vector<qint64> ids, std::unique_ptr<PrefetchedColumns> prefetched)
+Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched)
     : m_ids(std::move(ids))
     , m_prefetched(std::move(prefetched))
 {
@@ -17,7 +17,7 @@ void Keyset::append(qint64 id)
 
 void Keyset::removeAt(qsizetype position)
 {
-    m_ids.erase(m_ids.begin() + position);
+    m_ids.erase(size_t(position));
     m_prefetched.reset();
     m_positionsValid = false;
 }
@@ -45,17 +45,22 @@ void Keyset::indexPositions() const
     m_positionsValid = true;
     if (m_ids.empty())
         return;
-    const auto [lowest, highest] = std::minmax_element(m_ids.begin(), m_ids.end());
-    m_lowestId = *lowest;
+    qint64 lowest = m_ids[0];
+    qint64 highest = m_ids[0];
+    for (size_t i = 1; i < m_ids.size(); ++i) {
+        lowest = std::min(lowest, m_ids[i]);
+        highest = std::max(highest, m_ids[i]);
+    }
+    m_lowestId = lowest;
     // A table of positions by number costs no sort; it is used while it is no more than a few times the keyset.
     // The difference is taken unsigned, where it cannot overflow; only the full 64-bit range wraps the +1 to 0.
-    const quint64 difference = quint64(*highest) - quint64(*lowest);
+    const quint64 difference = quint64(highest) - quint64(lowest);
     if (difference < 4 * quint64(m_ids.size()) + 1024) {
         const quint64 span = difference + 1;
         m_positionById.assign(size_t(span), -1);
         // Backwards, so that a number held twice (a foreign table may) maps to its first place.
         for (size_t i = m_ids.size(); i-- > 0;)
-            m_positionById[size_t(m_ids[i] - m_lowestId)] = qsizetype(i);
+            m_positionById.set(size_t(m_ids[i] - m_lowestId), qint64(i));
         return;
     }
     m_positions.reserve(m_ids.size());

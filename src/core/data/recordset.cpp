@@ -122,7 +122,7 @@ std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, cons
     // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
     SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
                                          .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn)));
-    std::vector<qint64> ids;
+    CompactNumbers ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);
     keys.start();

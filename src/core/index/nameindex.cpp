@@ -98,8 +98,8 @@ void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &
 
     Outline::BulkChange change(m_outline);
     m_outline.Clear();
-    // About twenty characters a name; the buffer grows past that if it must.
-    m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 20 * records.recordCount());
+    // About sixteen bytes a name; the buffer grows in place past that if it must.
+    m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 16 * records.recordCount());
     for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
         m_outline.AddItem(QStringView(&letter, 1));
         m_outline.setIndent(m_outline.itemCount() - 1, 1);
@@ -160,7 +160,7 @@ void NameIndex::removeName(Outline &outline, int item)
 {
     const int letter = outline.parentOf(item);
     outline.removeItem(item);
-    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemTextView(letter) == QStringView(&OtherInitialsText, 1))
+    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemText(letter) == QStringView(&OtherInitialsText, 1))
         outline.removeItem(letter);
 }
 

@@ -58,7 +58,7 @@ int DeletePerson::itemOfCurrentPerson()
     const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
                                                               records.value(ContactTable::FirstNameColumn));
     if (m_outline.Indent(selected) == 2) {
-        if (name && m_outline.itemTextView(selected) == *name)
+        if (name && m_outline.itemText(selected) == *name)
             return selected;
     } else {
         m_outline.setExpanded(selected, true);
@@ -69,7 +69,7 @@ int DeletePerson::itemOfCurrentPerson()
             return first;
         const int count = m_outline.itemCount();
         for (int i = selected; first >= 0 && i < count; ++i)
-            if (m_outline.itemTextView(i) == *name)
+            if (m_outline.itemText(i) == *name)
                 return i;
     }
     // The selection can be left on somebody else (a person without a place in the index was stepped to) or on

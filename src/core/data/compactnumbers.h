@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <vector>
+
+// A list of 64-bit numbers kept in 32 bits each for as long as every one of them fits, as a table's own record
+// numbers do; the first number that does not fit widens the whole list once.
+class CompactNumbers
+{
+public:
+    CompactNumbers() = default;
+    CompactNumbers(size_t count, qint64 value) { assign(count, value); }
+
+    size_t size() const { return m_wide ? m_wideValues.size() : m_narrowValues.size(); }
+    bool empty() const { return size() == 0; }
+    // Whether the numbers take 64 bits each.
+    bool isWide() const { return m_wide; }
+    qint64 operator[](size_t index) const { return m_wide ? m_wideValues[index] : m_narrowValues[index]; }
+
+    void assign(size_t count, qint64 value);
+    void reserve(size_t count);
+    void clear();
+    void set(size_t index, qint64 value);
+    void push_back(qint64 value);
+    void insert(size_t index, qint64 value);
+    void erase(size_t index);
+
+private:
+    static bool fitsNarrow(qint64 value) { return value >= INT32_MIN && value <= INT32_MAX; }
+    void widenFor(qint64 value);
+
+    std::vector<std::int32_t> m_narrowValues;
+    std::vector<qint64> m_wideValues;
+    bool m_wide = false;
+};
