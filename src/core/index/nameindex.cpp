@@ -10,6 +10,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int LetterCount = 26;
@@ -154,6 +158,11 @@ void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &
     for (size_t name = 0; name < filedUnder.size(); ++name)
         order[size_t(nextPlace[filedUnder[name]]++)] = LetterCount + int(name);
     m_outline.arrange(order);
+#if defined(__GLIBC__)
+    // The names read with the keyset, the order and a refill's old keyset were freed in the middle of the heap,
+    // where the allocator keeps them; handing their pages back keeps a refill from growing the program.
+    malloc_trim(0);
+#endif
 }
 
 void NameIndex::removeName(Outline &outline, int item)
