@@ -28,22 +28,16 @@ void CompactNumbers::clear()
     m_wide = false;
 }
 
-void CompactNumbers::set(size_t index, qint64 value)
+void CompactNumbers::setWide(size_t index, qint64 value)
 {
     widenFor(value);
-    if (m_wide)
-        m_wideValues[index] = value;
-    else
-        m_narrowValues[index] = std::int32_t(value);
+    m_wideValues[index] = value;
 }
 
-void CompactNumbers::push_back(qint64 value)
+void CompactNumbers::pushBackWide(qint64 value)
 {
     widenFor(value);
-    if (m_wide)
-        m_wideValues.push_back(value);
-    else
-        m_narrowValues.push_back(std::int32_t(value));
+    m_wideValues.push_back(value);
 }
 
 void CompactNumbers::insert(size_t index, qint64 value)

@@ -22,14 +22,29 @@ public:
     void assign(size_t count, qint64 value);
     void reserve(size_t count);
     void clear();
-    void set(size_t index, qint64 value);
-    void push_back(qint64 value);
+    // The narrow case inline, as a fill of a million numbers takes it a million times.
+    void set(size_t index, qint64 value)
+    {
+        if (!m_wide && fitsNarrow(value))
+            m_narrowValues[index] = std::int32_t(value);
+        else
+            setWide(index, value);
+    }
+    void push_back(qint64 value)
+    {
+        if (!m_wide && fitsNarrow(value))
+            m_narrowValues.push_back(std::int32_t(value));
+        else
+            pushBackWide(value);
+    }
     void insert(size_t index, qint64 value);
     void erase(size_t index);
 
 private:
     static bool fitsNarrow(qint64 value) { return value >= INT32_MIN && value <= INT32_MAX; }
     void widenFor(qint64 value);
+    void setWide(size_t index, qint64 value);
+    void pushBackWide(qint64 value);
 
     std::vector<std::int32_t> m_narrowValues;
     std::vector<qint64> m_wideValues;

@@ -48,11 +48,16 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
     // Most names are plain ASCII, which is copied as it is; anything else is decoded and encoded again, so that
     // bytes that are no UTF-8 read as the replacement character that showing them gives.
     const qsizetype start = m_text.size();
+    qsizetype length = 0;
+    for (QByteArrayView piece : pieces)
+        length += piece.size();
+    m_text.resize(start + length);
+    char *out = m_text.data() + start;
     unsigned char seen = 0;
     for (QByteArrayView piece : pieces) {
         for (const char byte : piece)
             seen |= static_cast<unsigned char>(byte);
-        m_text += piece;
+        out = std::copy(piece.begin(), piece.end(), out);
     }
     if (seen & 0x80) {
         m_text.truncate(start);
