@@ -57,3 +57,12 @@ void WindowFixture::clickIndexText(const QString &text)
     const OutlineRowGeometry geometry(view->visualRect(row), row.data(Outline::IndentRole).toInt());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, geometry.text.center());
 }
+
+void WindowFixture::unfold(const QString &letter)
+{
+    auto *view = control<OutlineView>("Outline1");
+    const QModelIndex row = indexRowReading(letter);
+    QVERIFY2(row.isValid(), qPrintable(letter));
+    if (!row.data(Outline::ExpandedRole).toBool())
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, OutlineRowGeometry(view->visualRect(row), 1).marker.center());
+}

@@ -38,6 +38,8 @@ public:
     // The name index as the user works it: the row showing a text, a click on an item's text.
     QModelIndex indexRowReading(const QString &text) const;
     void clickIndexText(const QString &text);
+    // Opens a letter with a click on its marker, as a user unfolds it without picking it.
+    void unfold(const QString &letter);
 
 private:
     QTemporaryDir m_folder;

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 class TestQuelloryDb : public QObject
 {
@@ -38,6 +40,7 @@ private slots:
     void importFailuresEndWithAStatusAndNameTheFile();
     void exportNeverDestroysTheAddressBook();
     void progressOnlyOnATerminal();
+    void progressOnATerminalIsWipedBeforeTheSummary();
     void fileSizeLimitEndsInAnError_data();
     void fileSizeLimitEndsInAnError();
 
@@ -475,6 +478,39 @@ void TestQuelloryDb::progressOnlyOnATerminal()
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)
+void TestQuelloryDb::progressOnATerminalIsWipedBeforeTheSummary()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2500")}), 0);
+    const QString cards = m_folder->filePath(QStringLiteral("all.vcf"));
+    QCOMPARE(run({QStringLiteral("export"), cards, QStringLiteral("--from"), m_path}), 0);
+    const QString copy = m_folder->filePath(QStringLiteral("copy.mdb"));
+    QCOMPARE(run({QStringLiteral("create"), copy}), 0);
+
+    // Standard error on a terminal of the test's own, standard output a pipe as when the summary is kept.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    const auto closeTerminal = qScopeGuard([terminal] { close(terminal); });
+    QVERIFY(grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+    const QByteArray side = ptsname(terminal);
+    QProcess tool;
+    tool.setChildProcessModifier([side] {
+        const int errors = open(side.constData(), O_RDWR | O_NOCTTY);
+        dup2(errors, STDERR_FILENO);
+        close(errors);
+    });
+    tool.start(QStringLiteral(QUELLORY_DB_TOOL), {QStringLiteral("import"), cards, QStringLiteral("--into"), copy});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, got);
+    QVERIFY2(shown.startsWith("\r") && shown.contains(" people, ") && shown.contains('%'), shown.constData());
+    QVERIFY2(shown.endsWith("\r\033[K"), shown.constData());
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
+             QStringLiteral("Read 2500 people from %1: added 2500, skipped 0.\n").arg(cards));
+}
+
 void TestQuelloryDb::fileSizeLimitEndsInAnError_data()
 {
     QTest::addColumn<QString>("command");

@@ -3,6 +3,7 @@
 #include "progress.h"
 #include "safetycommands.h"
 #include "samplepeople.h"
+#include "synccommand.h"
 
 #include "core/data/addressbooklocation.h"
 #include "core/data/sqliteconnection.h"
@@ -29,6 +30,7 @@ const char Usage[] =
     "       quellory-db where\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
+    "       quellory-db sync --url URL --user NAME [FILE]\n"
     "       quellory-db --help | --version\n"
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
@@ -36,7 +38,9 @@ const char Usage[] =
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
     "  when there is one, else the one in the user's data folder.\n"
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
-    "  restore puts a backup back after asking, keeping the file as it was in backups/.\n";
+    "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
+    "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n";
 
 int usageError(QTextStream &err, const QString &problem)
 {
@@ -173,7 +177,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usageError(err, QStringLiteral("a command is needed: create, import, export, where, backup or restore"));
+        return usageError(err, QStringLiteral("a command is needed: create, import, export, where, backup, restore or sync"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         out << Usage;
         return 0;
@@ -198,6 +202,8 @@ int main(int argc, char *argv[])
             QTextStream in(stdin);
             return SafetyCommands::restore(arguments, defaultAddressBook(), in, out, err);
         }
+        if (command == QLatin1String("sync"))
+            return SyncCommand::run(arguments, defaultAddressBook(), out, err);
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
         return 1;

@@ -20,6 +20,15 @@ void CompactNumbers::reserve(size_t count)
         m_narrowValues.reserve(count);
 }
 
+void CompactNumbers::resize(size_t count, qint64 value)
+{
+    widenFor(value);
+    if (m_wide)
+        m_wideValues.resize(count, value);
+    else
+        m_narrowValues.resize(count, std::int32_t(value));
+}
+
 void CompactNumbers::clear()
 {
     // Narrow again, and without the memory a wide list held.
@@ -55,6 +64,20 @@ void CompactNumbers::erase(size_t index)
         m_wideValues.erase(m_wideValues.begin() + qsizetype(index));
     else
         m_narrowValues.erase(m_narrowValues.begin() + qsizetype(index));
+}
+
+void CompactNumbers::move(size_t from, size_t to)
+{
+    const auto rotate = [from, to](auto &values) {
+        if (from < to)
+            std::rotate(values.begin() + qsizetype(from), values.begin() + qsizetype(from) + 1, values.begin() + qsizetype(to) + 1);
+        else
+            std::rotate(values.begin() + qsizetype(to), values.begin() + qsizetype(from), values.begin() + qsizetype(from) + 1);
+    };
+    if (m_wide)
+        rotate(m_wideValues);
+    else
+        rotate(m_narrowValues);
 }
 
 void CompactNumbers::widenFor(qint64 value)

@@ -21,6 +21,8 @@ public:
 
     void assign(size_t count, qint64 value);
     void reserve(size_t count);
+    // Cuts the list to count numbers, or lengthens it with copies of value.
+    void resize(size_t count, qint64 value);
     void clear();
     // The narrow case inline, as a fill of a million numbers takes it a million times.
     void set(size_t index, qint64 value)
@@ -39,6 +41,8 @@ public:
     }
     void insert(size_t index, qint64 value);
     void erase(size_t index);
+    // Moves the number at from to to; the ones between move up or down by one.
+    void move(size_t from, size_t to);
 
 private:
     static bool fitsNarrow(qint64 value) { return value >= INT32_MIN && value <= INT32_MAX; }

@@ -12,7 +12,37 @@ void Keyset::append(qint64 id)
 {
     m_ids.push_back(id);
     m_prefetched.reset();
+    // A new number above the others (as SQLite gives them) extends the table of positions instead of a rebuild.
+    const bool dense = m_positionsValid && !m_positionById.empty() && id >= m_lowestId;
+    if (dense && quint64(id) - quint64(m_lowestId) < 4 * quint64(m_ids.size()) + 1024) {
+        const auto slot = size_t(quint64(id) - quint64(m_lowestId));
+        if (slot >= m_positionById.size())
+            m_positionById.resize(slot + 1, -1);
+        if (m_positionById[slot] < 0)
+            m_positionById.set(slot, size() - 1);
+        return;
+    }
     m_positionsValid = false;
+}
+
+void Keyset::move(qsizetype from, qsizetype to)
+{
+    if (from == to)
+        return;
+    m_ids.move(size_t(from), size_t(to));
+    m_prefetched.reset();
+    if (!m_positionsValid)
+        return;
+    // Only the positions between the two places changed.
+    for (qsizetype i = std::min(from, to); i <= std::max(from, to); ++i) {
+        const qint64 id = m_ids[size_t(i)];
+        if (!m_positionById.empty()) {
+            m_positionById.set(size_t(id - m_lowestId), i);
+            continue;
+        }
+        const auto found = std::lower_bound(m_positions.begin(), m_positions.end(), std::pair<qint64, qsizetype>(id, -1));
+        found->second = i;
+    }
 }
 
 void Keyset::removeAt(qsizetype position)

@@ -20,6 +20,8 @@ public:
 
     void append(qint64 id);
     void removeAt(qsizetype position);
+    // Moves the record number at from to to, the ones between shifting by one; for a keyset of unique numbers.
+    void move(qsizetype from, qsizetype to);
 
     // The position of a record number, or -1 when the keyset does not hold it.
     qsizetype positionOf(qint64 id) const;

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString IdColumn = QStringLiteral("ID");
@@ -112,16 +114,16 @@ std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const Q
         new Recordset(connection, query, readKeyset(connection, query, prefetch, expectedRows), QStringList()));
     records->m_prefetch = prefetch;
     records->m_keysetDataVersion = dataVersion;
+    // Ties in the order are told apart by record number only where that is the rowid the index ends in.
+    if (records->m_idIsRowid)
+        records->m_orderBy = records->orderOfKeyset();
     return records;
 }
 
 std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, const QString &query,
                                               const QStringList &prefetch, qsizetype expectedRows)
 {
-    // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
-    SqliteStatement keys(connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
-                                         .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn)));
+    SqliteStatement keys(connection, keysetSql(query, prefetch));
     CompactNumbers ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);
@@ -132,6 +134,83 @@ std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, cons
             prefetched->append(keys, 1);
     }
     return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+}
+
+QString Recordset::keysetSql(const QString &query, const QStringList &prefetch)
+{
+    // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
+    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
+    return QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
+        .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn));
+}
+
+QString Recordset::orderOfKeyset() const
+{
+    SqliteStatement plan(m_connection, QStringLiteral("EXPLAIN QUERY PLAN ") + keysetSql(m_query, m_prefetch));
+    plan.start();
+    static const QRegularExpression indexScan(QStringLiteral("^SCAN \\S+ USING (?:COVERING )?INDEX (\\S+)$"));
+    QString index;
+    int steps = 0;
+    while (plan.step()) {
+        const QRegularExpressionMatch match = indexScan.match(plan.value(3).toString());
+        if (match.hasMatch())
+            index = match.captured(1);
+        ++steps;
+    }
+    // One walk along one index and no sort after it: the rows come in the index's order, which ends in the rowid.
+    if (steps != 1 || index.isEmpty())
+        return {};
+    SqliteStatement keys(m_connection, QStringLiteral("SELECT name, coll, \"desc\" FROM pragma_index_xinfo(?) "
+                                                      "WHERE key = 1 ORDER BY seqno"));
+    keys.start({index});
+    QStringList terms;
+    while (keys.step()) {
+        if (keys.value(0).isNull())
+            return {};
+        terms << quotedIdentifier(keys.value(0).toString()) + QStringLiteral(" COLLATE ")
+                + quotedIdentifier(keys.value(1).toString()) + (keys.int64(2) ? QStringLiteral(" DESC") : QString());
+    }
+    if (terms.isEmpty())
+        return {};
+    return terms.join(QStringLiteral(", ")) + QStringLiteral(", ") + quotedIdentifier(IdColumn);
+}
+
+bool Recordset::comesBefore(qint64 a, qint64 b) const
+{
+    if (!m_orderStatement)
+        m_orderStatement = std::make_unique<SqliteStatement>(
+            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %1 IN (?, ?) ORDER BY %3 LIMIT 1")
+                              .arg(quotedIdentifier(IdColumn), m_query, m_orderBy));
+    m_orderStatement->start({a, b});
+    const bool before = m_orderStatement->step() && m_orderStatement->int64(0) == a && a != b;
+    m_orderStatement->start();
+    return before;
+}
+
+void Recordset::placeCurrentRow()
+{
+    requireCurrentRow();
+    const qint64 id = m_keyset->at(m_position);
+    // The first place, among the other rows, whose row does not come before this one.
+    const auto other = [this](qsizetype place) { return m_keyset->at(place < m_position ? place : place + 1); };
+    qsizetype low = 0;
+    qsizetype high = m_keyset->size() - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (comesBefore(other(middle), id))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    m_keyset->move(m_position, low);
+    m_position = low;
+    m_stream.reset();
+}
+
+void Recordset::Requery()
+{
+    rereadKeyset(m_position, true);
+    notifyMoved();
 }
 
 bool Recordset::changedElsewhere() const
@@ -305,24 +384,12 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (!statement)
         statement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_query, text));
-    // Rows that tie in the order come back in no promised order, so take the match the keyset meets first.
-    const auto firstMatch = [this, &statement, &bound] {
-        qsizetype first = -1;
-        statement->start(bound);
-        while (statement->step()) {
-            const qsizetype position = m_keyset->positionOf(statement->int64(0));
-            if (position >= 0 && (first < 0 || position < first))
-                first = position;
-        }
-        statement->start();
-        return first;
-    };
-    qsizetype first = firstMatch();
+    qsizetype first = firstPositionFound(*statement, bound);
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
         // current row when it lives, and look once more.
         rereadKeyset(m_position, true);
-        first = firstMatch();
+        first = firstPositionFound(*statement, bound);
     }
     if (first >= 0) {
         m_position = first;
@@ -331,6 +398,26 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     }
     notifyMoved();
     return first >= 0;
+}
+
+qsizetype Recordset::firstPositionFound(SqliteStatement &statement, const QVariantList &values) const
+{
+    std::vector<qint64> found;
+    statement.start(values);
+    while (statement.step())
+        found.push_back(statement.int64(0));
+    statement.start();
+    // The current row found alone (as after a save) needs no look-up, which a changed keyset would rebuild.
+    if (found.size() == 1 && m_position >= 0 && m_position < m_keyset->size() && m_keyset->at(m_position) == found.front())
+        return m_position;
+    // Rows that tie in the order come back in no promised order, so take the match the keyset meets first.
+    qsizetype first = -1;
+    for (const qint64 id : found) {
+        const qsizetype position = m_keyset->positionOf(id);
+        if (position >= 0 && (first < 0 || position < first))
+            first = position;
+    }
+    return first;
 }
 
 int Recordset::columnIndex(const QString &column) const

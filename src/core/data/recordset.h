@@ -95,6 +95,15 @@ public:
     bool Updatable() const;
     // Whether another connection wrote the file since the keyset was read.
     bool changedElsewhere() const;
+    // Whether a saved row can be moved to its place in the keyset instead of reading the keyset again: the
+    // order is that of an index SQLite walks, ties by record number, and nobody else wrote the file meanwhile.
+    bool canPlaceRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
+    // Whether row a comes before row b in the query's order, as the file holds them now; needs canPlaceRows().
+    bool comesBefore(qint64 a, qint64 b) const;
+    // Moves the current row to where the query's order puts it now and keeps it current; needs canPlaceRows().
+    void placeCurrentRow();
+    // Reads the keyset again, keeping the current row or the nearest one that lives, and says the row moved.
+    void Requery();
     // Why rows cannot be changed, empty when they can.
     QString whyNotUpdatable() const;
 
@@ -104,9 +113,15 @@ private:
 
     static std::shared_ptr<Keyset> readKeyset(SqliteConnection &connection, const QString &query,
                                               const QStringList &prefetch, qsizetype expectedRows);
+    static QString keysetSql(const QString &query, const QStringList &prefetch);
+    // The ORDER BY terms of the index the keyset is read along, with the record number last; empty when
+    // SQLite sorts the rows itself, so that the order of ties is not known.
+    QString orderOfKeyset() const;
     // Reads the keyset again and makes current the row nearest to the given position that still lives.
     void rereadKeyset(qsizetype from, bool forward);
     void moveTo(qsizetype position, LeavingAction action);
+    // The first place in the keyset of the record numbers the statement finds, -1 when it finds none there.
+    qsizetype firstPositionFound(SqliteStatement &statement, const QVariantList &values) const;
     bool leave(LeavingAction action);
     void loadCurrentRow();
     bool readStreamedRow(qint64 id);
@@ -137,6 +152,8 @@ private:
     std::unique_ptr<SqliteStatement> m_stream;
     qsizetype m_streamPosition = -1;
     std::map<QString, std::unique_ptr<SqliteStatement>> m_findStatements;
+    QString m_orderBy;
+    mutable std::unique_ptr<SqliteStatement> m_orderStatement;
 
     qsizetype m_position = 0;
     bool m_currentDeleted = false;

@@ -69,9 +69,9 @@ std::optional<qsizetype> best(const QList<Item> &items, const QList<bool> &taken
     return chosen;
 }
 
-// Places home, then work, for items of either kind; returns which items were placed.
+// Places home, then work, for items of either kind; returns which items were placed, and where.
 template<typename Item, typename Usable, typename Place>
-QList<bool> placeTwo(const QList<Item> &items, Usable usable, Place place)
+QList<bool> placeTwo(const QList<Item> &items, Usable usable, Place place, Places &places)
 {
     QList<bool> taken(items.size(), false);
     const auto byPreference = [](const Item &item) { return preferenceOrder(item.preference); };
@@ -80,11 +80,13 @@ QList<bool> placeTwo(const QList<Item> &items, Usable usable, Place place)
     if (const auto home = best(items, taken, [&](const Item &item) { return usable(item) && isHome(item.types); }, byPreference)) {
         taken[*home] = true;
         place(items.at(*home), true);
+        places.home = home;
         homeFree = false;
     }
     if (const auto work = best(items, taken, [&](const Item &item) { return usable(item) && isWork(item.types); }, byPreference)) {
         taken[*work] = true;
         place(items.at(*work), false);
+        places.work = work;
         workFree = false;
     }
     const auto byRank = [](const Item &item) { return std::pair(int(rankOf(item.types)), preferenceOrder(item.preference)); };
@@ -94,6 +96,7 @@ QList<bool> placeTwo(const QList<Item> &items, Usable usable, Place place)
         if (const auto chosen = best(items, taken, usable, byRank)) {
             taken[*chosen] = true;
             place(items.at(*chosen), home);
+            (home ? places.home : places.work) = chosen;
         }
     }
     return taken;
@@ -134,18 +137,21 @@ QString phoneKind(const QByteArrayList &types)
     return kind.left(1).toUpper() + kind.mid(1);
 }
 
-void placePhones(const QList<Phone> &phones, Contact &contact)
+Places placePhones(const QList<Phone> &phones, Contact &contact)
 {
+    Places places;
     const QList<bool> placed = placeTwo(
         phones, [](const Phone &phone) { return isVoice(phone.types) && !phone.number.isEmpty(); },
-        [&contact](const Phone &phone, bool home) { contact[placeOf(home).phone] = phone.number; });
+        [&contact](const Phone &phone, bool home) { contact[placeOf(home).phone] = phone.number; }, places);
     for (qsizetype i = 0; i < phones.size(); ++i)
         if (!placed.at(i) && !phones.at(i).number.isEmpty())
             contact.details << phoneKind(phones.at(i).types) + QStringLiteral(": ") + phones.at(i).number;
+    return places;
 }
 
-void placeAddresses(const QList<Address> &addresses, Contact &contact)
+Places placeAddresses(const QList<Address> &addresses, Contact &contact)
 {
+    Places places;
     const auto hasText = [](const Address &address) {
         return std::any_of(address.parts.begin(), address.parts.end(), [](const QString &part) { return !part.trimmed().isEmpty(); });
     };
@@ -160,7 +166,7 @@ void placeAddresses(const QList<Address> &addresses, Contact &contact)
         contact[place.region] = address.parts.value(4);
         contact[place.postalCode] = address.parts.value(5);
         contact[place.country] = address.parts.value(6);
-    });
+    }, places);
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         if (placed.at(i) || !hasText(addresses.at(i)))
             continue;
@@ -170,6 +176,7 @@ void placeAddresses(const QList<Address> &addresses, Contact &contact)
                 parts << part;
         contact.details << QStringLiteral("ADR") + typesText(addresses.at(i).types) + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
     }
+    return places;
 }
 
 }

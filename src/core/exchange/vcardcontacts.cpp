@@ -44,8 +44,8 @@ public:
 
     int line() const { return m_line; }
     void take(const ContentLine &content);
-    // The person of the card, or why there is none.
-    std::optional<QString> finish(Contact &contact);
+    // The person of the card and the lines they came from, or why there is none.
+    std::optional<QString> finish(Contact &contact, Sources &sources);
 
     // Version 2.1 writes an AGENT's card right after the AGENT line, inside this one.
     bool expectsNested() const { return m_agentPending; }
@@ -74,6 +74,9 @@ private:
     QStringList m_details;
     QList<Placement::Phone> m_phones;
     QList<Placement::Address> m_addresses;
+    Sources m_sources;
+    QList<int> m_phoneLines;
+    QList<int> m_addressLines;
     bool m_agentPending = false;
     int m_nested = 0;
     QString m_nestedName;
@@ -133,20 +136,25 @@ void VCardReader::Card::take(const ContentLine &content)
         // Phones and webmail write N:;;;; for a company: an empty N is no name.
         m_hasN = !m_lastName.isEmpty() || !m_firstName.isEmpty();
         m_emptyN = !m_hasN;
+        m_sources.name = content.line;
         const QStringList others = nonBlank(parts.mid(2));
         if (!others.isEmpty())
             m_details << QStringLiteral("Other parts of the name: ") + others.join(QStringLiteral("; "));
     } else if (name == "FN") {
         m_formattedName = unescaped(text(content), m_version21).trimmed();
+        m_sources.formattedName = content.line;
     } else if (name == "TEL") {
         QString number = unescaped(text(content), m_version21).trimmed();
         if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
             number = number.mid(4);
         m_phones.append({number, content.types, content.preference});
+        m_phoneLines << content.line;
     } else if (name == "ADR") {
         m_addresses.append({components(text(content), m_version21), content.types, content.preference});
+        m_addressLines << content.line;
     } else if (name == "NOTE") {
         m_notes << unescaped(text(content), m_version21);
+        m_sources.notes << content.line;
     } else if (name == "SOUND" && std::any_of(content.types.begin(), content.types.end(),
                                               [](const QByteArray &type) { return type.startsWith("x-irmc"); })) {
         // Japanese phones keep the reading of the name here, as text.
@@ -163,7 +171,7 @@ void VCardReader::Card::take(const ContentLine &content)
     }
 }
 
-std::optional<QString> VCardReader::Card::finish(Contact &contact)
+std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sources)
 {
     if (m_problem)
         return m_problem;
@@ -189,21 +197,26 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact)
     contact[Column::LastName] = lastName;
     contact[Column::FirstName] = firstName;
     contact.details = m_details;
-    Placement::placePhones(m_phones, contact);
-    Placement::placeAddresses(m_addresses, contact);
+    const Placement::Places phones = Placement::placePhones(m_phones, contact);
+    const Placement::Places addresses = Placement::placeAddresses(m_addresses, contact);
     // Values are read with line feeds already; a stray CR in the name or types of a property kept as a detail
     // would otherwise be stored, and come back from an export as a line break.
     for (QString &detail : contact.details)
         detail = TextCodec::withLineFeeds(detail);
     contact[Column::Notes] = m_notes.join(QLatin1Char('\n'));
-    m_report.keptInNotes += contact.details.size();
-    contact.keepDetailsInNotes();
+    const auto lineOf = [](const QList<int> &lines, std::optional<qsizetype> index) { return index ? lines.at(*index) : 0; };
+    sources = m_sources;
+    sources.homePhone = lineOf(m_phoneLines, phones.home);
+    sources.workPhone = lineOf(m_phoneLines, phones.work);
+    sources.homeAddress = lineOf(m_addressLines, addresses.home);
+    sources.workAddress = lineOf(m_addressLines, addresses.work);
     return std::nullopt;
 }
 
-VCardReader::VCardReader(ByteSource &source, ImportReport &report)
+VCardReader::VCardReader(ByteSource &source, ImportReport &report, Details details)
     : m_source(source)
     , m_report(report)
+    , m_details(details)
     , m_lines(source)
 {
 }
@@ -255,11 +268,16 @@ bool VCardReader::next(Contact &contact)
                 m_card->endNested();
                 continue;
             }
-            const std::optional<QString> problem = m_card->finish(contact);
+            const std::optional<QString> problem = m_card->finish(contact, m_sources);
             const int line = m_card->line();
             m_card.reset();
-            if (!problem)
+            if (!problem) {
+                if (m_details == Details::InNotes) {
+                    m_report.keptInNotes += contact.details.size();
+                    contact.keepDetailsInNotes();
+                }
                 return true;
+            }
             m_report.skip(line, *problem);
             continue;
         }

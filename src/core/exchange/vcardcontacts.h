@@ -16,16 +16,34 @@ class ByteSource;
 class VCardReader : public ContactReader
 {
 public:
-    VCardReader(ByteSource &source, ImportReport &report);
+    // An import keeps what has no column in the notes; a sync leaves it in Contact::details, as it stays on the card.
+    enum class Details { InNotes, Apart };
+
+    // The logical lines, by the number of their first physical line, that the columns of the last card came
+    // from; 0 for a column no line filled.
+    struct Sources {
+        int name = 0;
+        int formattedName = 0;
+        int workPhone = 0;
+        int homePhone = 0;
+        int workAddress = 0;
+        int homeAddress = 0;
+        QList<int> notes;
+    };
+
+    VCardReader(ByteSource &source, ImportReport &report, Details details = Details::InNotes);
     ~VCardReader() override;
 
     bool next(Contact &contact) override;
     qint64 bytesRead() const override;
+    const Sources &sources() const { return m_sources; }
 
 private:
     class Card;
     ByteSource &m_source;
     ImportReport &m_report;
+    Details m_details;
+    Sources m_sources;
     VCardSyntax::LineReader m_lines;
     std::unique_ptr<Card> m_card;
 };

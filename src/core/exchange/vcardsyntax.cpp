@@ -10,20 +10,6 @@ namespace {
 
 constexpr qsizetype MaxLogicalLine = 16 * 1024 * 1024;
 
-// Where the colon that ends the name and parameters is: the first one outside double quotes.
-qsizetype headEnd(QByteArrayView text)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ':' && !quoted)
-            return i;
-    }
-    return -1;
-}
-
 bool is(QByteArrayView a, const char *b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -148,6 +134,19 @@ bool LineReader::next(Logical &logical)
         scanHead();
     }
     return true;
+}
+
+qsizetype headEnd(QByteArrayView text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ':' && !quoted)
+            return i;
+    }
+    return -1;
 }
 
 std::optional<ContentLine> parse(const QByteArray &logicalLine, int number)

@@ -55,6 +55,9 @@ private:
     bool m_hasPending = false;
 };
 
+// Where the colon that ends the name and parameters is: the first one outside double quotes; -1 for none.
+qsizetype headEnd(QByteArrayView text);
+
 // The property of a logical line; none when it has no colon, which every content line needs.
 std::optional<ContentLine> parse(const QByteArray &logicalLine, int number);
 

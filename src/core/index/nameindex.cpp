@@ -62,8 +62,23 @@ int undecomposedLetterOf(char16_t character)
     }
 }
 
-// Which item a last name is filed under: A to Z as 0 to 25 by the base letter of its first character (É under
-// E, Ø under O), the item after Z for anything else, a null or empty name included.
+// Which item a name is filed under, from its first character: A to Z as 0 to 25 by its base letter (É under
+// E, Ø under O), the item after Z for anything else, an empty name included.
+int initialOfCharacter(QStringView head)
+{
+    if (head.isEmpty())
+        return OtherInitials;
+    const QChar character = head.at(0);
+    if (character.unicode() < 0x80)
+        return asciiLetterOf(character.unicode());
+    if (character.isSurrogate())
+        return OtherInitials;
+    if (const int letter = undecomposedLetterOf(character.unicode()); letter != OtherInitials)
+        return letter;
+    return asciiLetterOf(QString(character).normalized(QString::NormalizationForm_D).at(0).unicode());
+}
+
+// The same for a last name as UTF-8, a null one included.
 int initialOf(QByteArrayView lastName)
 {
     if (lastName.isEmpty())
@@ -71,13 +86,29 @@ int initialOf(QByteArrayView lastName)
     const auto first = static_cast<unsigned char>(lastName.front());
     if (first < 0x80)
         return asciiLetterOf(first);
-    const QString head = QString::fromUtf8(lastName.first(std::min<qsizetype>(4, lastName.size())));
-    const QChar character = head.at(0);
-    if (character.isSurrogate())
-        return OtherInitials;
-    if (const int letter = undecomposedLetterOf(character.unicode()); letter != OtherInitials)
-        return letter;
-    return asciiLetterOf(QString(character).normalized(QString::NormalizationForm_D).at(0).unicode());
+    return initialOfCharacter(QString::fromUtf8(lastName.first(std::min<qsizetype>(4, lastName.size()))));
+}
+
+QString letterText(int letter)
+{
+    return letter == OtherInitials ? QString(QChar(OtherInitialsText)) : QString(QChar(u'A' + letter));
+}
+
+// The first item filed under the letter or a later one, or the item count: letters and names under them
+// stand in the order of their letters, and a name item's text begins with its last name. Counted without the
+// item left out, when there is one.
+int firstItemFrom(const Outline &outline, int letter, int leftOut)
+{
+    int low = 0;
+    int high = outline.itemCount() - (leftOut >= 0 ? 1 : 0);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (initialOf(outline.itemUtf8(leftOut >= 0 && middle >= leftOut ? middle + 1 : middle)) < letter)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 }
@@ -171,6 +202,56 @@ void NameIndex::removeName(Outline &outline, int item)
     outline.removeItem(item);
     if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemText(letter) == QStringView(&OtherInitialsText, 1))
         outline.removeItem(letter);
+}
+
+void NameIndex::placeName(const Recordset &records, const std::optional<QString> &oldText)
+{
+    const qint64 id = records.currentId();
+    const QVariant lastName = records.value(ContactTable::LastNameColumn);
+    const QString text = listedName(lastName, records.value(ContactTable::FirstNameColumn));
+    const int initial = initialOf(lastName.toString().toUtf8());
+    Outline::BulkChange change(m_outline);
+    int old = -1;
+    if (oldText) {
+        // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
+        const int count = m_outline.itemCount();
+        const QByteArray oldUtf8 = oldText->toUtf8();
+        for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemUtf8(item) == oldUtf8;
+             ++item) {
+            if (m_outline.itemTag(item) == id) {
+                old = item;
+                break;
+            }
+        }
+    }
+    // "#" comes and goes with the people under it; anywhere else the item moves, which costs only the items
+    // between its two places.
+    if (old >= 0 && (initial == OtherInitials || initialOf(m_outline.itemUtf8(old)) == OtherInitials)) {
+        removeName(m_outline, old);
+        old = -1;
+    }
+    if (old < 0 && initial == OtherInitials && firstItemFrom(m_outline, OtherInitials, -1) == m_outline.itemCount())
+        m_outline.insertItem(m_outline.itemCount(), letterText(OtherInitials), 1, 0);
+    // Places are counted as if the moving item were gone already, which is where it is put back.
+    const int letterItem = firstItemFrom(m_outline, initial, old);
+    const int end = firstItemFrom(m_outline, initial + 1, old);
+    int low = letterItem + 1;
+    int high = end;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        // Within a letter the names keep the records' order, which the file itself tells.
+        if (records.comesBefore(m_outline.itemTag(old >= 0 && middle >= old ? middle + 1 : middle), id))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (old >= 0)
+        m_outline.moveItem(old, low, text);
+    else
+        m_outline.insertItem(low, text, 2, id);
+    m_outline.setListIndex(-1);
+    // A refill adds every item folded, an empty letter unfolded before included.
+    m_outline.foldAll();
 }
 
 void NameIndex::CollapseOutline()

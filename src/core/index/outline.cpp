@@ -14,7 +14,7 @@ Outline::BulkChange::BulkChange(Outline &outline)
 Outline::BulkChange::~BulkChange()
 {
     if (--m_outline.m_bulkDepth == 0) {
-        std::tie(m_outline.m_rows, m_outline.m_parentRuns) = m_outline.structure();
+        m_outline.m_rows = m_outline.structure();
         m_outline.endResetModel();
         emit m_outline.listIndexChanged(m_outline.m_listIndex);
     }
@@ -142,6 +142,13 @@ void Outline::setExpanded(int index, bool expanded)
     publishRows(index);
 }
 
+void Outline::foldAll()
+{
+    BulkChange change(*this);
+    for (Item &item : m_items)
+        item.expanded = 0;
+}
+
 bool Outline::hasSubItems(int index) const
 {
     requireItem(index);
@@ -196,6 +203,61 @@ void Outline::removeItem(int index)
     emit listIndexChanged(m_listIndex);
 }
 
+quint32 Outline::appendText(QStringView text)
+{
+    const qsizetype start = m_text.size();
+    m_text += text.toUtf8();
+    const qsizetype length = m_text.size() - start;
+    if (start > qsizetype(std::numeric_limits<quint32>::max()) || length > MostLength) {
+        m_text.truncate(start);
+        throw std::length_error("outline texts past four gigabytes, or one past sixteen megabytes");
+    }
+    return quint32(start);
+}
+
+void Outline::insertItem(int index, QStringView text, int indent, qint64 tag)
+{
+    if (index < 0 || index > itemCount())
+        throw std::out_of_range("outline item index");
+    if (indent < 0 || indent > MostIndent)
+        throw std::out_of_range("outline indent");
+    BulkChange change(*this);
+    const quint32 start = appendText(text);
+    const auto length = quint32(m_text.size() - start);
+    m_items.insert(m_items.begin() + index, Item{start, length, quint32(indent), 0});
+    m_tags.insert(size_t(index), tag);
+    if (m_lookup.isBuilt())
+        m_lookup.inserted(index, itemUtf8(index), itemCount(), [this](int item) { return itemUtf8(item); });
+    if (m_listIndex >= index)
+        ++m_listIndex;
+}
+
+void Outline::moveItem(int from, int to, QStringView text)
+{
+    requireItem(from);
+    requireItem(to);
+    BulkChange change(*this);
+    const quint32 start = appendText(text);
+    const auto length = quint32(m_text.size() - start);
+    // The old text stays in the buffer, so its view outlives the item.
+    const QByteArrayView oldText = itemUtf8(from);
+    const auto first = size_t(std::min(from, to));
+    const auto last = size_t(std::max(from, to)) + 1;
+    const int shift = from < to ? 1 : int(last - first) - 1;
+    std::rotate(m_items.begin() + first, m_items.begin() + first + shift, m_items.begin() + last);
+    m_tags.move(size_t(from), size_t(to));
+    m_items[size_t(to)].start = start;
+    m_items[size_t(to)].length = length;
+    if (m_lookup.isBuilt())
+        m_lookup.moved(from, to, oldText, itemUtf8(to), [this](int item) { return itemUtf8(item); });
+    if (m_listIndex == from)
+        m_listIndex = to;
+    else if (from < to && m_listIndex > from && m_listIndex <= to)
+        --m_listIndex;
+    else if (to < from && m_listIndex >= to && m_listIndex < from)
+        ++m_listIndex;
+}
+
 int Outline::rowOfItem(int index) const
 {
     const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), index);
@@ -233,30 +295,35 @@ void Outline::requireItem(int index) const
         throw std::out_of_range("outline item index");
 }
 
-std::pair<std::vector<int>, std::vector<Outline::ParentRun>> Outline::structure() const
+std::vector<int> Outline::structure()
 {
     // One pass with the chain of ancestors: an item shows when every item above it in the chain is open.
     std::vector<int> rows;
-    std::vector<ParentRun> parentRuns;
+    m_parentRuns.clear();
     struct Ancestor {
         int item;
         int indent;
         bool open;
     };
-    std::vector<Ancestor> chain;
-    for (int i = 0; i < itemCount(); ++i) {
+    // The chain keeps its room as it grows and shrinks, so a step along the list costs no allocation.
+    std::vector<Ancestor> chain(8);
+    size_t depth = 0;
+    const int count = itemCount();
+    for (int i = 0; i < count; ++i) {
         const Item &item = m_items[size_t(i)];
-        while (!chain.empty() && chain.back().indent >= item.indent)
-            chain.pop_back();
-        const bool visible = chain.empty() || chain.back().open;
+        while (depth > 0 && chain[depth - 1].indent >= int(item.indent))
+            --depth;
+        const bool visible = depth == 0 || chain[depth - 1].open;
         if (visible)
             rows.push_back(i);
-        const int parent = chain.empty() ? -1 : chain.back().item;
-        if (parentRuns.empty() || parentRuns.back().parent != parent)
-            parentRuns.push_back({i, parent});
-        chain.push_back({i, int(item.indent), visible && item.expanded});
+        const int parent = depth == 0 ? -1 : chain[depth - 1].item;
+        if (m_parentRuns.empty() || m_parentRuns.back().parent != parent)
+            m_parentRuns.push_back({i, parent});
+        if (depth == chain.size())
+            chain.resize(2 * depth);
+        chain[depth++] = {i, int(item.indent), visible && item.expanded};
     }
-    return {std::move(rows), std::move(parentRuns)};
+    return rows;
 }
 
 int Outline::parentOf(int index) const
@@ -354,8 +421,7 @@ void Outline::publishRows(int changedItem)
 {
     if (m_bulkDepth > 0)
         return;
-    auto [rows, parentRuns] = structure();
-    m_parentRuns = std::move(parentRuns);
+    std::vector<int> rows = structure();
     if (rows == m_rows)
         return;
     // Folding or unfolding a shown item only adds or takes away the rows right below it.

@@ -52,10 +52,16 @@ public:
     bool isExpanded(int index) const;
     void setExpanded(int index, bool expanded);
     bool hasSubItems(int index) const;
+    // Folds every item, those without children too, as they are when added.
+    void foldAll();
     bool isItemVisible(int index) const;
     // The texts of the item's ancestors and of the item, from the top, joined by a backslash.
     QString fullPath(int index) const;
     void removeItem(int index);
+    // Puts a folded item before the one numbered index (at the end for itemCount()); the views are reset.
+    void insertItem(int index, QStringView text, int indent, qint64 tag);
+    // Moves the item so that it becomes item number to, reading text from now on; the views are reset.
+    void moveItem(int from, int to, QStringView text);
     // The item's parent, -1 for an item at the top.
     int parentOf(int index) const;
     // A number the program keeps with an item, 0 until set; it goes where the item goes.
@@ -97,13 +103,15 @@ private:
     };
 
     void requireItem(int index) const;
-    // The visible items in order, and every item's parent.
-    std::pair<std::vector<int>, std::vector<ParentRun>> structure() const;
+    // The visible items in order; brings every item's parent up to date on the way.
+    std::vector<int> structure();
     int scanBackForParent(int index) const;
     // Publishes a new set of visible rows with the smallest signals that describe the change.
     void publishRows(int changedItem);
 
     void appendItem(qsizetype start, qsizetype length);
+    // Appends a text to the buffer for an item about to be added or changed; where it starts.
+    quint32 appendText(QStringView text);
 
     std::vector<Item> m_items;
     // Apart from the items, which stay eight bytes each.

@@ -25,6 +25,8 @@ void TextLookup::FreeSlots::operator()(std::uint32_t *table) const
 void TextLookup::build(int count, const TextAt &)
 {
     m_slots.reset();
+    m_twinned.clear();
+    m_lastSlotKnown = false;
     m_count = count;
     m_filled = 0;
     m_removedSlots = 0;
@@ -44,6 +46,8 @@ void TextLookup::build(int count, const TextAt &)
 void TextLookup::clear()
 {
     m_slots.reset();
+    m_twinned.clear();
+    m_lastSlotKnown = false;
     m_capacity = 0;
     m_count = 0;
     m_filled = 0;
@@ -57,6 +61,7 @@ void TextLookup::allocate()
     m_slots.reset(static_cast<std::uint32_t *>(std::calloc(m_capacity, sizeof(std::uint32_t))));
     if (!m_slots)
         throw std::bad_alloc();
+    m_twinned.assign(m_capacity, false);
 }
 
 std::uint32_t TextLookup::tagOf(size_t hash) const
@@ -68,7 +73,7 @@ std::uint32_t TextLookup::tagOf(size_t hash) const
     return std::uint32_t(std::uint64_t(hash) >> (sizeof(size_t) * 8 - size_t(tagBits))) << m_positionBits;
 }
 
-void TextLookup::insertFirst(int position, QByteArrayView text, size_t hash, const TextAt &textAt)
+size_t TextLookup::insertFirst(int position, QByteArrayView text, size_t hash, const TextAt &textAt)
 {
     const std::uint32_t tag = tagOf(hash);
     size_t reusable = m_capacity;
@@ -86,7 +91,8 @@ void TextLookup::insertFirst(int position, QByteArrayView text, size_t hash, con
         if ((held & ~m_positionMask) == tag && textAt(positionIn(held)) == text) {
             if (positionIn(held) > position)
                 m_slots[slot] = tag | std::uint32_t(position + 1);
-            return;
+            m_twinned[slot] = true;
+            return slot;
         }
     }
     if (reusable != m_capacity) {
@@ -94,6 +100,8 @@ void TextLookup::insertFirst(int position, QByteArrayView text, size_t hash, con
         --m_removedSlots;
     }
     m_slots[slot] = tag | std::uint32_t(position + 1);
+    m_twinned[slot] = false;
+    return slot;
 }
 
 int TextLookup::fillUntil(QByteArrayView text, size_t hash, const TextAt &textAt)
@@ -106,8 +114,8 @@ int TextLookup::fillUntil(QByteArrayView text, size_t hash, const TextAt &textAt
     bool twins[MostInABatch];
     // A text equal to the one before it is a later twin, whose first is in the table already: in a list kept
     // in order twins stand together, and this spares the probe and the comparison far back in the list.
-    QByteArrayView previous = m_filled > 0 ? textAt(m_filled - 1) : QByteArrayView();
-    bool hasPrevious = m_filled > 0;
+    bool hasPrevious = m_filled > 0 && m_lastSlotKnown;
+    QByteArrayView previous = hasPrevious ? textAt(m_filled - 1) : QByteArrayView();
     for (int size = 2; m_filled < m_count; size = std::min(2 * size, MostInABatch)) {
         const int batch = std::min(size, m_count - m_filled);
         for (int i = 0; i < batch; ++i) {
@@ -124,9 +132,12 @@ int TextLookup::fillUntil(QByteArrayView text, size_t hash, const TextAt &textAt
         }
         for (int i = 0; i < batch; ++i) {
             const int position = m_filled++;
-            if (twins[i])
+            if (twins[i]) {
+                m_twinned[m_lastSlot] = true;
                 continue;
-            insertFirst(position, texts[i], hashes[i], textAt);
+            }
+            m_lastSlot = insertFirst(position, texts[i], hashes[i], textAt);
+            m_lastSlotKnown = true;
             // Every earlier text is in the table and none of them equals text, so an equal one here is the first.
             if (hashes[i] == hash && texts[i] == text)
                 return position;
@@ -160,26 +171,27 @@ void TextLookup::removed(int removed, QByteArrayView removedText, int count, con
     if (removed >= m_filled)
         return;
     --m_filled;
-    bool wasFirst = false;
+    m_lastSlotKnown = false;
+    bool twinned = false;
+    // A slot holds position + 1; empty slots (0) and removed ones (all ones) are left as they are.
+    const std::uint32_t gone = std::uint32_t(removed + 1);
     for (size_t slot = 0; slot < m_capacity; ++slot) {
         const std::uint32_t held = m_slots[slot];
-        if (isEmpty(held) || isRemoved(held))
-            continue;
-        const int position = positionIn(held);
-        if (position == removed) {
+        const std::uint32_t place = held & m_positionMask;
+        if (place == gone) {
             m_slots[slot] = m_positionMask;
             ++m_removedSlots;
-            wasFirst = true;
-        } else if (position > removed) {
-            m_slots[slot] = held - 1;
+            twinned = m_twinned[slot];
+            continue;
         }
+        m_slots[slot] = held - (place > gone && place != m_positionMask ? 1 : 0);
     }
-    if (wasFirst) {
+    if (twinned) {
         // A later twin of the removed text within the filled part is now the first of it; one past that part
-        // is met in order when the filling gets there.
+        // is met in order when the filling gets there. More twins may follow it.
         for (int position = removed; position < m_filled; ++position) {
             if (textAt(position) == removedText) {
-                insertFirst(position, removedText, hashOf(removedText), textAt);
+                m_twinned[insertFirst(position, removedText, hashOf(removedText), textAt)] = true;
                 break;
             }
         }
@@ -203,11 +215,56 @@ void TextLookup::inserted(int inserted, QByteArrayView insertedText, int count, 
         build(count, textAt);
         return;
     }
+    const std::uint32_t first = std::uint32_t(inserted + 1);
     for (size_t slot = 0; slot < m_capacity; ++slot) {
         const std::uint32_t held = m_slots[slot];
-        if (!isEmpty(held) && !isRemoved(held) && positionIn(held) >= inserted)
-            m_slots[slot] = held + 1;
+        const std::uint32_t place = held & m_positionMask;
+        m_slots[slot] = held + (place >= first && place != m_positionMask ? 1 : 0);
     }
     ++m_filled;
+    m_lastSlotKnown = false;
     insertFirst(inserted, insertedText, hashOf(insertedText), textAt);
+}
+
+void TextLookup::moved(int from, int to, QByteArrayView oldText, QByteArrayView newText, const TextAt &textAt)
+{
+    // Where the move touches texts past the filled part, the two steps keep the rule for that part.
+    if (std::max(from, to) >= m_filled) {
+        removed(from, oldText, m_count - 1, [&textAt, to](int item) { return textAt(item >= to ? item + 1 : item); });
+        inserted(to, newText, m_count + 1, textAt);
+        return;
+    }
+    m_lastSlotKnown = false;
+    // A slot holds position + 1: those of the texts between the two places move by one, without a branch.
+    const std::uint32_t moving = std::uint32_t(from + 1);
+    const std::uint32_t lowest = from < to ? std::uint32_t(from + 2) : std::uint32_t(to + 1);
+    const std::uint32_t highest = from < to ? std::uint32_t(to + 1) : std::uint32_t(from);
+    const std::uint32_t step = from < to ? std::uint32_t(-1) : 1;
+    bool twinned = false;
+    for (size_t slot = 0; slot < m_capacity; ++slot) {
+        const std::uint32_t held = m_slots[slot];
+        const std::uint32_t place = held & m_positionMask;
+        if (place == moving) {
+            m_slots[slot] = m_positionMask;
+            ++m_removedSlots;
+            twinned = m_twinned[slot];
+            continue;
+        }
+        m_slots[slot] = held + (place >= lowest && place <= highest ? step : 0);
+    }
+    if (twinned) {
+        // A later twin of the old text is now the first of it; more twins may follow it.
+        for (int position = std::min(from, to); position < m_filled; ++position) {
+            if (position != to && textAt(position) == oldText) {
+                m_twinned[insertFirst(position, oldText, hashOf(oldText), textAt)] = true;
+                break;
+            }
+        }
+    }
+    insertFirst(to, newText, hashOf(newText), textAt);
+    if (m_removedSlots > m_capacity / 8) {
+        m_slots.reset();
+        m_filled = 0;
+        m_removedSlots = 0;
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Finds the first of a list of texts that equals a given text, letter case counting, without comparing it with
 // every text: an open-addressing table of list positions, keyed by the texts' hashes. Texts are compared as
@@ -31,6 +32,10 @@ public:
     // A text reading insertedText now stands at position inserted and the later ones moved down by one; the
     // lookup follows without a rebuild (when it has room). textAt and count describe the list after it.
     void inserted(int inserted, QByteArrayView insertedText, int count, const TextAt &textAt);
+    // The text at from, which read oldText, now stands at to and reads newText, the ones between moved up or
+    // down by one; the same as a removal and an insertion, in one pass over the table. textAt describes the list
+    // after the move.
+    void moved(int from, int to, QByteArrayView oldText, QByteArrayView newText, const TextAt &textAt);
 
 private:
     struct FreeSlots {
@@ -45,7 +50,8 @@ private:
     bool isRemoved(std::uint32_t slot) const { return (slot & m_positionMask) == m_positionMask; }
     void allocate();
     // Indexes the text at position unless an equal one earlier in the list is indexed already.
-    void insertFirst(int position, QByteArrayView text, size_t hash, const TextAt &textAt);
+    // Returns the slot that holds the first of the text.
+    size_t insertFirst(int position, QByteArrayView text, size_t hash, const TextAt &textAt);
     // Indexes the texts from the filled part on, in list order, up to the first that equals text (whose hash is
     // given); its position, or -1 when none does.
     int fillUntil(QByteArrayView text, size_t hash, const TextAt &textAt);
@@ -59,5 +65,11 @@ private:
     // Texts 0 to m_filled - 1 are in the table.
     int m_filled = 0;
     size_t m_removedSlots = 0;
+    // By slot: whether another text in the filled part may equal the slot's, which a removal must then look for.
+    // Without it every removal of a text would compare it with everything after it.
+    std::vector<bool> m_twinned;
+    // The slot of the first of the last text filled, while no removal or insertion has moved things since.
+    size_t m_lastSlot = 0;
+    bool m_lastSlotKnown = false;
     bool m_built = false;
 };

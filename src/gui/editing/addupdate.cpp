@@ -72,7 +72,7 @@ void AddUpdate::saveNewRecord()
         if (records.Update()) {
             records.MoveLast();
             SavedId = records.value(ContactTable::IdColumn).toLongLong();
-            refreshAndFindSaved();
+            placeAndFindSaved(std::nullopt);
         } else {
             // The save was refused: this find drops the pending row and shows the person from before Add.
             m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
@@ -87,12 +87,17 @@ void AddUpdate::saveNewRecord()
 void AddUpdate::saveShownRecord()
 {
     try {
+        const Recordset &records = m_navigator.Recordset();
+        const std::optional<QString> shownName =
+            records.hasCurrentRow() ? std::optional(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                                                          records.value(ContactTable::FirstNameColumn)))
+                                    : std::nullopt;
         m_navigator.CommitFields();
         if (m_navigator.editMode() != Recordset::EditNone) {
             m_navigator.ReloadFields();
         } else {
             SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
-            refreshAndFindSaved();
+            placeAndFindSaved(shownName);
         }
         m_editState.EndEdit();
     } catch (const StoreError &error) {
@@ -103,12 +108,17 @@ void AddUpdate::saveShownRecord()
     }
 }
 
-void AddUpdate::refreshAndFindSaved()
+void AddUpdate::placeAndFindSaved(const std::optional<QString> &shownName)
 {
-    m_navigator.Refresh();
-    m_nameIndex.FillOutline(m_navigator.Recordset(),
-                            [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
-    m_nameIndex.CollapseOutline();
+    if (Recordset &records = m_navigator.Recordset(); records.canPlaceRows()) {
+        records.placeCurrentRow();
+        m_nameIndex.placeName(records, shownName);
+    } else {
+        m_navigator.Refresh();
+        m_nameIndex.FillOutline(m_navigator.Recordset(),
+                                [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
+        m_nameIndex.CollapseOutline();
+    }
     m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/data/navigator.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class DetailPages;
 class EditState;
@@ -30,8 +32,10 @@ public:
 private:
     void saveNewRecord();
     void saveShownRecord();
-    // Runs the query again and rebuilds the index, then brings back the saved person.
-    void refreshAndFindSaved();
+    // Puts the saved person, now current, in their place in the records and the index, as running the query
+    // again and rebuilding the index would (which it does when another program wrote the file meanwhile), then
+    // brings them back. shownName is the name the person was listed under before the save, none for a new one.
+    void placeAndFindSaved(const std::optional<QString> &shownName);
     void selectShownPerson();
 
     QWidget *m_window;

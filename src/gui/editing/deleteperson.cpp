@@ -33,15 +33,25 @@ void DeletePerson::cDeleteClick()
         != MessageBox::Yes)
         return;
     try {
-        const int item = itemOfCurrentPerson();
         Recordset &records = m_navigator.Recordset();
-        records.Delete();
-        // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
-        if (item >= 0)
-            NameIndex::removeName(m_outline, item);
-        records.MoveNext();
-        if (records.Eof())
-            records.MovePrevious();
+        // Taking one person out would keep hiding what another program changed: then everything is read again.
+        const bool changedElsewhere = records.changedElsewhere();
+        {
+            // The unfolding and the removal reach the view as one change, worked out once for the whole list.
+            Outline::BulkChange change(m_outline);
+            const int item = itemOfCurrentPerson();
+            records.Delete();
+            // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
+            if (item >= 0)
+                NameIndex::removeName(m_outline, item);
+        }
+        if (changedElsewhere) {
+            records.Requery();
+        } else {
+            records.MoveNext();
+            if (records.Eof())
+                records.MovePrevious();
+        }
         m_controls.Outline1->SetFocus();
     } catch (const StoreError &error) {
         if (error.number() == StoreError::NoCurrentRecord)
@@ -57,22 +67,38 @@ int DeletePerson::itemOfCurrentPerson()
     const Recordset &records = m_navigator.Recordset();
     const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
                                                               records.value(ContactTable::FirstNameColumn));
+    // Namesakes read alike; the item that goes is the current person's own, which the next save looks for.
+    const qint64 id = records.currentId();
     if (m_outline.Indent(selected) == 2) {
         if (name && m_outline.itemText(selected) == *name)
-            return selected;
+            return namesakeCarrying(selected, id);
     } else {
         m_outline.setExpanded(selected, true);
         // The search may run past the letter's own names to the end of the list; the first item that reads the
         // name anywhere is the answer whenever it lies from the letter on.
         const int first = name ? m_outline.findItem(*name) : -1;
         if (first >= selected)
-            return first;
+            return namesakeCarrying(first, id);
         const int count = m_outline.itemCount();
         for (int i = selected; first >= 0 && i < count; ++i)
             if (m_outline.itemText(i) == *name)
-                return i;
+                return namesakeCarrying(i, id);
     }
     // The selection can be left on somebody else (a person without a place in the index was stepped to) or on
     // a letter after the person's: the item to take out is still the one that reads the current person's name.
-    return name ? m_outline.findItem(*name) : -1;
+    return name ? namesakeCarrying(m_outline.findItem(*name), id) : -1;
+}
+
+int DeletePerson::namesakeCarrying(int item, qint64 id) const
+{
+    if (item < 0)
+        return item;
+    const QByteArray text = m_outline.itemUtf8(item).toByteArray();
+    int first = item;
+    while (first > 0 && m_outline.itemUtf8(first - 1) == text)
+        --first;
+    for (int i = first; i < m_outline.itemCount() && m_outline.itemUtf8(i) == text; ++i)
+        if (m_outline.itemTag(i) == id)
+            return i;
+    return item;
 }

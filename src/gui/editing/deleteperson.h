@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class Navigator;
 class Outline;
 class QWidget;
@@ -17,6 +19,8 @@ private:
     // The item to take out with the current person: the selected name when it is theirs, else the first item
     // from the selected letter on, else the first anywhere, that reads their display name; -1 when none does.
     int itemOfCurrentPerson();
+    // Of the namesakes standing together with the item, the one that carries the record number, or the item.
+    int namesakeCarrying(int item, qint64 id) const;
 
     QWidget *m_window;
     const PhoneControls &m_controls;

@@ -16,7 +16,7 @@ class TestCompactNumbers : public QObject
 private slots:
     void keepsEveryNumber_data();
     void keepsEveryNumber();
-    void insertsAndErasesAcrossTheBoundary();
+    void insertsMovesAndErasesAcrossTheBoundary();
     void clearNarrowsAgain();
 };
 
@@ -53,7 +53,7 @@ void TestCompactNumbers::keepsEveryNumber()
     }
 }
 
-void TestCompactNumbers::insertsAndErasesAcrossTheBoundary()
+void TestCompactNumbers::insertsMovesAndErasesAcrossTheBoundary()
 {
     CompactNumbers list;
     list.push_back(10);
@@ -62,7 +62,12 @@ void TestCompactNumbers::insertsAndErasesAcrossTheBoundary()
     list.insert(0, qint64(INT32_MAX) + 5);
     list.erase(2);
     list.insert(3, -4);
-    const Numbers expected{qint64(INT32_MAX) + 5, 10, 30, -4};
+    // Up and down the list, as a renamed person moves in the order.
+    list.move(0, 2);
+    list.move(3, 1);
+    list.resize(6, 8);
+    list.resize(5, 0);
+    const Numbers expected{10, -4, 30, qint64(INT32_MAX) + 5, 8};
     Numbers read;
     for (size_t i = 0; i < list.size(); ++i)
         read.push_back(list[i]);

@@ -23,6 +23,8 @@ private slots:
     void insertionKeepsFindsRight();
     void randomFindsAndRemovalsMatchAWalk();
     void randomFindsRemovalsAndInsertionsMatchAWalk();
+    void randomMovesMatchAWalk_data();
+    void randomMovesMatchAWalk();
 
 private:
     TextLookup::TextAt textAt();
@@ -205,6 +207,41 @@ void TestTextLookup::randomFindsRemovalsAndInsertionsMatchAWalk()
             m_texts.insert(inserted, QString::number(random() % 60));
             lookup.inserted(inserted, m_texts.at(inserted).toUtf8(), int(m_texts.size()), textAt());
         }
+    }
+    for (const QString &text : std::as_const(m_texts))
+        QCOMPARE(lookup.find(text.toUtf8(), textAt()), walk(text));
+}
+
+void TestTextLookup::randomMovesMatchAWalk_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("kinds");
+    // Few kinds: twins everywhere, a moved first gives way to the next; many: mostly single texts, whose
+    // removal looks for no twin.
+    QTest::newRow("twins abound") << 5u << 30;
+    QTest::newRow("mostly single texts") << 6u << 5000;
+}
+
+void TestTextLookup::randomMovesMatchAWalk()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, kinds);
+    std::mt19937 random(seed);
+    for (int i = 0; i < 600; ++i)
+        m_texts << QString::number(random() % quint32(kinds));
+    TextLookup lookup;
+    lookup.build(int(m_texts.size()), textAt());
+    for (int round = 0; round < 3000; ++round) {
+        // Finds of all sorts leave the filled part anywhere from a few texts to all of them.
+        const QString wanted = QString::number(random() % quint32(kinds + kinds / 10 + 1));
+        QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), walk(wanted));
+        const int from = int(random() % quint32(m_texts.size()));
+        const int to = int(random() % quint32(m_texts.size()));
+        const QString oldText = m_texts.takeAt(from);
+        // Now and then the text stays as it was, as a save of the notes alone leaves a name.
+        const QString newText = random() % 4 == 0 ? oldText : QString::number(random() % quint32(kinds));
+        m_texts.insert(to, newText);
+        lookup.moved(from, to, oldText.toUtf8(), newText.toUtf8(), textAt());
     }
     for (const QString &text : std::as_const(m_texts))
         QCOMPARE(lookup.find(text.toUtf8(), textAt()), walk(text));

@@ -84,7 +84,7 @@ private:
     void click(const char *button) { QTest::mouseClick(m_fixture->control<QWidget>(button), Qt::LeftButton); }
     QModelIndex rowReading(const QString &text) const { return m_fixture->indexRowReading(text); }
     void clickItem(const QString &text) { m_fixture->clickIndexText(text); }
-    void unfold(const QString &letter);
+    void unfold(const QString &letter) { m_fixture->unfold(letter); }
     QStringList shownNames() const;
     QVariant stored(qint64 id, const char *column) const;
 
@@ -122,14 +122,6 @@ bool TestEditing::browsing() const
 {
     return !m_fixture->control<QWidget>("cUpdate")->isEnabled() && m_fixture->control<QWidget>("cNew")->isEnabled()
         && m_fixture->control<QWidget>("cDelete")->isEnabled() && m_fixture->control<QWidget>("Data1")->isEnabled();
-}
-
-void TestEditing::unfold(const QString &letter)
-{
-    const QModelIndex row = rowReading(letter);
-    QVERIFY(row.isValid());
-    if (!row.data(Outline::ExpandedRole).toBool())
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, OutlineRowGeometry(m_view->visualRect(row), 1).marker.center());
 }
 
 QStringList TestEditing::shownNames() const

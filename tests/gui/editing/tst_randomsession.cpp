@@ -1,3 +1,4 @@
+#include "common/rebuiltindex.h"
 #include "common/windowfixture.h"
 
 #include "core/data/boundfield.h"
@@ -91,6 +92,7 @@ private:
     void deletePerson(int answer);
     void checkFileIsExpected();
     void checkIndexAndCaption();
+    void checkAsRebuilt(bool withFolds);
     QStringList expectedIndex();
     QStringList actualIndex() const;
     Table fileRows() const;
@@ -111,6 +113,10 @@ private:
     int m_refusals = 0;
     int m_deletes = 0;
     int m_otherWrites = 0;
+    // Saves and deletes that moved one person, and those that read the file again after another program wrote it.
+    int m_placed = 0;
+    bool m_placeable = false;
+    int m_reread = 0;
 };
 
 void TestRandomSession::cleanup()
@@ -132,7 +138,7 @@ void TestRandomSession::randomActionsKeepIndexCaptionAndFileInStep()
     QFETCH(quint32, seed);
     QFETCH(int, actions);
     m_random.seed(seed);
-    m_saves = m_refusals = m_deletes = m_otherWrites = 0;
+    m_saves = m_refusals = m_deletes = m_otherWrites = m_placed = m_reread = 0;
     m_shownId.reset();
     m_shown.clear();
     m_other.reset();
@@ -168,12 +174,14 @@ void TestRandomSession::randomActionsKeepIndexCaptionAndFileInStep()
             QFAIL(qPrintable(QStringLiteral("after action %1 of seed %2").arg(i).arg(seed)));
     }
     checkFileIsExpected();
-    qInfo("%d actions: %d saves, %d refused, %d deletes, %d writes by the other program", actions, m_saves, m_refusals,
-          m_deletes, m_otherWrites);
+    qInfo("%d actions: %d saves, %d refused, %d deletes, %d writes by the other program; %d saves and deletes placed "
+          "one person, %d read everything again", actions, m_saves, m_refusals, m_deletes, m_otherWrites, m_placed, m_reread);
     QVERIFY(m_saves > 50);
     QVERIFY(m_deletes >= 5);
     QVERIFY(m_refusals > 0);
     QVERIFY(m_otherWrites > 200);
+    QVERIFY(m_placed > 20);
+    QVERIFY(m_reread > 20);
     cleanup();
 }
 
@@ -379,6 +387,7 @@ void TestRandomSession::update(int answer)
             typed.insert(field->dataField());
     }
     const bool namesPresent = !texts.value(QStringLiteral("LastName")).isEmpty() && !texts.value(QStringLiteral("FirstName")).isEmpty();
+    m_placeable = m_fixture->window().findChild<Navigator *>()->Recordset().canPlaceRows();
     clickButton("cUpdate", answer);
     const QList<Shown> shown = MessageBox::takeShown();
     if (!namesPresent) {
@@ -425,6 +434,7 @@ void TestRandomSession::update(int answer)
     }
     checkFileIsExpected();
     checkIndexAndCaption();
+    checkAsRebuilt(true);
 }
 
 void TestRandomSession::deletePerson(int answer)
@@ -434,6 +444,7 @@ void TestRandomSession::deletePerson(int answer)
     const auto *outline = static_cast<const Outline *>(m_fixture->control<OutlineView>("Outline1")->model());
     const bool selected = outline->ListIndex() != -1;
     const std::optional<qint64> shownId = currentId();
+    m_placeable = m_fixture->window().findChild<Navigator *>()->Recordset().canPlaceRows();
     clickButton("cDelete", answer);
     const QList<Shown> shown = MessageBox::takeShown();
     if (!selected) {
@@ -454,6 +465,7 @@ void TestRandomSession::deletePerson(int answer)
         QCOMPARE(shown.size(), 1);
         m_expected.remove(*shownId);
         ++m_deletes;
+        checkAsRebuilt(false);
     }
     checkFileIsExpected();
 }
@@ -543,6 +555,17 @@ void TestRandomSession::checkIndexAndCaption()
     QCOMPARE(actual, expected);
     const Recordset &records = m_fixture->window().findChild<Navigator *>()->Recordset();
     QCOMPARE(caption(), NameIndex::captionFor(records));
+}
+
+void TestRandomSession::checkAsRebuilt(bool withFolds)
+{
+    ++(m_placeable ? m_placed : m_reread);
+    // Whether the window moved one person or read everything again, it must show what a rebuild shows.
+    const QString window = RebuiltIndex::describe(RebuiltIndex::ofWindow(m_fixture->window()), withFolds);
+    const QString rebuilt = RebuiltIndex::describe(RebuiltIndex::fromFile(m_fixture->path(), currentId()), withFolds);
+    if (window != rebuilt)
+        qWarning("window:\n%s\nrebuilt:\n%s", qPrintable(window), qPrintable(rebuilt));
+    QCOMPARE(window, rebuilt);
 }
 
 QTEST_MAIN(TestRandomSession)

@@ -65,6 +65,7 @@ void createForeignPhoneList(const QString &path, const QString &idDeclaration)
 }
 
 const Shown NotUpdatable{QStringLiteral("Record is not updatable."), 0, QStringLiteral("Quellory")};
+const Shown CommitChanges{QStringLiteral("Commit Changes?"), 52, QStringLiteral("Quellory")};
 
 QStringList prompts(const QList<Shown> &shown)
 {
@@ -252,9 +253,17 @@ void TestBadFiles::readOnlyFileBrowsesButTakesNoUpdate()
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
     QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
     click("cUpdate");
-    QCOMPARE(MessageBox::takeShown(), (QList<Shown>{{QStringLiteral("Record is not updatable."), 0, QStringLiteral("Quellory")}}));
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
     QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
     QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xBo"));
+    // A pick from the index answered Yes saves as Update would, so it is refused alike and the edit stays.
+    m_fixture->unfold(QStringLiteral("A"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    m_fixture->clickIndexText(QStringLiteral("Adams, Al"));
+    QCOMPARE(MessageBox::takeShown(), (QList<Shown>{CommitChanges, NotUpdatable}));
+    QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xBo"));
+    QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
     QCOMPARE(digestOf(path), before);
 }
 

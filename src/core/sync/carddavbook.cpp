@@ -1,0 +1,282 @@
+#include "carddavbook.h"
+
+#include "multistatus.h"
+#include "syncerror.h"
+
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString Dav = QStringLiteral("DAV:");
+const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+// Small enough that one answer stays a few megabytes even with photos, large enough to keep requests few.
+constexpr int FetchBatch = 250;
+
+using XmlPart = std::function<void(QXmlStreamWriter &)>;
+
+// A request body: the root element, anything that goes before the prop element, the props, anything after.
+QByteArray xmlBody(const QString &root, const QStringList &props, const XmlPart &before = {}, const XmlPart &after = {})
+{
+    QByteArray body;
+    QXmlStreamWriter xml(&body);
+    xml.writeStartDocument();
+    xml.writeNamespace(Dav, QStringLiteral("D"));
+    xml.writeNamespace(CardDav, QStringLiteral("C"));
+    const qsizetype colon = root.indexOf(QLatin1Char(':'));
+    xml.writeStartElement(root.startsWith(QLatin1String("C:")) ? CardDav : Dav, root.mid(colon + 1));
+    if (before)
+        before(xml);
+    xml.writeStartElement(Dav, QStringLiteral("prop"));
+    for (const QString &prop : props)
+        xml.writeEmptyElement(prop.startsWith(QLatin1String("C:")) ? CardDav : Dav, prop.mid(prop.indexOf(QLatin1Char(':')) + 1));
+    xml.writeEndElement();
+    if (after)
+        after(xml);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return body;
+}
+
+bool isServerRoot(const QUrl &url)
+{
+    return url.path().isEmpty() || url.path() == QLatin1String("/");
+}
+
+QUrl asCollection(QUrl url)
+{
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        url.setPath(path + QLatin1Char('/'));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QString statusText(const DavResponse &response)
+{
+    return response.status == 0 ? response.error : QStringLiteral("HTTP status %1").arg(response.status);
+}
+
+[[noreturn]] void failOn(const DavResponse &response, const QUrl &url)
+{
+    const QString shown = DavClient::shown(url);
+    if (response.status == 0)
+        throw SyncError(QStringLiteral("Cannot reach %1: %2").arg(shown, response.error));
+    if (response.status == 401 || response.status == 403)
+        throw SyncError(QStringLiteral("The server at %1 refused the login (%2).").arg(shown).arg(response.status));
+    if (response.status == 404)
+        throw SyncError(QStringLiteral("There is no address book at %1 (404).").arg(shown));
+    throw SyncError(QStringLiteral("The server at %1 answered with %2.").arg(shown, statusText(response)));
+}
+
+Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
+{
+    if (response.status != 207)
+        failOn(response, url);
+    Multistatus answer = Multistatus::parse(response.body);
+    if (!answer.error.isEmpty())
+        throw SyncError(QStringLiteral("The server at %1 answered something this program cannot read: %2.")
+                            .arg(DavClient::shown(url), answer.error));
+    return answer;
+}
+
+}
+
+CardDavBook::CardDavBook(DavClient &client, const QUrl &collection)
+    : m_client(client)
+    , m_collection(asCollection(collection))
+{
+}
+
+QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
+{
+    const QByteArray ask = xmlBody(QStringLiteral("D:propfind"), {QStringLiteral("D:resourcetype"), QStringLiteral("D:displayname"),
+                                                                  QStringLiteral("D:current-user-principal"),
+                                                                  QStringLiteral("C:addressbook-home-set")});
+    QList<QUrl> next{asCollection(start)};
+    bool triedWellKnown = false;
+    for (int step = 0; step < 8 && !next.isEmpty(); ++step) {
+        const QUrl url = next.takeFirst();
+        const DavResponse response = client.propfind(url, 0, ask);
+        if (response.status == 0 || response.status == 401 || (response.status == 404 && step == 0 && !isServerRoot(start)))
+            failOn(response, url);
+        QList<QUrl> found;
+        if (response.status == 207) {
+            const Multistatus answer = multistatusOf(response, url);
+            for (const DavResource &resource : answer.resources) {
+                if (resource.isAddressBook)
+                    return asCollection(url.resolved(QUrl(resource.href)));
+                for (const QString &home : resource.addressBookHome) {
+                    // The home holds the address books: list it one level down.
+                    const QUrl homeUrl = asCollection(url.resolved(QUrl(home)));
+                    const DavResponse listing = client.propfind(homeUrl, 1, ask);
+                    const Multistatus books = multistatusOf(listing, homeUrl);
+                    QList<QUrl> addressBooks;
+                    QStringList names;
+                    for (const DavResource &book : books.resources) {
+                        if (!book.isAddressBook)
+                            continue;
+                        addressBooks << asCollection(homeUrl.resolved(QUrl(book.href)));
+                        names << DavClient::shown(addressBooks.last())
+                                + (book.displayName.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(book.displayName));
+                    }
+                    if (addressBooks.size() == 1)
+                        return addressBooks.first();
+                    if (addressBooks.size() > 1)
+                        throw SyncError(QStringLiteral("There are %1 address books at %2; name one with --url:\n  %3")
+                                            .arg(addressBooks.size())
+                                            .arg(DavClient::shown(start), names.join(QStringLiteral("\n  "))));
+                }
+                for (const QString &principal : resource.principal)
+                    found << url.resolved(QUrl(principal));
+            }
+        }
+        next = found + next;
+        // Only a bare server address is looked up at the well-known place; a path that leads nowhere is an error.
+        if (next.isEmpty() && !triedWellKnown && isServerRoot(start)) {
+            triedWellKnown = true;
+            next << start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
+        }
+    }
+    throw SyncError(QStringLiteral("There is no address book at %1.").arg(DavClient::shown(start)));
+}
+
+void CardDavBook::fail(const DavResponse &response, const QUrl &url) const
+{
+    failOn(response, url);
+}
+
+QUrl CardDavBook::urlOf(const QString &href) const
+{
+    QUrl url = m_collection;
+    url.setPath(href, QUrl::DecodedMode);
+    return url;
+}
+
+QString CardDavBook::hrefFor(const QString &uid) const
+{
+    return m_collection.path(QUrl::FullyDecoded) + uid + QStringLiteral(".vcf");
+}
+
+// The href as a decoded path when it names a card inside this collection; the server is not trusted to stay there.
+std::optional<QString> CardDavBook::memberHref(const QString &href) const
+{
+    const QUrl url = m_collection.resolved(QUrl(href));
+    if (url.scheme() != m_collection.scheme() || url.host() != m_collection.host() || url.port() != m_collection.port())
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QString base = m_collection.path(QUrl::FullyDecoded);
+    if (!path.startsWith(base) || path.size() == base.size() || path.mid(base.size()).contains(QLatin1Char('/'))
+        || path.contains(QLatin1String("/../")))
+        return std::nullopt;
+    return path;
+}
+
+CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
+{
+    const auto report = [this](const QString &token) {
+        return m_client.report(m_collection, 1, xmlBody(QStringLiteral("D:sync-collection"), {QStringLiteral("D:getetag")},
+                                                        [&token](QXmlStreamWriter &xml) {
+                                                            xml.writeTextElement(Dav, QStringLiteral("sync-token"), token);
+                                                            xml.writeTextElement(Dav, QStringLiteral("sync-level"),
+                                                                                 QStringLiteral("1"));
+                                                        }));
+    };
+    QString asked = syncToken;
+    DavResponse response = report(asked);
+    // A token the server has forgotten, or no support for the report at all: start again from a full listing.
+    const auto refused = [](const DavResponse &answer) {
+        return answer.status == 400 || answer.status == 403 || answer.status == 405 || answer.status == 409
+            || answer.status == 412 || answer.status == 415 || answer.status == 501;
+    };
+    if (refused(response) && !asked.isEmpty()) {
+        asked.clear();
+        response = report(asked);
+    }
+    if (refused(response))
+        return listAll();
+    const Multistatus answer = multistatusOf(response, m_collection);
+    Changes changes;
+    // Without a token the report lists every card, so that a card not listed is gone.
+    changes.complete = asked.isEmpty();
+    changes.syncToken = answer.syncToken;
+    for (const DavResource &resource : answer.resources) {
+        const auto href = memberHref(resource.href);
+        if (!href)
+            continue;
+        if (resource.status == 404)
+            changes.removed << *href;
+        else if (!resource.etag.isEmpty())
+            changes.etags.insert(*href, resource.etag);
+    }
+    return changes;
+}
+
+CardDavBook::Changes CardDavBook::listAll()
+{
+    const DavResponse response = m_client.propfind(
+        m_collection, 1, xmlBody(QStringLiteral("D:propfind"), {QStringLiteral("D:getetag"), QStringLiteral("D:resourcetype")}));
+    const Multistatus answer = multistatusOf(response, m_collection);
+    Changes changes;
+    changes.complete = true;
+    for (const DavResource &resource : answer.resources) {
+        const auto href = memberHref(resource.href);
+        if (href && !resource.isCollection && !resource.etag.isEmpty())
+            changes.etags.insert(*href, resource.etag);
+    }
+    return changes;
+}
+
+QHash<QString, CardDavBook::Card> CardDavBook::fetch(const QList<QString> &hrefs)
+{
+    QHash<QString, Card> cards;
+    for (qsizetype start = 0; start < hrefs.size(); start += FetchBatch) {
+        const QList<QString> batch = hrefs.mid(start, FetchBatch);
+        const QByteArray body = xmlBody(QStringLiteral("C:addressbook-multiget"),
+                                        {QStringLiteral("D:getetag"), QStringLiteral("C:address-data")}, {},
+                                        [&](QXmlStreamWriter &xml) {
+                                            for (const QString &href : batch)
+                                                xml.writeTextElement(Dav, QStringLiteral("href"),
+                                                                     urlOf(href).path(QUrl::FullyEncoded));
+                                        });
+        const Multistatus answer = multistatusOf(m_client.report(m_collection, 1, body), m_collection);
+        for (const DavResource &resource : answer.resources) {
+            const auto href = memberHref(resource.href);
+            if (href && resource.status == 200 && !resource.addressData.isEmpty())
+                cards.insert(*href, Card{resource.etag, resource.addressData});
+        }
+    }
+    return cards;
+}
+
+std::optional<CardDavBook::Card> CardDavBook::get(const QString &href)
+{
+    const QUrl url = urlOf(href);
+    const DavResponse response = m_client.send("GET", url);
+    if (response.status == 404 || response.status == 410)
+        return std::nullopt;
+    if (!response.ok())
+        fail(response, url);
+    return Card{response.etag, response.body};
+}
+
+CardDavBook::Stored CardDavBook::put(const QString &href, const QByteArray &card, const QByteArray &ifMatch)
+{
+    const QUrl url = urlOf(href);
+    DavClient::Headers headers{{"Content-Type", "text/vcard; charset=utf-8"}};
+    headers << (ifMatch.isEmpty() ? std::pair<QByteArray, QByteArray>{"If-None-Match", "*"}
+                                  : std::pair<QByteArray, QByteArray>{"If-Match", ifMatch});
+    const DavResponse response = m_client.send("PUT", url, card, headers);
+    if (!response.ok() && response.status != 412 && response.status != 404)
+        fail(response, url);
+    return Stored{response.status, response.etag};
+}
+
+int CardDavBook::remove(const QString &href, const QByteArray &ifMatch)
+{
+    const QUrl url = urlOf(href);
+    const DavResponse response = m_client.send("DELETE", url, {}, {{"If-Match", ifMatch}});
+    if (!response.ok() && response.status != 412 && response.status != 404)
+        fail(response, url);
+    return response.status;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/exchange/contact.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A card of the server as the import reads it, and the card to send back: the server's card with only the
+// lines of the columns that changed written anew, so everything else on it keeps its bytes.
+namespace CardEditor {
+
+struct Reading {
+    // The columns, with Notes holding NOTE alone: what has no column stays on the card, in details.
+    std::optional<Contact> contact;
+    // Why the card gives no person (no name, a version this program does not read).
+    QString problem;
+};
+
+Reading read(const QByteArray &card);
+
+// The card with N and FN, the work and home TEL and ADR the import placed, and NOTE as after says.
+QByteArray edited(const QByteArray &card, const Contact &after);
+
+// A new card for a person the server has not seen.
+QByteArray newCard(const Contact &contact, const QString &uid);
+
+// The columns of two people are the same; what a card holds beyond them is not compared.
+bool sameColumns(const Contact &a, const Contact &b);
+
+}

@@ -1,0 +1,149 @@
+#include "davclient.h"
+
+#include <QAuthenticator>
+#include <QBuffer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+// Far beyond any address book we expect; a server that sends more is not sending cards.
+constexpr qint64 MaxResponseBytes = 256 * 1024 * 1024;
+constexpr int TransferTimeoutMs = 60000;
+constexpr int MaxRedirects = 5;
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+}
+
+DavClient::DavClient(const QUrl &server, const QString &user, const QString &password)
+    : m_server(server)
+    , m_user(user)
+    , m_password(password)
+{
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Credentials go to the server they were given for; a redirect elsewhere gets none.
+    QNetworkAccessManager *network = &m_network;
+    QObject::connect(network, &QNetworkAccessManager::authenticationRequired, network,
+                     [this](QNetworkReply *reply, QAuthenticator *authenticator) {
+                         if (!sameOrigin(reply->url(), m_server) || reply->property("quellory.asked").toBool())
+                             return;
+                         reply->setProperty("quellory.asked", true);
+                         authenticator->setUser(m_user);
+                         authenticator->setPassword(m_password);
+                     });
+}
+
+std::optional<QString> DavClient::refusal(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("%1 is not a server address").arg(shown(url));
+    if (!url.password().isEmpty())
+        return QStringLiteral("%1 holds a password; give it in QUELLORY_DAV_PASSWORD or when asked").arg(shown(url));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return std::nullopt;
+    if (scheme == QLatin1String("http") && isLoopback(url.host()))
+        return std::nullopt;
+    if (scheme == QLatin1String("http"))
+        return QStringLiteral("%1 is plain http to another machine; use https, which checks the server's certificate")
+            .arg(shown(url));
+    return QStringLiteral("%1 is neither https nor http").arg(shown(url));
+}
+
+QString DavClient::shown(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers)
+{
+    QUrl target = url;
+    for (int hop = 0;; ++hop) {
+        if (const auto why = refusal(target)) {
+            DavResponse refused;
+            refused.error = *why;
+            return refused;
+        }
+        DavResponse response = sendOnce(method, target, body, headers);
+        const bool redirect = response.status == 301 || response.status == 302 || response.status == 303
+            || response.status == 307 || response.status == 308;
+        if (!redirect || hop == MaxRedirects || response.location.isEmpty())
+            return response;
+        target = target.resolved(QUrl::fromEncoded(response.location));
+    }
+}
+
+DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(TransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    // Basic from the first request on, so that a run with nothing to do is one exchange and not a 401 and a
+    // second try; a server that asks for Digest still gets it through the challenge. Only to the server given.
+    if (sameOrigin(url, m_server))
+        request.setRawHeader("Authorization", "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64());
+    if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
+        request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+
+    QBuffer upload;
+    upload.setData(body);
+    upload.open(QIODevice::ReadOnly);
+    QNetworkReply *reply = m_network.sendCustomRequest(request, method, &upload);
+    DavResponse response;
+    bool tooLarge = false;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
+        response.body += reply->readAll();
+        if (response.body.size() > MaxResponseBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    response.body += reply->readAll();
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.etag = reply->rawHeader("ETag");
+    response.location = reply->rawHeader("Location");
+    if (tooLarge) {
+        response.status = 0;
+        response.body.clear();
+        response.error = QStringLiteral("the server sent more than %1 MB in one answer").arg(MaxResponseBytes >> 20);
+    } else if (response.status == 0) {
+        response.error = reply->errorString();
+    }
+    reply->deleteLater();
+    ++m_requests;
+    if (m_afterRequest)
+        m_afterRequest(m_requests);
+    return response;
+}
+
+DavResponse DavClient::propfind(const QUrl &url, int depth, const QByteArray &body)
+{
+    return send("PROPFIND", url, body, {{"Depth", QByteArray::number(depth)}});
+}
+
+DavResponse DavClient::report(const QUrl &url, int depth, const QByteArray &body)
+{
+    return send("REPORT", url, body, {{"Depth", QByteArray::number(depth)}});
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// What one WebDAV request got back: the HTTP status, or 0 and a reason when no answer came.
+struct DavResponse {
+    int status = 0;
+    QByteArray body;
+    QByteArray etag;
+    QByteArray location;
+    QString error;
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+// WebDAV requests one at a time over QNetworkAccessManager, Basic or Digest as the server asks.
+// The password lives only in this object and goes only to the host of the URL it was given for.
+class DavClient
+{
+public:
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+    DavClient(const QUrl &server, const QString &user, const QString &password);
+
+    // Why a URL may not be used, or nothing: only https, or plain http to this machine, and no password in it.
+    static std::optional<QString> refusal(const QUrl &url);
+    // The URL as it may appear in a message: without user or password.
+    static QString shown(const QUrl &url);
+
+    DavResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const Headers &headers = {});
+    DavResponse propfind(const QUrl &url, int depth, const QByteArray &body);
+    DavResponse report(const QUrl &url, int depth, const QByteArray &body);
+
+    int requestCount() const { return m_requests; }
+    // Called after every answered request; the tests stop the server from here.
+    void setAfterRequest(std::function<void(int)> callback) { m_afterRequest = std::move(callback); }
+
+private:
+    DavResponse sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers);
+
+    QNetworkAccessManager m_network;
+    QUrl m_server;
+    QString m_user;
+    QString m_password;
+    int m_requests = 0;
+    std::function<void(int)> m_afterRequest;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class DavClient;
+
+// Brings one address book file and one CardDAV address book to the same people, both ways.
+class SyncEngine
+{
+public:
+    struct Summary {
+        // Cards written or deleted on the server.
+        int sent = 0;
+        int received = 0;
+        int deletedHere = 0;
+        int conflicts = 0;
+        // One line for each person a reader should look at: conflicts, people kept against a delete, cards skipped.
+        QStringList notes;
+        QString line() const;
+    };
+
+    SyncEngine(QString file, QUrl url, DavClient &client);
+
+    // Progress as "cards up and down", for a terminal.
+    void setProgress(std::function<void(const QString &)> progress) { m_progress = std::move(progress); }
+    // The date written on a "sync conflict" line; today unless a test fixes it.
+    void setToday(const QString &date) { m_today = date; }
+
+    // Throws SyncError or StoreError; what finished before a failure is committed and recorded.
+    Summary run();
+
+private:
+    QString m_file;
+    QUrl m_url;
+    DavClient &m_client;
+    QString m_today;
+    std::function<void(const QString &)> m_progress;
+};

@@ -1,0 +1,87 @@
+#include "syncstate.h"
+
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
+
+#include <QCryptographicHash>
+
+SyncState::SyncState(SqliteConnection &connection)
+    : m_connection(connection)
+{
+    SqliteStatement tables(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                                        "('CardDavCollection', 'CardDavItem')"));
+    tables.start();
+    m_exists = tables.step() && tables.int64(0) == 2;
+    if (!m_exists)
+        return;
+    SqliteStatement select(m_connection, QStringLiteral("SELECT Url, SyncToken FROM CardDavCollection LIMIT 1"));
+    select.start();
+    if (select.step()) {
+        m_collection = select.value(0).toString();
+        m_syncToken = select.value(1).toString();
+    }
+}
+
+void SyncState::create()
+{
+    m_connection.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS CardDavCollection (Url TEXT NOT NULL, SyncToken TEXT);"
+        "CREATE TABLE IF NOT EXISTS CardDavItem ("
+        " Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, UID TEXT, Card BLOB, Digest BLOB)"));
+    m_exists = true;
+}
+
+void SyncState::setCollection(const QString &url, const QString &syncToken)
+{
+    SqliteStatement(m_connection, QStringLiteral("DELETE FROM CardDavCollection")).execute();
+    SqliteStatement(m_connection, QStringLiteral("INSERT INTO CardDavCollection (Url, SyncToken) VALUES (?, ?)"))
+        .execute({url, syncToken.isEmpty() ? QVariant() : QVariant(syncToken)});
+    m_collection = url;
+    m_syncToken = syncToken;
+}
+
+QHash<QString, SyncState::Item> SyncState::items() const
+{
+    QHash<QString, Item> items;
+    if (!m_exists)
+        return items;
+    SqliteStatement select(m_connection,
+                           QStringLiteral("SELECT Href, RecordNumber, ETag, UID, Card, Digest FROM CardDavItem"));
+    select.start();
+    while (select.step()) {
+        Item item;
+        item.href = select.value(0).toString();
+        if (!select.value(1).isNull())
+            item.record = select.int64(1);
+        item.etag = select.value(2).toByteArray();
+        item.uid = select.value(3).toString();
+        item.card = select.value(4).toByteArray();
+        item.digest = select.value(5).toByteArray();
+        items.insert(item.href, item);
+    }
+    return items;
+}
+
+void SyncState::save(const Item &item)
+{
+    SqliteStatement(m_connection, QStringLiteral("INSERT OR REPLACE INTO CardDavItem (Href, RecordNumber, ETag, UID, Card, "
+                                                 "Digest) VALUES (?, ?, ?, ?, ?, ?)"))
+        .execute({item.href, item.record ? QVariant(*item.record) : QVariant(), item.etag, item.uid, item.card, item.digest});
+}
+
+void SyncState::remove(const QString &href)
+{
+    SqliteStatement(m_connection, QStringLiteral("DELETE FROM CardDavItem WHERE Href = ?")).execute({href});
+}
+
+QByteArray SyncState::digest(const Contact &contact)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &text : contact.values) {
+        // Length first, so that no two different rows give the same bytes; no value and an empty one are the same.
+        const QByteArray value = text.toUtf8();
+        hash.addData(QByteArray::number(value.size()) + ':');
+        hash.addData(value);
+    }
+    return hash.result();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/exchange/contact.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+class SqliteConnection;
+
+// What the last sync left: which card is which person, in tables of their own in the address book file.
+class SyncState
+{
+public:
+    struct Item {
+        QString href;
+        // PhoneList's record number; none for a card this program cannot read, which stays on the server alone.
+        std::optional<qint64> record;
+        QByteArray etag;
+        QString uid;
+        // The server's card as last seen; empty while a new person's first upload is not confirmed.
+        QByteArray card;
+        // Of our columns as last synced.
+        QByteArray digest;
+        bool pending() const { return card.isEmpty() && record.has_value(); }
+    };
+
+    // Reads what is there; a file that was never synced has no tables yet and reads as empty.
+    explicit SyncState(SqliteConnection &connection);
+    // Creates the tables when the file has none; PhoneList is not touched.
+    void create();
+
+    QString collection() const { return m_collection; }
+    QString syncToken() const { return m_syncToken; }
+    void setCollection(const QString &url, const QString &syncToken);
+
+    QHash<QString, Item> items() const;
+    void save(const Item &item);
+    void remove(const QString &href);
+
+    // Of the columns alone.
+    static QByteArray digest(const Contact &contact);
+
+private:
+    SqliteConnection &m_connection;
+    QString m_collection;
+    QString m_syncToken;
+    bool m_exists = false;
+};

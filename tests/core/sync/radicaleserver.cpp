@@ -1,0 +1,174 @@
+#include "radicaleserver.h"
+
+#include <QAuthenticator>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+}
+
+RadicaleServer::RadicaleServer() = default;
+
+RadicaleServer::~RadicaleServer()
+{
+    stop();
+}
+
+bool RadicaleServer::start()
+{
+    if (!m_folder.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString users = m_folder.filePath(QStringLiteral("users"));
+    const QString config = m_folder.filePath(QStringLiteral("config"));
+    if (m_port == 0)
+        m_port = freePort();
+    const QByteArray settings = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                                               "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
+                                               "delay = 0\n"
+                                               "[rights]\ntype = owner_only\n"
+                                               "[web]\ntype = none\n"
+                                               "[logging]\nlevel = warning\n"
+                                               "[storage]\nfilesystem_folder = %3\n")
+                                    .arg(m_port)
+                                    .arg(users, m_folder.filePath(QStringLiteral("collections")))
+                                    .toUtf8()
+        + (m_maxSyncTokenAge > 0 ? "max_sync_token_age = " + QByteArray::number(m_maxSyncTokenAge) + '\n' : QByteArray());
+    if (!writeFile(users, QByteArray(User) + ':' + Password + '\n') || !writeFile(config, settings)) {
+        m_error = QStringLiteral("cannot write the server's settings");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(m_folder.filePath(QStringLiteral("log")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Only the file written here: no settings from the machine or the user's home.
+    environment.insert(QStringLiteral("RADICALE_CONFIG"), config);
+    m_process->setProcessEnvironment(environment);
+    // A test that dies on the way must not leave its server running.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process->start(QStringLiteral("radicale"), {QStringLiteral("--config"), config});
+    if (!m_process->waitForStarted(10000)) {
+        m_error = QStringLiteral("radicale did not start: %1").arg(m_process->errorString());
+        return false;
+    }
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() != QProcess::Running) {
+            QFile log(m_folder.filePath(QStringLiteral("log")));
+            log.open(QIODevice::ReadOnly);
+            m_error = QStringLiteral("radicale ended: %1").arg(QString::fromUtf8(log.readAll()));
+            return false;
+        }
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (socket.waitForConnected(200) && request("OPTIONS", root()).status > 0)
+            return true;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("radicale did not answer on port %1").arg(m_port);
+    return false;
+}
+
+void RadicaleServer::kill()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process->processId()), SIGKILL);
+        m_process->waitForFinished(10000);
+    }
+}
+
+void RadicaleServer::stop()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000))
+            kill();
+    }
+    m_process.reset();
+}
+
+QUrl RadicaleServer::root() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+}
+
+QUrl RadicaleServer::makeAddressBook(const QString &name)
+{
+    const QUrl url = root().resolved(QUrl(QStringLiteral("/%1/%2/").arg(QLatin1String(User), name)));
+    const QByteArray body = "<?xml version=\"1.0\"?><D:mkcol xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                            "<D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>"
+                            "</D:prop></D:set></D:mkcol>";
+    const Answer answer = request("MKCOL", url, body, "application/xml");
+    return answer.status == 201 ? url : QUrl();
+}
+
+RadicaleServer::Answer RadicaleServer::request(const QByteArray &method, const QUrl &url, const QByteArray &body,
+                                               const QByteArray &contentType,
+                                               const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    QNetworkAccessManager network;
+    QNetworkAccessManager *answering = &network;
+    QObject::connect(answering, &QNetworkAccessManager::authenticationRequired, answering,
+                     [](QNetworkReply *, QAuthenticator *authenticator) {
+                         authenticator->setUser(QLatin1String(User));
+                         authenticator->setPassword(QLatin1String(Password));
+                     });
+    QNetworkRequest request(url);
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    QBuffer upload;
+    upload.setData(body);
+    upload.open(QIODevice::ReadOnly);
+    QNetworkReply *reply = answering->sendCustomRequest(request, method, &upload);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("ETag")};
+    delete reply;
+    return answer;
+}
+
+QMap<QString, QByteArray> RadicaleServer::cards(const QUrl &addressBook)
+{
+    QMap<QString, QByteArray> cards;
+    const Answer listing = request("PROPFIND", addressBook,
+                                   "<?xml version=\"1.0\"?><propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>",
+                                   "application/xml", {{"Depth", "1"}});
+    static const QRegularExpression href(QStringLiteral("<href>([^<]+\\.vcf)</href>"));
+    for (const QRegularExpressionMatch &match : href.globalMatch(QString::fromUtf8(listing.body))) {
+        const QString path = QUrl::fromPercentEncoding(match.captured(1).toUtf8());
+        cards.insert(path, request("GET", root().resolved(QUrl(match.captured(1)))).body);
+    }
+    return cards;
+}

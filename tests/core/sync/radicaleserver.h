@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// A real Radicale on 127.0.0.1 at a free port, its collections and its user file in a temporary folder.
+// It answers only this machine; the destructor stops it by its process id.
+class RadicaleServer
+{
+public:
+    static constexpr const char *User = "alice";
+    static constexpr const char *Password = "correct horse";
+
+    RadicaleServer();
+    ~RadicaleServer();
+
+    // How long the server remembers deleted cards for its sync tokens; its own default unless set before start().
+    void setMaxSyncTokenAge(int seconds) { m_maxSyncTokenAge = seconds; }
+    // Starts the server and waits until it answers; false, with the reason in error(), when it does not.
+    bool start();
+    // SIGKILL, as a server that falls over between two requests.
+    void kill();
+    void stop();
+    QString error() const { return m_error; }
+
+    QUrl root() const;
+    // Makes an address book under the user's home and returns its URL.
+    QUrl makeAddressBook(const QString &name);
+
+    // Another client of the same server: plain requests with the user's password.
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray etag;
+    };
+    Answer request(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const QByteArray &contentType = {},
+                   const QList<std::pair<QByteArray, QByteArray>> &headers = {});
+    // Every card of an address book by href, read with a Depth 1 PROPFIND and a GET each.
+    QMap<QString, QByteArray> cards(const QUrl &addressBook);
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+    int m_maxSyncTokenAge = 0;
+    QString m_error;
+};

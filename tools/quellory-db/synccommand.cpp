@@ -1,0 +1,98 @@
+#include "synccommand.h"
+
+#include "commandline.h"
+#include "core/sync/davclient.h"
+#include "core/sync/syncengine.h"
+#include "core/sync/syncerror.h"
+
+#include "core/data/storeerror.h"
+
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace SyncCommand {
+
+namespace {
+
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << "quellory-db: " << problem << "\n" << "Try 'quellory-db --help'.\n";
+    return 2;
+}
+
+// Asked on the terminal with echo off; never kept beyond this run.
+std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextStream &err)
+{
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    err << "Password for " << user << " at " << DavClient::shown(url) << ": " << Qt::flush;
+    termios saved{};
+    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QByteArray line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line += char(c);
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    err << "\n" << Qt::flush;
+    return QString::fromUtf8(line);
+}
+
+}
+
+int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
+{
+    QString problem;
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")}, {}, &problem);
+    if (!line)
+        return usageError(err, problem);
+    if (line->files.size() > 1)
+        return usageError(err, QStringLiteral("sync takes one FILE at most"));
+    const QString url = line->values.value(QStringLiteral("--url"));
+    const QString user = line->values.value(QStringLiteral("--user"));
+    if (url.isEmpty() || user.isEmpty())
+        return usageError(err, QStringLiteral("sync needs --url URL and --user NAME"));
+    const QString file = line->files.value(0, defaultFile);
+    const QUrl server = QUrl::fromUserInput(url);
+    if (const auto why = DavClient::refusal(server)) {
+        err << "quellory-db: " << *why << ".\n";
+        return 1;
+    }
+    std::optional<QString> password;
+    if (qEnvironmentVariableIsSet("QUELLORY_DAV_PASSWORD"))
+        password = qEnvironmentVariable("QUELLORY_DAV_PASSWORD");
+    else
+        password = askPassword(user, server, err);
+    if (!password) {
+        err << "quellory-db: no password for " << user << " at " << DavClient::shown(server)
+            << ": set QUELLORY_DAV_PASSWORD or run on a terminal.\n";
+        return 1;
+    }
+
+    DavClient client(server, user, *password);
+    SyncEngine engine(file, server, client);
+    if (isatty(STDERR_FILENO))
+        engine.setProgress([&err](const QString &text) { err << "\r" << text << "   " << Qt::flush; });
+    try {
+        const SyncEngine::Summary summary = engine.run();
+        if (isatty(STDERR_FILENO))
+            err << "\r" << Qt::flush;
+        for (const QString &note : summary.notes)
+            out << "  " << note << "\n";
+        out << summary.line() << "\n";
+        return 0;
+    } catch (const SyncError &error) {
+        err << "quellory-db: " << error.text() << "\n";
+    } catch (const StoreError &error) {
+        err << "quellory-db: " << file << ": " << error.text() << "\n";
+    }
+    return 1;
+}
+
+}
