@@ -127,6 +127,16 @@ QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstNam
 
 void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
 {
+    fill(records, reportError);
+#if defined(__GLIBC__)
+    // The names read with the keyset, the fill's own order and a refill's old keyset and texts were freed in the
+    // middle of the heap, where the allocator keeps them; handing their pages back keeps the program small.
+    malloc_trim(0);
+#endif
+}
+
+void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportError)
+{
     ScanSet = records.Clone({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
     const int lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);
     const int firstNameColumn = ScanSet->columnIndex(ContactTable::FirstNameColumn);
@@ -189,11 +199,6 @@ void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &
     for (size_t name = 0; name < filedUnder.size(); ++name)
         order[size_t(nextPlace[filedUnder[name]]++)] = LetterCount + int(name);
     m_outline.arrange(order);
-#if defined(__GLIBC__)
-    // The names read with the keyset, the order and a refill's old keyset were freed in the middle of the heap,
-    // where the allocator keeps them; handing their pages back keeps a refill from growing the program.
-    malloc_trim(0);
-#endif
 }
 
 void NameIndex::removeName(Outline &outline, int item)
