@@ -79,6 +79,58 @@
     </message>
 </context>
 <context>
+    <name>CardDavBook</name>
+    <message>
+        <source>HTTP status %1</source>
+        <translation>HTTP-Status %1</translation>
+    </message>
+    <message>
+        <source>Cannot reach %1: %2</source>
+        <translation>%1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>The server at %1 refused the login (%2).</source>
+        <translation>Der Server unter %1 hat die Anmeldung abgelehnt (%2).</translation>
+    </message>
+    <message>
+        <source>There is no address book at %1 (404).</source>
+        <translation>Unter %1 gibt es kein Adressbuch (404).</translation>
+    </message>
+    <message>
+        <source>The server at %1 answered with %2.</source>
+        <translation>Der Server unter %1 hat mit %2 geantwortet.</translation>
+    </message>
+    <message>
+        <source>The server at %1 answered something this program cannot read: %2.</source>
+        <translation>Der Server unter %1 hat etwas geantwortet, das dieses Programm nicht lesen kann: %2.</translation>
+    </message>
+    <message>
+        <source>There are %1 address books at %2; name one with --url:
+  %3</source>
+        <translation>Unter %2 gibt es %1 Adressbücher; nennen Sie eines mit --url:
+  %3</translation>
+    </message>
+    <message>
+        <source>There is no address book at %1.</source>
+        <translation>Unter %1 gibt es kein Adressbuch.</translation>
+    </message>
+</context>
+<context>
+    <name>CardEditor</name>
+    <message>
+        <source>the card</source>
+        <translation>die Karte</translation>
+    </message>
+    <message>
+        <source>the text holds %1 cards, not one</source>
+        <translation>der Text enthält %1 Karten statt einer</translation>
+    </message>
+    <message>
+        <source>the text holds no card</source>
+        <translation>der Text enthält keine Karte</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>%1 needs a value</source>
@@ -87,6 +139,10 @@
     <message>
         <source>unknown option %1</source>
         <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>Try &apos;quellory-db --help&apos;.</source>
+        <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
 <context>
@@ -127,6 +183,29 @@
     <message>
         <source>a quoted field is not closed</source>
         <translation>ein Feld in Anführungszeichen ist nicht abgeschlossen</translation>
+    </message>
+</context>
+<context>
+    <name>DavClient</name>
+    <message>
+        <source>%1 is not a server address</source>
+        <translation>%1 ist keine Serveradresse</translation>
+    </message>
+    <message>
+        <source>%1 holds a password; give it in QUELLORY_DAV_PASSWORD or when asked</source>
+        <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
+    </message>
+    <message>
+        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
+        <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
+    </message>
+    <message>
+        <source>%1 is neither https nor http</source>
+        <translation>%1 ist weder https noch http</translation>
+    </message>
+    <message>
+        <source>the server sent more than %1 MB in one answer</source>
+        <translation>der Server hat mehr als %1 MB in einer Antwort geschickt</translation>
     </message>
 </context>
 <context>
@@ -271,6 +350,17 @@
     <message>
         <source>standard input</source>
         <translation>Standardeingabe</translation>
+    </message>
+</context>
+<context>
+    <name>Multistatus</name>
+    <message>
+        <source>the answer is not a WebDAV multistatus</source>
+        <translation>die Antwort ist kein WebDAV-Multistatus</translation>
+    </message>
+    <message>
+        <source>the answer is not well-formed XML (%1 at line %2)</source>
+        <translation>die Antwort ist kein wohlgeformtes XML (%1 in Zeile %2)</translation>
     </message>
 </context>
 <context>
@@ -489,10 +579,6 @@
 </context>
 <context>
     <name>QuelloryDb</name>
-    <message>
-        <source>Try &apos;quellory-db --help&apos;.</source>
-        <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
-    </message>
     <message>
         <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
@@ -746,6 +832,116 @@
     <message>
         <source>The address book could not be created: </source>
         <translation>Das Adressbuch konnte nicht angelegt werden: </translation>
+    </message>
+</context>
+<context>
+    <name>SyncCommand</name>
+    <message>
+        <source>Password for %1 at %2: </source>
+        <translation>Passwort für %1 bei %2: </translation>
+    </message>
+    <message>
+        <source>sync takes one FILE at most</source>
+        <translation>sync erwartet höchstens eine DATEI</translation>
+    </message>
+    <message>
+        <source>sync needs --url URL and --user NAME</source>
+        <translation>sync braucht --url URL und --user NAME</translation>
+    </message>
+    <message>
+        <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>
+        <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD oder starten Sie das Programm in einem Terminal.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncEngine</name>
+    <message>
+        <source>(no name)</source>
+        <translation>(ohne Namen)</translation>
+    </message>
+    <message>
+        <source>%1 up, %2 down</source>
+        <translation>%1 hochgeladen, %2 heruntergeladen</translation>
+    </message>
+    <message>
+        <source>kept %1: %2</source>
+        <translation>%1 behalten: %2</translation>
+    </message>
+    <message>
+        <source>left on the server, as this program cannot read it: %1 (%2)</source>
+        <translation>auf dem Server belassen, weil dieses Programm die Karte nicht lesen kann: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>deleted here, changed on the server</source>
+        <translation>hier gelöscht, auf dem Server geändert</translation>
+    </message>
+    <message>
+        <source>%1 changed on the server into a card this program cannot read (%2); the person here was left as they were</source>
+        <translation>%1 wurde auf dem Server zu einer Karte, die dieses Programm nicht lesen kann (%2); die Person hier blieb unverändert</translation>
+    </message>
+    <message>
+        <source>kept %1: deleted on the server, changed here; sent again</source>
+        <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
+    </message>
+    <message>
+        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
+        <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
+    </message>
+    <message>
+        <source>The card of %1 at %2 kept changing while it was sent; run the sync again.</source>
+        <translation>Die Karte von %1 unter %2 hat sich beim Senden immer wieder geändert; starten Sie den Abgleich erneut.</translation>
+    </message>
+    <message>
+        <source>not sent: record %1 has no name, and a card needs one</source>
+        <translation>nicht gesendet: Datensatz %1 hat keinen Namen, eine Karte braucht aber einen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sent</source>
+        <translation>
+            <numerusform>%n gesendet</numerusform>
+            <numerusform>%n gesendet</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n received</source>
+        <translation>
+            <numerusform>%n empfangen</numerusform>
+            <numerusform>%n empfangen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted here</source>
+        <translation>
+            <numerusform>%n hier gelöscht</numerusform>
+            <numerusform>%n hier gelöscht</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n conflicts</source>
+        <translation>
+            <numerusform>%n Konflikt</numerusform>
+            <numerusform>%n Konflikte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Another sync of %1 is running; try again when it has finished.</source>
+        <translation>Ein anderer Abgleich von %1 läuft gerade; versuchen Sie es erneut, wenn er beendet ist.</translation>
+    </message>
+    <message>
+        <source>Cannot make the lock file beside %1; nothing was synced.</source>
+        <translation>Die Sperrdatei neben %1 kann nicht angelegt werden; nichts wurde abgeglichen.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written; nothing was synced.</source>
+        <translation>%1 kann nicht geschrieben werden; nichts wurde abgeglichen.</translation>
+    </message>
+    <message>
+        <source>%1 is kept the same as the address book %2, not %3; nothing was synced.</source>
+        <translation>%1 wird mit dem Adressbuch %2 abgeglichen, nicht mit %3; nichts wurde abgeglichen.</translation>
+    </message>
+    <message>
+        <source>address book %1; give it as --url to skip the search next time</source>
+        <translation>Adressbuch %1; geben Sie es mit --url an, dann entfällt beim nächsten Mal die Suche</translation>
     </message>
 </context>
 <context>

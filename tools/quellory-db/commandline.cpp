@@ -39,3 +39,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, cons
     }
     return line;
 }
+
+int CommandLine::usageError(QTextStream &err, const QString &problem)
+{
+    err << "quellory-db: " << problem << "\n" << Text::tr("Try 'quellory-db --help'.") << "\n";
+    return 2;
+}

@@ -51,12 +51,6 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
     "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n");
 
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "quellory-db: " << problem << "\n" << Text::tr("Try 'quellory-db --help'.") << "\n";
-    return 2;
-}
-
 QString defaultAddressBook()
 {
     return AddressBookLocation::defaultFile(QCoreApplication::applicationDirPath());
@@ -77,10 +71,10 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
     if (named.isEmpty() && line.files.value(0) == QLatin1String("-")) {
-        usageError(err, Text::tr("standard input has no ending to tell its format: add --format vcf or --format csv"));
+        CommandLine::usageError(err, Text::tr("standard input has no ending to tell its format: add --format vcf or --format csv"));
         return std::nullopt;
     }
-    usageError(err, Text::tr("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
+    CommandLine::usageError(err, Text::tr("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
 
@@ -89,16 +83,16 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--sample")}, {}, &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, Text::tr("create takes one FILE"));
+        return CommandLine::usageError(err, Text::tr("create takes one FILE"));
     qint64 sample = 0;
     if (line->values.contains(QStringLiteral("--sample"))) {
         const QString count = line->values.value(QStringLiteral("--sample"));
         bool ok = false;
         sample = count.toLongLong(&ok);
         if (!ok || sample < 0 || sample > MaxSample)
-            return usageError(
+            return CommandLine::usageError(
                 err, Text::tr("--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
     }
     const QString path = line->files.first();
@@ -120,9 +114,9 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--into"), QStringLiteral("--format")}, {}, &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, Text::tr("import takes one FILE"));
+        return CommandLine::usageError(err, Text::tr("import takes one FILE"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -150,12 +144,12 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")}, {QStringLiteral("--force")},
                                          &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, Text::tr("export takes one FILE"));
+        return CommandLine::usageError(err, Text::tr("export takes one FILE"));
     // For import, - is standard input; taken here as a file name it would leave a file called "-" behind.
     if (line->files.first() == QLatin1String("-"))
-        return usageError(err, Text::tr("export writes a file, not standard output; name the file (./- for one called -)"));
+        return CommandLine::usageError(err, Text::tr("export writes a file, not standard output; name the file (./- for one called -)"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -188,7 +182,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usageError(err, Text::tr("a command is needed: create, import, export, where, backup, restore or sync"));
+        return CommandLine::usageError(err, Text::tr("a command is needed: create, import, export, where, backup, restore or sync"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         out << Text::tr(Usage);
         return 0;
@@ -222,7 +216,7 @@ int main(int argc, char *argv[])
         err << "quellory-db: " << error.text() << "\n";
         return 1;
     }
-    return usageError(err,
+    return CommandLine::usageError(err,
                       command.startsWith(QLatin1Char('-')) ? Text::tr("unknown option %1").arg(command)
                                                            : Text::tr("unknown command %1").arg(command));
 }
