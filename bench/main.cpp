@@ -224,9 +224,10 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("cannot copy %1").arg(sample));
     makeEmptyCopy(sample, emptyPath);
 
-    BareFile check(path, SQLITE_OPEN_READONLY);
-    sqlite3_stmt *count = check.prepare("SELECT count(*) FROM PhoneList");
-    const qint64 people = textOf(count).toLongLong();
+    const qint64 people = [&] {
+        BareFile counting(path, SQLITE_OPEN_READONLY);
+        return textOf(counting.prepare("SELECT count(*) FROM PhoneList")).toLongLong();
+    }();
     BenchTable table(people);
     const int runs = people >= 10'000'000 ? 3 : people >= 1'000'000 ? 5 : 9;
     const int updates = application.arguments().value(2, QStringLiteral("100")).toInt();
@@ -251,18 +252,19 @@ int main(int argc, char *argv[])
     double floorSave = 0;
     double floorInsert = 0;
     double floorDelete = 0;
-    std::vector<qint64> ids;
     {
         BareFile bare(emptyPath, SQLITE_OPEN_READONLY);
         sqlite3_stmt *ordered = bare.prepare(OrderedRead);
         floorEmptyRead = medianSeconds(runs, [&] { drain(ordered); });
     }
     {
+        // Everything the floors hold goes with this scope, so the window's memory is not charged with it.
         BareFile bare(path, SQLITE_OPEN_READWRITE);
         sqlite3_stmt *ordered = bare.prepare(OrderedRead);
         orderedRead(ordered);
         floorRead = medianSeconds(runs, [&] { orderedRead(ordered); });
 
+        std::vector<qint64> ids;
         sqlite3_stmt *allIds = bare.prepare("SELECT ID FROM PhoneList");
         while (sqlite3_step(allIds) == SQLITE_ROW)
             ids.push_back(sqlite3_column_int64(allIds, 0));
@@ -405,6 +407,8 @@ int main(int argc, char *argv[])
     auto *update = control<QAbstractButton>(window.get(), "cUpdate");
     auto *add = control<QAbstractButton>(window.get(), "cNew");
     auto *remove = control<QAbstractButton>(window.get(), "cDelete");
+    // Opened only now, so that its page cache is not charged to the window's start-up.
+    BareFile check(path, SQLITE_OPEN_READONLY);
     sqlite3_stmt *firstNameOf = check.prepare("SELECT FirstName FROM PhoneList WHERE ID = ?");
     sqlite3_stmt *idOf = check.prepare("SELECT ID FROM PhoneList WHERE LastName = ? AND FirstName = ?");
     first->click();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-Keyset::Keyset(std::vector<qint64> ids, std::unique_ptr<PrefetchedColumns> prefetched)
+Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched)
     : m_ids(std::move(ids))
     , m_prefetched(std::move(prefetched))
 {
@@ -19,7 +19,7 @@ void Keyset::append(qint64 id)
         if (slot >= m_positionById.size())
             m_positionById.resize(slot + 1, -1);
         if (m_positionById[slot] < 0)
-            m_positionById[slot] = size() - 1;
+            m_positionById.set(slot, size() - 1);
         return;
     }
     m_positionsValid = false;
@@ -29,12 +29,7 @@ void Keyset::move(qsizetype from, qsizetype to)
 {
     if (from == to)
         return;
-    const auto first = m_ids.begin() + std::min(from, to);
-    const auto last = m_ids.begin() + std::max(from, to) + 1;
-    if (from < to)
-        std::rotate(first, first + 1, last);
-    else
-        std::rotate(first, last - 1, last);
+    m_ids.move(size_t(from), size_t(to));
     m_prefetched.reset();
     if (!m_positionsValid)
         return;
@@ -42,7 +37,7 @@ void Keyset::move(qsizetype from, qsizetype to)
     for (qsizetype i = std::min(from, to); i <= std::max(from, to); ++i) {
         const qint64 id = m_ids[size_t(i)];
         if (!m_positionById.empty()) {
-            m_positionById[size_t(id - m_lowestId)] = i;
+            m_positionById.set(size_t(id - m_lowestId), i);
             continue;
         }
         const auto found = std::lower_bound(m_positions.begin(), m_positions.end(), std::pair<qint64, qsizetype>(id, -1));
@@ -52,7 +47,7 @@ void Keyset::move(qsizetype from, qsizetype to)
 
 void Keyset::removeAt(qsizetype position)
 {
-    m_ids.erase(m_ids.begin() + position);
+    m_ids.erase(size_t(position));
     m_prefetched.reset();
     m_positionsValid = false;
 }
@@ -80,17 +75,22 @@ void Keyset::indexPositions() const
     m_positionsValid = true;
     if (m_ids.empty())
         return;
-    const auto [lowest, highest] = std::minmax_element(m_ids.begin(), m_ids.end());
-    m_lowestId = *lowest;
+    qint64 lowest = m_ids[0];
+    qint64 highest = m_ids[0];
+    for (size_t i = 1; i < m_ids.size(); ++i) {
+        lowest = std::min(lowest, m_ids[i]);
+        highest = std::max(highest, m_ids[i]);
+    }
+    m_lowestId = lowest;
     // A table of positions by number costs no sort; it is used while it is no more than a few times the keyset.
     // The difference is taken unsigned, where it cannot overflow; only the full 64-bit range wraps the +1 to 0.
-    const quint64 difference = quint64(*highest) - quint64(*lowest);
+    const quint64 difference = quint64(highest) - quint64(lowest);
     if (difference < 4 * quint64(m_ids.size()) + 1024) {
         const quint64 span = difference + 1;
         m_positionById.assign(size_t(span), -1);
         // Backwards, so that a number held twice (a foreign table may) maps to its first place.
         for (size_t i = m_ids.size(); i-- > 0;)
-            m_positionById[size_t(m_ids[i] - m_lowestId)] = qsizetype(i);
+            m_positionById.set(size_t(m_ids[i] - m_lowestId), qint64(i));
         return;
     }
     m_positions.reserve(m_ids.size());

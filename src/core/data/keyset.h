@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compactnumbers.h"
 #include "prefetchedcolumns.h"
 
 #include <QtGlobal>
@@ -12,7 +13,7 @@
 class Keyset
 {
 public:
-    Keyset(std::vector<qint64> ids, std::unique_ptr<PrefetchedColumns> prefetched);
+    Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched);
 
     qsizetype size() const { return qsizetype(m_ids.size()); }
     qint64 at(qsizetype position) const { return m_ids[size_t(position)]; }
@@ -32,11 +33,11 @@ public:
 private:
     void indexPositions() const;
 
-    std::vector<qint64> m_ids;
+    CompactNumbers m_ids;
     std::unique_ptr<PrefetchedColumns> m_prefetched;
     // Built on the first look-up after a change: positions by record number when the numbers are dense (as a
     // table's own numbering keeps them), else record numbers sorted with their positions.
-    mutable std::vector<qsizetype> m_positionById;
+    mutable CompactNumbers m_positionById;
     mutable qint64 m_lowestId = 0;
     mutable std::vector<std::pair<qint64, qsizetype>> m_positions;
     mutable bool m_positionsValid = false;

@@ -23,7 +23,7 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
 {
     m_dataVersion = m_connection.dataVersion();
     SqliteStatement keys(m_connection, sql());
-    std::vector<qint64> ids;
+    CompactNumbers ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = m_prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(m_prefetch, expectedRows);
     keys.start();

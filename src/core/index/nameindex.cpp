@@ -10,6 +10,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int LetterCount = 26;
@@ -99,7 +103,7 @@ int firstItemFrom(const Outline &outline, int letter, int leftOut)
     int high = outline.itemCount() - (leftOut >= 0 ? 1 : 0);
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (initialOfCharacter(outline.itemTextView(leftOut >= 0 && middle >= leftOut ? middle + 1 : middle)) < letter)
+        if (initialOf(outline.itemUtf8(leftOut >= 0 && middle >= leftOut ? middle + 1 : middle)) < letter)
             low = middle + 1;
         else
             high = middle;
@@ -123,14 +127,24 @@ QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstNam
 
 void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
 {
+    fill(records, reportError);
+#if defined(__GLIBC__)
+    // The names read with the keyset, the fill's own order and a refill's old keyset and texts were freed in the
+    // middle of the heap, where the allocator keeps them; handing their pages back keeps the program small.
+    malloc_trim(0);
+#endif
+}
+
+void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportError)
+{
     ScanSet = records.Clone({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
     const int lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);
     const int firstNameColumn = ScanSet->columnIndex(ContactTable::FirstNameColumn);
 
     Outline::BulkChange change(m_outline);
     m_outline.Clear();
-    // About twenty characters a name; the buffer grows past that if it must.
-    m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 20 * records.recordCount());
+    // About sixteen bytes a name; the buffer grows in place past that if it must.
+    m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 16 * records.recordCount());
     for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
         m_outline.AddItem(QStringView(&letter, 1));
         m_outline.setIndent(m_outline.itemCount() - 1, 1);
@@ -191,7 +205,7 @@ void NameIndex::removeName(Outline &outline, int item)
 {
     const int letter = outline.parentOf(item);
     outline.removeItem(item);
-    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemTextView(letter) == QStringView(&OtherInitialsText, 1))
+    if (letter >= 0 && !outline.hasSubItems(letter) && outline.itemText(letter) == QStringView(&OtherInitialsText, 1))
         outline.removeItem(letter);
 }
 
@@ -206,7 +220,8 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
     if (oldText) {
         // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
         const int count = m_outline.itemCount();
-        for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemTextView(item) == *oldText;
+        const QByteArray oldUtf8 = oldText->toUtf8();
+        for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemUtf8(item) == oldUtf8;
              ++item) {
             if (m_outline.itemTag(item) == id) {
                 old = item;
@@ -216,7 +231,7 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
     }
     // "#" comes and goes with the people under it; anywhere else the item moves, which costs only the items
     // between its two places.
-    if (old >= 0 && (initial == OtherInitials || initialOfCharacter(m_outline.itemTextView(old)) == OtherInitials)) {
+    if (old >= 0 && (initial == OtherInitials || initialOf(m_outline.itemUtf8(old)) == OtherInitials)) {
         removeName(m_outline, old);
         old = -1;
     }

@@ -53,6 +53,9 @@ public:
     void toggleSelected();
 
 private:
+    // FillOutline's work, apart from giving back what it freed once everything it held is gone.
+    void fill(const Recordset &records, const StoreErrorReporter &reportError);
+
     Outline &m_outline;
     std::unique_ptr<Recordset> ScanSet;
 };

@@ -32,65 +32,67 @@ void Outline::Clear()
     m_tags.clear();
     m_lookup.clear();
     // Keeps the buffer, since a refill needs about as much again.
-    m_characters.truncate(0);
+    m_text.truncate(0);
     m_listIndex = -1;
 }
 
 void Outline::AddItem(QStringView text)
 {
-    const qsizetype start = m_characters.size();
-    m_characters += text;
-    appendItem(start, text.size());
+    const qsizetype start = m_text.size();
+    m_text += text.toUtf8();
+    appendItem(start, m_text.size() - start);
 }
 
 void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
 {
-    // Most names are plain ASCII, which widens without decoding; anything else goes through the decoder.
-    const qsizetype start = m_characters.size();
+    // Most names are plain ASCII, which is copied as it is; anything else is decoded and encoded again, so that
+    // bytes that are no UTF-8 read as the replacement character that showing them gives.
+    const qsizetype start = m_text.size();
     qsizetype length = 0;
     for (QByteArrayView piece : pieces)
         length += piece.size();
-    m_characters.resize(start + length);
-    char16_t *out = reinterpret_cast<char16_t *>(m_characters.data()) + start;
+    m_text.resize(start + length);
+    char *out = m_text.data() + start;
     unsigned char seen = 0;
     for (QByteArrayView piece : pieces) {
-        for (const char byte : piece) {
+        for (const char byte : piece)
             seen |= static_cast<unsigned char>(byte);
-            *out++ = static_cast<unsigned char>(byte);
-        }
+        out = std::copy(piece.begin(), piece.end(), out);
     }
     if (seen & 0x80) {
-        m_characters.truncate(start);
+        m_text.truncate(start);
         for (QByteArrayView piece : pieces)
-            m_characters += QString::fromUtf8(piece);
-        length = m_characters.size() - start;
+            m_text += QString::fromUtf8(piece).toUtf8();
     }
-    appendItem(start, length);
+    appendItem(start, m_text.size() - start);
 }
 
 void Outline::appendItem(qsizetype start, qsizetype length)
 {
-    // Texts lie in one buffer of UTF-16 units, which a 32-bit start keeps below eight gigabytes.
-    if (start > qsizetype(std::numeric_limits<quint32>::max()))
-        throw std::length_error("outline texts past eight gigabytes");
-    m_items.push_back(Item{quint32(start), qint32(length), 1, false});
+    // Texts lie in one buffer, which a 32-bit start keeps below four gigabytes.
+    if (start > qsizetype(std::numeric_limits<quint32>::max()) || length > MostLength) {
+        m_text.truncate(start);
+        throw std::length_error("outline texts past four gigabytes, or one past sixteen megabytes");
+    }
+    m_items.push_back(Item{quint32(start), quint32(length), 1, 0});
     m_tags.push_back(0);
     if (m_lookup.isBuilt())
         m_lookup.clear();
     if (m_bulkDepth > 0)
         return;
-    m_parents.push_back(-1);
+    if (m_parentRuns.empty() || m_parentRuns.back().parent != -1)
+        m_parentRuns.push_back({itemCount() - 1, -1});
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.push_back(itemCount() - 1);
     endInsertRows();
 }
 
-void Outline::reserve(qsizetype items, qsizetype characters)
+void Outline::reserve(qsizetype items, qsizetype utf8Bytes)
 {
     m_items.reserve(size_t(items));
     m_tags.reserve(size_t(items));
-    m_characters.reserve(characters);
+    m_text.reserve(utf8Bytes);
 }
 
 void Outline::setListIndex(int index)
@@ -103,11 +105,11 @@ void Outline::setListIndex(int index)
     emit listIndexChanged(index);
 }
 
-QStringView Outline::itemTextView(int index) const
+QByteArrayView Outline::itemUtf8(int index) const
 {
     requireItem(index);
     const Item &item = m_items[size_t(index)];
-    return QStringView(m_characters).sliced(item.start, item.length);
+    return QByteArrayView(m_text).sliced(item.start, item.length);
 }
 
 int Outline::Indent(int index) const
@@ -119,7 +121,9 @@ int Outline::Indent(int index) const
 void Outline::setIndent(int index, int indent)
 {
     requireItem(index);
-    m_items[size_t(index)].indent = qint16(indent);
+    if (indent < 0 || indent > MostIndent)
+        throw std::out_of_range("outline indent");
+    m_items[size_t(index)].indent = quint32(indent);
     publishRows(index);
 }
 
@@ -132,9 +136,9 @@ bool Outline::isExpanded(int index) const
 void Outline::setExpanded(int index, bool expanded)
 {
     requireItem(index);
-    if (m_items[size_t(index)].expanded == expanded)
+    if (bool(m_items[size_t(index)].expanded) == expanded)
         return;
-    m_items[size_t(index)].expanded = expanded;
+    m_items[size_t(index)].expanded = expanded ? 1 : 0;
     publishRows(index);
 }
 
@@ -142,7 +146,7 @@ void Outline::foldAll()
 {
     BulkChange change(*this);
     for (Item &item : m_items)
-        item.expanded = false;
+        item.expanded = 0;
 }
 
 bool Outline::hasSubItems(int index) const
@@ -179,11 +183,11 @@ void Outline::removeItem(int index)
     if (row >= 0)
         beginRemoveRows({}, row, row);
     // The removed text stays in the buffer, so the view of it outlives the item.
-    const QStringView removedText = itemTextView(index);
+    const QByteArrayView removedText = itemUtf8(index);
     m_items.erase(m_items.begin() + index);
-    m_tags.erase(m_tags.begin() + index);
+    m_tags.erase(size_t(index));
     if (m_lookup.isBuilt())
-        m_lookup.removed(index, removedText, itemCount(), [this](int item) { return itemTextView(item); });
+        m_lookup.removed(index, removedText, itemCount(), [this](int item) { return itemUtf8(item); });
     if (m_listIndex == index)
         m_listIndex = -1;
     else if (m_listIndex > index)
@@ -199,19 +203,31 @@ void Outline::removeItem(int index)
     emit listIndexChanged(m_listIndex);
 }
 
+quint32 Outline::appendText(QStringView text)
+{
+    const qsizetype start = m_text.size();
+    m_text += text.toUtf8();
+    const qsizetype length = m_text.size() - start;
+    if (start > qsizetype(std::numeric_limits<quint32>::max()) || length > MostLength) {
+        m_text.truncate(start);
+        throw std::length_error("outline texts past four gigabytes, or one past sixteen megabytes");
+    }
+    return quint32(start);
+}
+
 void Outline::insertItem(int index, QStringView text, int indent, qint64 tag)
 {
     if (index < 0 || index > itemCount())
         throw std::out_of_range("outline item index");
+    if (indent < 0 || indent > MostIndent)
+        throw std::out_of_range("outline indent");
     BulkChange change(*this);
-    const qsizetype start = m_characters.size();
-    if (start > qsizetype(std::numeric_limits<quint32>::max()))
-        throw std::length_error("outline texts past eight gigabytes");
-    m_characters += text;
-    m_items.insert(m_items.begin() + index, Item{quint32(start), qint32(text.size()), qint16(indent), false});
-    m_tags.insert(m_tags.begin() + index, tag);
+    const quint32 start = appendText(text);
+    const auto length = quint32(m_text.size() - start);
+    m_items.insert(m_items.begin() + index, Item{start, length, quint32(indent), 0});
+    m_tags.insert(size_t(index), tag);
     if (m_lookup.isBuilt())
-        m_lookup.inserted(index, text, itemCount(), [this](int item) { return itemTextView(item); });
+        m_lookup.inserted(index, itemUtf8(index), itemCount(), [this](int item) { return itemUtf8(item); });
     if (m_listIndex >= index)
         ++m_listIndex;
 }
@@ -221,21 +237,19 @@ void Outline::moveItem(int from, int to, QStringView text)
     requireItem(from);
     requireItem(to);
     BulkChange change(*this);
-    const qsizetype start = m_characters.size();
-    if (start > qsizetype(std::numeric_limits<quint32>::max()))
-        throw std::length_error("outline texts past eight gigabytes");
-    m_characters += text;
+    const quint32 start = appendText(text);
+    const auto length = quint32(m_text.size() - start);
     // The old text stays in the buffer, so its view outlives the item.
-    const QStringView oldText = itemTextView(from);
+    const QByteArrayView oldText = itemUtf8(from);
     const auto first = size_t(std::min(from, to));
     const auto last = size_t(std::max(from, to)) + 1;
     const int shift = from < to ? 1 : int(last - first) - 1;
     std::rotate(m_items.begin() + first, m_items.begin() + first + shift, m_items.begin() + last);
-    std::rotate(m_tags.begin() + first, m_tags.begin() + first + shift, m_tags.begin() + last);
-    m_items[size_t(to)].start = quint32(start);
-    m_items[size_t(to)].length = qint32(text.size());
+    m_tags.move(size_t(from), size_t(to));
+    m_items[size_t(to)].start = start;
+    m_items[size_t(to)].length = length;
     if (m_lookup.isBuilt())
-        m_lookup.moved(from, to, oldText, itemTextView(to), [this](int item) { return itemTextView(item); });
+        m_lookup.moved(from, to, oldText, itemUtf8(to), [this](int item) { return itemUtf8(item); });
     if (m_listIndex == from)
         m_listIndex = to;
     else if (from < to && m_listIndex > from && m_listIndex <= to)
@@ -265,11 +279,11 @@ QVariant Outline::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return itemText(item);
     case IndentRole:
-        return m_items[size_t(item)].indent;
+        return int(m_items[size_t(item)].indent);
     case HasSubItemsRole:
         return hasSubItems(item);
     case ExpandedRole:
-        return m_items[size_t(item)].expanded;
+        return bool(m_items[size_t(item)].expanded);
     default:
         return {};
     }
@@ -283,10 +297,9 @@ void Outline::requireItem(int index) const
 
 std::vector<int> Outline::structure()
 {
-    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open. The
-    // parents are written over the old ones, which spares a million-item list a fresh table each time.
+    // One pass with the chain of ancestors: an item shows when every item above it in the chain is open.
     std::vector<int> rows;
-    m_parents.resize(m_items.size());
+    m_parentRuns.clear();
     struct Ancestor {
         int item;
         int indent;
@@ -298,15 +311,17 @@ std::vector<int> Outline::structure()
     const int count = itemCount();
     for (int i = 0; i < count; ++i) {
         const Item &item = m_items[size_t(i)];
-        while (depth > 0 && chain[depth - 1].indent >= item.indent)
+        while (depth > 0 && chain[depth - 1].indent >= int(item.indent))
             --depth;
         const bool visible = depth == 0 || chain[depth - 1].open;
         if (visible)
             rows.push_back(i);
-        m_parents[size_t(i)] = depth == 0 ? -1 : chain[depth - 1].item;
+        const int parent = depth == 0 ? -1 : chain[depth - 1].item;
+        if (m_parentRuns.empty() || m_parentRuns.back().parent != parent)
+            m_parentRuns.push_back({i, parent});
         if (depth == chain.size())
             chain.resize(2 * depth);
-        chain[depth++] = {i, item.indent, visible && item.expanded};
+        chain[depth++] = {i, int(item.indent), visible && item.expanded};
     }
     return rows;
 }
@@ -314,7 +329,11 @@ std::vector<int> Outline::structure()
 int Outline::parentOf(int index) const
 {
     requireItem(index);
-    return m_bulkDepth > 0 ? scanBackForParent(index) : m_parents[size_t(index)];
+    if (m_bulkDepth > 0)
+        return scanBackForParent(index);
+    const auto after = std::upper_bound(m_parentRuns.begin(), m_parentRuns.end(), index,
+                                        [](int item, const ParentRun &run) { return item < run.first; });
+    return std::prev(after)->parent;
 }
 
 qint64 Outline::itemTag(int index) const
@@ -326,7 +345,7 @@ qint64 Outline::itemTag(int index) const
 void Outline::setItemTag(int index, qint64 tag)
 {
     requireItem(index);
-    m_tags[size_t(index)] = tag;
+    m_tags.set(size_t(index), tag);
 }
 
 void Outline::arrange(const std::vector<int> &order)
@@ -353,12 +372,12 @@ void Outline::arrange(const std::vector<int> &order)
         while (size_t(order[place]) != start) {
             const auto from = size_t(order[place]);
             m_items[place] = m_items[from];
-            m_tags[place] = m_tags[from];
+            m_tags.set(place, m_tags[from]);
             placed[place] = true;
             place = from;
         }
         m_items[place] = item;
-        m_tags[place] = tag;
+        m_tags.set(place, tag);
         placed[place] = true;
     }
     m_lookup.clear();
@@ -367,7 +386,7 @@ void Outline::arrange(const std::vector<int> &order)
 
 int Outline::scanBackForParent(int index) const
 {
-    const int indent = m_items[size_t(index)].indent;
+    const unsigned indent = m_items[size_t(index)].indent;
     for (int i = index - 1; i >= 0; --i)
         if (m_items[size_t(i)].indent < indent)
             return i;
@@ -376,17 +395,25 @@ int Outline::scanBackForParent(int index) const
 
 int Outline::findItem(QStringView text) const
 {
-    const auto textAt = [this](int item) { return itemTextView(item); };
+    const auto textAt = [this](int item) { return itemUtf8(item); };
     if (!m_lookup.isBuilt())
         m_lookup.build(itemCount(), textAt);
-    return m_lookup.find(text, textAt);
+    return m_lookup.find(text.toUtf8(), textAt);
 }
 
 int Outline::findItemStartingWith(QStringView prefix, int from) const
 {
-    for (int i = std::max(from, 0); i < itemCount(); ++i)
-        if (itemTextView(i).startsWith(prefix, Qt::CaseInsensitive))
+    for (int i = std::max(from, 0); i < itemCount(); ++i) {
+        const QByteArrayView text = itemUtf8(i);
+        // A head of plain ASCII holds one character a byte; otherwise a head long enough for as many UTF-16
+        // units as the prefix has (four bytes give at least one) is decoded and compared.
+        const QByteArrayView head = text.first(std::min(text.size(), prefix.size()));
+        const bool ascii = std::all_of(head.begin(), head.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+        if (ascii ? head.size() == prefix.size() && QLatin1StringView(head).compare(prefix, Qt::CaseInsensitive) == 0
+                  : QString::fromUtf8(text.first(std::min(text.size(), 4 * prefix.size() + 4)))
+                        .startsWith(prefix, Qt::CaseInsensitive))
             return i;
+    }
     return -1;
 }
 

@@ -2,6 +2,8 @@
 
 #include "textlookup.h"
 
+#include "core/data/compactnumbers.h"
+
 #include <QAbstractListModel>
 
 #include <vector>
@@ -36,15 +38,15 @@ public:
     void AddItem(QStringView text);
     // The same for a text given as UTF-8 pieces end to end, decoded straight into the outline's own storage.
     void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces);
-    void reserve(qsizetype items, qsizetype characters);
+    void reserve(qsizetype items, qsizetype utf8Bytes);
     int itemCount() const { return int(m_items.size()); }
 
     int ListIndex() const { return m_listIndex; }
     void setListIndex(int index);
 
-    QString itemText(int index) const { return itemTextView(index).toString(); }
-    // Valid until the next item is added.
-    QStringView itemTextView(int index) const;
+    QString itemText(int index) const { return QString::fromUtf8(itemUtf8(index)); }
+    // The item's text as UTF-8; valid until the next item is added.
+    QByteArrayView itemUtf8(int index) const;
     int Indent(int index) const;
     void setIndent(int index, int indent);
     bool isExpanded(int index) const;
@@ -84,12 +86,20 @@ signals:
     void listIndexChanged(int index);
 
 private:
-    // The texts of all items lie end to end in one buffer, so a million names cost no million strings.
+    // The texts of all items lie end to end in one buffer of UTF-8, so a million names cost no million strings
+    // and a name in Latin letters a byte a character. An item is eight bytes.
     struct Item {
         quint32 start;
-        qint32 length;
-        qint16 indent;
-        bool expanded;
+        quint32 length : 24;
+        quint32 indent : 7;
+        quint32 expanded : 1;
+    };
+    static constexpr int MostIndent = (1 << 7) - 1;
+    static constexpr qsizetype MostLength = (qsizetype(1) << 24) - 1;
+    // The items from first on, up to the next run, have the same parent (-1 for none); runs are in item order.
+    struct ParentRun {
+        int first;
+        int parent;
     };
 
     void requireItem(int index) const;
@@ -100,13 +110,16 @@ private:
     void publishRows(int changedItem);
 
     void appendItem(qsizetype start, qsizetype length);
+    // Appends a text to the buffer for an item about to be added or changed; where it starts.
+    quint32 appendText(QStringView text);
 
     std::vector<Item> m_items;
-    // Apart from the items, which stay twelve bytes each.
-    std::vector<qint64> m_tags;
-    QString m_characters;
+    // Apart from the items, which stay eight bytes each.
+    CompactNumbers m_tags;
+    QByteArray m_text;
     std::vector<int> m_rows;
-    std::vector<int> m_parents;
+    // Children stand together after their parent, so a run of items shares one: a few runs for a million names.
+    std::vector<ParentRun> m_parentRuns;
     mutable TextLookup m_lookup;
     int m_listIndex = -1;
     int m_bulkDepth = 0;

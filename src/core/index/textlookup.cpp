@@ -8,7 +8,7 @@
 
 namespace {
 
-size_t hashOf(QStringView text)
+size_t hashOf(QByteArrayView text)
 {
     // Given a seed, Qt hashes through the processor's AES instructions where it has them, about twice as fast as
     // without one; the process's own seed also keeps a crafted list of names from colliding.
@@ -73,7 +73,7 @@ std::uint32_t TextLookup::tagOf(size_t hash) const
     return std::uint32_t(std::uint64_t(hash) >> (sizeof(size_t) * 8 - size_t(tagBits))) << m_positionBits;
 }
 
-size_t TextLookup::insertFirst(int position, QStringView text, size_t hash, const TextAt &textAt)
+size_t TextLookup::insertFirst(int position, QByteArrayView text, size_t hash, const TextAt &textAt)
 {
     const std::uint32_t tag = tagOf(hash);
     size_t reusable = m_capacity;
@@ -104,18 +104,18 @@ size_t TextLookup::insertFirst(int position, QStringView text, size_t hash, cons
     return slot;
 }
 
-int TextLookup::fillUntil(QStringView text, size_t hash, const TextAt &textAt)
+int TextLookup::fillUntil(QByteArrayView text, size_t hash, const TextAt &textAt)
 {
     // In batches: the slots of a batch are asked for from memory together, before any of them is probed. The
     // batches grow from a few texts, so that the step to the next person reads no more than it needs.
     constexpr int MostInABatch = 64;
-    QStringView texts[MostInABatch];
+    QByteArrayView texts[MostInABatch];
     size_t hashes[MostInABatch];
     bool twins[MostInABatch];
     // A text equal to the one before it is a later twin, whose first is in the table already: in a list kept
     // in order twins stand together, and this spares the probe and the comparison far back in the list.
     bool hasPrevious = m_filled > 0 && m_lastSlotKnown;
-    QStringView previous = hasPrevious ? textAt(m_filled - 1) : QStringView();
+    QByteArrayView previous = hasPrevious ? textAt(m_filled - 1) : QByteArrayView();
     for (int size = 2; m_filled < m_count; size = std::min(2 * size, MostInABatch)) {
         const int batch = std::min(size, m_count - m_filled);
         for (int i = 0; i < batch; ++i) {
@@ -146,7 +146,7 @@ int TextLookup::fillUntil(QStringView text, size_t hash, const TextAt &textAt)
     return -1;
 }
 
-int TextLookup::find(QStringView text, const TextAt &textAt)
+int TextLookup::find(QByteArrayView text, const TextAt &textAt)
 {
     if (!m_built || m_count == 0)
         return -1;
@@ -164,7 +164,7 @@ int TextLookup::find(QStringView text, const TextAt &textAt)
     return fillUntil(text, hash, textAt);
 }
 
-void TextLookup::removed(int removed, QStringView removedText, int count, const TextAt &textAt)
+void TextLookup::removed(int removed, QByteArrayView removedText, int count, const TextAt &textAt)
 {
     m_count = count;
     // Texts past the filled part are not in the table, and neither is anything after them.
@@ -204,7 +204,7 @@ void TextLookup::removed(int removed, QStringView removedText, int count, const 
     }
 }
 
-void TextLookup::inserted(int inserted, QStringView insertedText, int count, const TextAt &textAt)
+void TextLookup::inserted(int inserted, QByteArrayView insertedText, int count, const TextAt &textAt)
 {
     m_count = count;
     // A text past the filled part is met in order when the filling gets there.
@@ -226,7 +226,7 @@ void TextLookup::inserted(int inserted, QStringView insertedText, int count, con
     insertFirst(inserted, insertedText, hashOf(insertedText), textAt);
 }
 
-void TextLookup::moved(int from, int to, QStringView oldText, QStringView newText, const TextAt &textAt)
+void TextLookup::moved(int from, int to, QByteArrayView oldText, QByteArrayView newText, const TextAt &textAt)
 {
     // Where the move touches texts past the filled part, the two steps keep the rule for that part.
     if (std::max(from, to) >= m_filled) {

@@ -69,8 +69,10 @@ int DeletePerson::itemOfCurrentPerson()
                                                               records.value(ContactTable::FirstNameColumn));
     // Namesakes read alike; the item that goes is the current person's own, which the next save looks for.
     const qint64 id = records.currentId();
+    // The outline keeps its texts as UTF-8, so the name is compared as that.
+    const QByteArray utf8 = name ? name->toUtf8() : QByteArray();
     if (m_outline.Indent(selected) == 2) {
-        if (name && m_outline.itemTextView(selected) == *name)
+        if (name && m_outline.itemUtf8(selected) == utf8)
             return namesakeCarrying(selected, id);
     } else {
         m_outline.setExpanded(selected, true);
@@ -81,7 +83,7 @@ int DeletePerson::itemOfCurrentPerson()
             return namesakeCarrying(first, id);
         const int count = m_outline.itemCount();
         for (int i = selected; first >= 0 && i < count; ++i)
-            if (m_outline.itemTextView(i) == *name)
+            if (m_outline.itemUtf8(i) == utf8)
                 return namesakeCarrying(i, id);
     }
     // The selection can be left on somebody else (a person without a place in the index was stepped to) or on
@@ -93,11 +95,11 @@ int DeletePerson::namesakeCarrying(int item, qint64 id) const
 {
     if (item < 0)
         return item;
-    const QString text = m_outline.itemText(item);
+    const QByteArray text = m_outline.itemUtf8(item).toByteArray();
     int first = item;
-    while (first > 0 && m_outline.itemTextView(first - 1) == text)
+    while (first > 0 && m_outline.itemUtf8(first - 1) == text)
         --first;
-    for (int i = first; i < m_outline.itemCount() && m_outline.itemTextView(i) == text; ++i)
+    for (int i = first; i < m_outline.itemCount() && m_outline.itemUtf8(i) == text; ++i)
         if (m_outline.itemTag(i) == id)
             return i;
     return item;

@@ -19,6 +19,12 @@ private slots:
     void bulkChangeResetsOnce();
     void badIndexesThrow();
     void arrangeMovesItemsWithTheirTags();
+    void textsReadBackAsShown_data();
+    void textsReadBackAsShown();
+    void findItemStartingWithIgnoresCase_data();
+    void findItemStartingWithIgnoresCase();
+    void parentsFollowDeeperLevelsAndRemovals();
+    void itemsPastTheLimitsThrow();
 
 private:
     void addLetters(const QList<QPair<QString, QStringList>> &letters);
@@ -193,6 +199,97 @@ void TestOutline::arrangeMovesItemsWithTheirTags()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_outline->arrange({0, 0, 1, 2, 3}));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_outline->arrange({0, 1}));
     QCOMPARE(m_outline->itemText(0), QStringLiteral("n0"));
+}
+
+void TestOutline::textsReadBackAsShown_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain ASCII") << QByteArray("Adams, Al") << QStringLiteral("Adams, Al");
+    QTest::newRow("accented letters") << QByteArray("\xc3\x81vila, Jos\xc3\xa9") << QStringLiteral("Ávila, José");
+    QTest::newRow("a letter beyond the first plane") << QByteArray("\xf0\x9d\x94\x84, Al") << QStringLiteral("𝔄, Al");
+    QTest::newRow("bytes that are no UTF-8 read as the replacement character")
+        << QByteArray("Ng\xff, Al") << QStringLiteral("Ng\ufffd, Al");
+    QTest::newRow("empty text") << QByteArray() << QString();
+}
+
+void TestOutline::textsReadBackAsShown()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, shown);
+    m_outline->AddItem(QStringLiteral("A"));
+    m_outline->AddItemFromUtf8({utf8});
+    m_outline->AddItem(shown);
+    QCOMPARE(m_outline->itemText(1), shown);
+    QCOMPARE(m_outline->itemText(2), shown);
+    QCOMPARE(m_outline->index(1).data().toString(), shown);
+    // What the item shows finds it, and the first of the two is found.
+    QCOMPARE(m_outline->findItem(shown), 1);
+}
+
+void TestOutline::findItemStartingWithIgnoresCase_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("found");
+    const QStringList names{QStringLiteral("Adams, Al"), QStringLiteral("Émile, Zo"), QStringLiteral("Ngô, Bao"),
+                            QStringLiteral("ngo, Al"), QStringLiteral("𝔄bc, Al"), QStringLiteral("Ng")};
+    QTest::newRow("ASCII in the other case") << names << QStringLiteral("aDA") << 0 << 0;
+    QTest::newRow("an accented letter in the other case") << names << QStringLiteral("éMI") << 0 << 1;
+    QTest::newRow("ASCII prefix of a text that goes on in other letters") << names << QStringLiteral("ngô") << 0 << 2;
+    QTest::newRow("the search starts at the given item") << names << QStringLiteral("NG") << 3 << 3;
+    QTest::newRow("a letter beyond the first plane") << names << QStringLiteral("𝔄B") << 0 << 4;
+    QTest::newRow("a prefix longer than the text") << QStringList{QStringLiteral("Ng")} << QStringLiteral("Ngo") << 0 << -1;
+    QTest::newRow("the whole text") << names << QStringLiteral("ng") << 4 << 5;
+    QTest::newRow("nothing starts so") << names << QStringLiteral("Zo") << 0 << -1;
+}
+
+void TestOutline::findItemStartingWithIgnoresCase()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, prefix);
+    QFETCH(int, from);
+    QFETCH(int, found);
+    for (const QString &text : std::as_const(texts))
+        m_outline->AddItem(text);
+    QCOMPARE(m_outline->findItemStartingWith(prefix, from), found);
+}
+
+void TestOutline::parentsFollowDeeperLevelsAndRemovals()
+{
+    for (const int indent : {1, 2, 3, 3, 2, 1, 2}) {
+        m_outline->AddItem(QString::number(m_outline->itemCount()));
+        m_outline->setIndent(m_outline->itemCount() - 1, indent);
+    }
+    const auto parents = [this] {
+        QList<int> found;
+        for (int i = 0; i < m_outline->itemCount(); ++i)
+            found << m_outline->parentOf(i);
+        return found;
+    };
+    QCOMPARE(parents(), (QList<int>{-1, 0, 1, 1, 0, -1, 5}));
+    QCOMPARE(m_outline->fullPath(3), QStringLiteral("0\\1\\3"));
+    // Without item 1 its children belong to item 0 directly.
+    m_outline->removeItem(1);
+    QCOMPARE(parents(), (QList<int>{-1, 0, 0, 0, -1, 4}));
+}
+
+void TestOutline::itemsPastTheLimitsThrow()
+{
+    m_outline->AddItem(QStringLiteral("A"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->setIndent(0, 128));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_outline->setIndent(0, -1));
+    m_outline->setIndent(0, 127);
+    QCOMPARE(m_outline->Indent(0), 127);
+    // One text of sixteen megabytes is the most an item holds; past it nothing is added.
+    const QByteArray longest(16 * 1024 * 1024 - 1, 'a');
+    QVERIFY_THROWS_EXCEPTION(std::length_error, m_outline->AddItemFromUtf8({longest, "a"}));
+    QCOMPARE(m_outline->itemCount(), 1);
+    m_outline->AddItemFromUtf8({longest});
+    QCOMPARE(m_outline->itemUtf8(1).size(), longest.size());
+    m_outline->AddItem(QStringLiteral("B"));
+    QCOMPARE(m_outline->itemText(2), QStringLiteral("B"));
 }
 
 QTEST_GUILESS_MAIN(TestOutline)

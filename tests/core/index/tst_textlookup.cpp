@@ -31,6 +31,8 @@ private:
     int walk(QStringView text) const;
 
     QStringList m_texts;
+    // The texts as the look-up reads them, in UTF-8 as the outline keeps them.
+    QList<QByteArray> m_utf8;
     int m_reads = 0;
 };
 
@@ -42,9 +44,12 @@ void TestTextLookup::init()
 
 TextLookup::TextAt TestTextLookup::textAt()
 {
+    m_utf8.clear();
+    for (const QString &text : std::as_const(m_texts))
+        m_utf8 << text.toUtf8();
     return [this](int position) {
         ++m_reads;
-        return QStringView(m_texts.at(position));
+        return QByteArrayView(m_utf8.at(position));
     };
 }
 
@@ -78,10 +83,10 @@ void TestTextLookup::findsTheFirstOfEqualTexts()
     TextLookup lookup;
     lookup.build(int(m_texts.size()), textAt());
     // Twice: the second find meets what the first one indexed.
-    QCOMPARE(lookup.find(wanted, textAt()), position);
-    QCOMPARE(lookup.find(wanted, textAt()), position);
+    QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), position);
+    QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), position);
     for (const QString &text : std::as_const(m_texts))
-        QCOMPARE(lookup.find(text, textAt()), walk(text));
+        QCOMPARE(lookup.find(text.toUtf8(), textAt()), walk(text));
 }
 
 void TestTextLookup::anEarlyFindReadsOnlyTheTextsBeforeIt()
@@ -91,8 +96,8 @@ void TestTextLookup::anEarlyFindReadsOnlyTheTextsBeforeIt()
     TextLookup lookup;
     lookup.build(int(m_texts.size()), textAt());
     // The first person after start-up and the next one after a step must not cost an index of everyone.
-    QCOMPARE(lookup.find(QStringLiteral("Name 1"), textAt()), 1);
-    QCOMPARE(lookup.find(QStringLiteral("Name 2"), textAt()), 2);
+    QCOMPARE(lookup.find("Name 1", textAt()), 1);
+    QCOMPARE(lookup.find("Name 2", textAt()), 2);
     QVERIFY2(m_reads < 20, qPrintable(QStringLiteral("%1 texts read").arg(m_reads)));
 }
 
@@ -120,14 +125,14 @@ void TestTextLookup::removalKeepsFindsRight()
     m_texts = QStringList{u"A"_s, u"Ng"_s, u"B"_s, u"Ng"_s, u"C"_s, u"Ng"_s, u"D"_s};
     TextLookup lookup;
     lookup.build(int(m_texts.size()), textAt());
-    QCOMPARE(lookup.find(m_texts.at(filledBefore), textAt()), walk(m_texts.at(filledBefore)));
+    QCOMPARE(lookup.find(m_texts.at(filledBefore).toUtf8(), textAt()), walk(m_texts.at(filledBefore)));
     // The list keeps a removed text readable until the lookup has followed, as the outline does.
     const QString removedText = m_texts.takeAt(removed);
-    lookup.removed(removed, removedText, int(m_texts.size()), textAt());
-    QCOMPARE(lookup.find(wanted, textAt()), position);
+    lookup.removed(removed, removedText.toUtf8(), int(m_texts.size()), textAt());
+    QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), position);
     for (const QString &text : std::as_const(m_texts))
-        QCOMPARE(lookup.find(text, textAt()), walk(text));
-    QCOMPARE(lookup.find(removedText, textAt()), walk(removedText));
+        QCOMPARE(lookup.find(text.toUtf8(), textAt()), walk(text));
+    QCOMPARE(lookup.find(removedText.toUtf8(), textAt()), walk(removedText));
 }
 
 void TestTextLookup::insertionKeepsFindsRight_data()
@@ -156,12 +161,12 @@ void TestTextLookup::insertionKeepsFindsRight()
     m_texts = QStringList{u"A"_s, u"Ng"_s, u"B"_s, u"Ng"_s, u"C"_s};
     TextLookup lookup;
     lookup.build(int(m_texts.size()), textAt());
-    QCOMPARE(lookup.find(m_texts.at(filledBefore), textAt()), walk(m_texts.at(filledBefore)));
+    QCOMPARE(lookup.find(m_texts.at(filledBefore).toUtf8(), textAt()), walk(m_texts.at(filledBefore)));
     m_texts.insert(inserted, text);
-    lookup.inserted(inserted, text, int(m_texts.size()), textAt());
-    QCOMPARE(lookup.find(wanted, textAt()), position);
+    lookup.inserted(inserted, text.toUtf8(), int(m_texts.size()), textAt());
+    QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), position);
     for (const QString &each : std::as_const(m_texts))
-        QCOMPARE(lookup.find(each, textAt()), walk(each));
+        QCOMPARE(lookup.find(each.toUtf8(), textAt()), walk(each));
 }
 
 void TestTextLookup::randomFindsAndRemovalsMatchAWalk()
@@ -174,12 +179,12 @@ void TestTextLookup::randomFindsAndRemovalsMatchAWalk()
     lookup.build(int(m_texts.size()), textAt());
     while (m_texts.size() > 1) {
         const QString wanted = QString::number(random() % 420);
-        QCOMPARE(lookup.find(wanted, textAt()), walk(wanted));
+        QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), walk(wanted));
         const int removed = int(random() % quint32(m_texts.size()));
         const QString removedText = m_texts.takeAt(removed);
-        lookup.removed(removed, removedText, int(m_texts.size()), textAt());
+        lookup.removed(removed, removedText.toUtf8(), int(m_texts.size()), textAt());
     }
-    QCOMPARE(lookup.find(m_texts.first(), textAt()), 0);
+    QCOMPARE(lookup.find(m_texts.first().toUtf8(), textAt()), 0);
 }
 
 void TestTextLookup::randomFindsRemovalsAndInsertionsMatchAWalk()
@@ -192,19 +197,19 @@ void TestTextLookup::randomFindsRemovalsAndInsertionsMatchAWalk()
     lookup.build(int(m_texts.size()), textAt());
     for (int round = 0; round < 4000; ++round) {
         const QString wanted = QString::number(random() % 60);
-        QCOMPARE(lookup.find(wanted, textAt()), walk(wanted));
+        QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), walk(wanted));
         if (random() % 3 == 0 && m_texts.size() > 1) {
             const int removed = int(random() % quint32(m_texts.size()));
             const QString removedText = m_texts.takeAt(removed);
-            lookup.removed(removed, removedText, int(m_texts.size()), textAt());
+            lookup.removed(removed, removedText.toUtf8(), int(m_texts.size()), textAt());
         } else {
             const int inserted = int(random() % quint32(m_texts.size() + 1));
             m_texts.insert(inserted, QString::number(random() % 60));
-            lookup.inserted(inserted, m_texts.at(inserted), int(m_texts.size()), textAt());
+            lookup.inserted(inserted, m_texts.at(inserted).toUtf8(), int(m_texts.size()), textAt());
         }
     }
     for (const QString &text : std::as_const(m_texts))
-        QCOMPARE(lookup.find(text, textAt()), walk(text));
+        QCOMPARE(lookup.find(text.toUtf8(), textAt()), walk(text));
 }
 
 void TestTextLookup::randomMovesMatchAWalk_data()
@@ -229,17 +234,17 @@ void TestTextLookup::randomMovesMatchAWalk()
     for (int round = 0; round < 3000; ++round) {
         // Finds of all sorts leave the filled part anywhere from a few texts to all of them.
         const QString wanted = QString::number(random() % quint32(kinds + kinds / 10 + 1));
-        QCOMPARE(lookup.find(wanted, textAt()), walk(wanted));
+        QCOMPARE(lookup.find(wanted.toUtf8(), textAt()), walk(wanted));
         const int from = int(random() % quint32(m_texts.size()));
         const int to = int(random() % quint32(m_texts.size()));
         const QString oldText = m_texts.takeAt(from);
         // Now and then the text stays as it was, as a save of the notes alone leaves a name.
         const QString newText = random() % 4 == 0 ? oldText : QString::number(random() % quint32(kinds));
         m_texts.insert(to, newText);
-        lookup.moved(from, to, oldText, newText, textAt());
+        lookup.moved(from, to, oldText.toUtf8(), newText.toUtf8(), textAt());
     }
     for (const QString &text : std::as_const(m_texts))
-        QCOMPARE(lookup.find(text, textAt()), walk(text));
+        QCOMPARE(lookup.find(text.toUtf8(), textAt()), walk(text));
 }
 
 QTEST_GUILESS_MAIN(TestTextLookup)
