@@ -3,6 +3,10 @@
 #include "fieldarray.h"
 #include "keycharacter.h"
 
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <vector>
 
 MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent)
@@ -14,6 +18,7 @@ MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataF
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
     document()->setModified(false);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_caretAtStart = false; });
 }
 
 MultiLineTextField *MultiLineTextField::createMember(int index) const
@@ -110,11 +115,37 @@ void MultiLineTextField::showEvent(QShowEvent *event)
 
 void MultiLineTextField::display(const QString &text)
 {
-    // Straight into the document: half the cost of the widget's own setPlainText, which also scrolls and
-    // re-centres what nobody has looked at yet.
-    document()->setPlainText(text);
-    moveCursor(QTextCursor::Start);
+    if (!replaceText(text)) {
+        // Straight into the document: half the cost of the widget's own setPlainText, which also scrolls and
+        // re-centres what nobody has looked at yet.
+        document()->setPlainText(text);
+        moveCursor(QTextCursor::Start);
+    }
     document()->setModified(false);
+    m_caretAtStart = true;
+}
+
+bool MultiLineTextField::replaceText(const QString &text)
+{
+    // Putting the caret back at the start costs as much again as setPlainText, so the caret stays where it is:
+    // the new text goes in after the old one, which is then taken out. Text put in at the caret would push it
+    // along, so an empty field takes the long way, as does a caret or a view the user has moved.
+    QTextDocument *shown = document();
+    const int oldLength = shown->characterCount() - 1;
+    if (!m_caretAtStart || oldLength == 0 || verticalScrollBar()->value() != 0 || horizontalScrollBar()->value() != 0)
+        return false;
+    // Without undo, as setPlainText does it: the step to another person is nothing to undo.
+    shown->setUndoRedoEnabled(false);
+    QTextCursor edit(shown);
+    edit.beginEditBlock();
+    edit.movePosition(QTextCursor::End);
+    edit.insertText(text);
+    edit.setPosition(0);
+    edit.setPosition(oldLength, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    shown->setUndoRedoEnabled(true);
+    return true;
 }
 
 void MultiLineTextField::keyPressEvent(QKeyEvent *event)

@@ -31,7 +31,11 @@ protected:
 
 private:
     void display(const QString &text);
+    // Swaps the text shown for another, leaving caret and view where they are; false when they are not at the start.
+    bool replaceText(const QString &text);
 
     QString m_dataField;
     DeferredValue m_deferred;
+    // Nobody has moved the caret since a value was displayed, so it still stands at the start of the text.
+    bool m_caretAtStart = false;
 };
