@@ -115,37 +115,29 @@ void MultiLineTextField::showEvent(QShowEvent *event)
 
 void MultiLineTextField::display(const QString &text)
 {
-    if (!replaceText(text)) {
-        // Straight into the document: half the cost of the widget's own setPlainText, which also scrolls and
-        // re-centres what nobody has looked at yet.
-        document()->setPlainText(text);
-        moveCursor(QTextCursor::Start);
-    }
-    document()->setModified(false);
-    m_caretAtStart = true;
-}
-
-bool MultiLineTextField::replaceText(const QString &text)
-{
-    // Putting the caret back at the start costs as much again as setPlainText, so the caret stays where it is:
-    // the new text goes in after the old one, which is then taken out. Text put in at the caret would push it
-    // along, so an empty field takes the long way, as does a caret or a view the user has moved.
     QTextDocument *shown = document();
     const int oldLength = shown->characterCount() - 1;
-    if (!m_caretAtStart || oldLength == 0 || verticalScrollBar()->value() != 0 || horizontalScrollBar()->value() != 0)
-        return false;
-    // Without undo, as setPlainText does it: the step to another person is nothing to undo.
+    // Text put in at the caret pushes it along, so only a caret at the start of some text stays there.
+    const bool caretStays = m_caretAtStart && oldLength > 0 && verticalScrollBar()->value() == 0
+        && horizontalScrollBar()->value() == 0;
+    // Not setPlainText, which lays the text out twice and then again as the caret goes back to the start: the
+    // new text goes in after the old one, which is then taken out, and is laid out once, when it is painted.
+    // Without undo, as setPlainText does it, since showing another person is nothing to undo.
     shown->setUndoRedoEnabled(false);
     QTextCursor edit(shown);
     edit.beginEditBlock();
-    edit.movePosition(QTextCursor::End);
+    edit.setPosition(oldLength);
     edit.insertText(text);
     edit.setPosition(0);
     edit.setPosition(oldLength, QTextCursor::KeepAnchor);
     edit.removeSelectedText();
     edit.endEditBlock();
     shown->setUndoRedoEnabled(true);
-    return true;
+    // This also scrolls the view back to the top.
+    if (!caretStays)
+        moveCursor(QTextCursor::Start);
+    shown->setModified(false);
+    m_caretAtStart = true;
 }
 
 void MultiLineTextField::keyPressEvent(QKeyEvent *event)

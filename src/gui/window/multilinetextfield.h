@@ -31,8 +31,6 @@ protected:
 
 private:
     void display(const QString &text);
-    // Swaps the text shown for another, leaving caret and view where they are; false when they are not at the start.
-    bool replaceText(const QString &text);
 
     QString m_dataField;
     DeferredValue m_deferred;
