@@ -2,6 +2,7 @@
 #include "gui/window/startup.h"
 
 #include "core/data/addressbooklocation.h"
+#include "i18n/translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    Translations::install();
     // The name picks the data folder; the desktop file name lets the desktop match the window to its icon.
     QCoreApplication::setApplicationName(AddressBookLocation::applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLORY_VERSION));

@@ -40,6 +40,10 @@ private slots:
     void importFailuresEndWithAStatusAndNameTheFile();
     void exportNeverDestroysTheAddressBook();
     void progressOnlyOnATerminal();
+    void speaksTheSystemsLanguage_data();
+    void speaksTheSystemsLanguage();
+    void restoreTakesAGermanYes_data();
+    void restoreTakesAGermanYes();
     void progressOnATerminalIsWipedBeforeTheSummary();
     void fileSizeLimitEndsInAnError_data();
     void fileSizeLimitEndsInAnError();
@@ -47,19 +51,25 @@ private slots:
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
             const QByteArray &input = {});
+    // From here on the tool runs as on a German desktop; whether the machine has that locale generated makes
+    // no difference.
+    void speakGerman();
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
+    QProcessEnvironment m_environment;
 };
 
 void TestQuelloryDb::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     m_path = m_folder->filePath(QStringLiteral("phone.mdb"));
+    m_environment = QProcessEnvironment::systemEnvironment();
 }
 
 int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output, const QByteArray &input)
 {
     QProcess tool;
+    tool.setProcessEnvironment(m_environment);
     tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
     tool.write(input);
     tool.closeWriteChannel();
@@ -477,7 +487,81 @@ void TestQuelloryDb::progressOnlyOnATerminal()
     QCOMPARE(output, QStringLiteral("Read 2500 people from %1: added 2500, skipped 0.\n").arg(cards));
 }
 
-QTEST_GUILESS_MAIN(TestQuelloryDb)
+void TestQuelloryDb::speakGerman()
+{
+    for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        m_environment.remove(QString::fromLatin1(stronger));
+    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+}
+
+void TestQuelloryDb::speaksTheSystemsLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("errors");
+    const QString sample = QStringLiteral("--sample");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+                          << QStringLiteral("Aufruf: quellory-db create DATEI [--sample N]\n") << QString();
+    QTest::newRow("unknown command")
+        << QStringList{QStringLiteral("bogus")} << 2 << QString()
+        << QStringLiteral("quellory-db: unbekannter Befehl bogus\n„quellory-db --help“ gibt weitere Hinweise.\n");
+    QTest::newRow("one person") << QStringList{QStringLiteral("create"), QStringLiteral("%1"), sample, QStringLiteral("1")} << 0
+                                << QStringLiteral("%1 mit 1 Person angelegt.\n") << QString();
+    QTest::newRow("two people, plural") << QStringList{QStringLiteral("create"), QStringLiteral("%1"), sample, QStringLiteral("2")}
+                                        << 0 << QStringLiteral("%1 mit 2 Personen angelegt.\n") << QString();
+    QTest::newRow("refused file") << QStringList{QStringLiteral("import"), QStringLiteral("%1"), QStringLiteral("--into"),
+                                                 QStringLiteral("%1"), QStringLiteral("--format"), QStringLiteral("vcf")}
+                                  << 1 << QString()
+                                  << QStringLiteral("quellory-db: %1 ist eine SQLite-Datenbank, keine Kontaktdatei; "
+                                                    "niemand wurde hinzugefügt.\n");
+}
+
+void TestQuelloryDb::speaksTheSystemsLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    // The import is given the address book itself to read.
+    if (arguments.first() == QLatin1String("import"))
+        QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+    arguments.replaceInStrings(QStringLiteral("%1"), m_path);
+    speakGerman();
+    QString shownErrors;
+    QString shownOutput;
+    QCOMPARE(run(arguments, &shownErrors, &shownOutput), status);
+    output.replace(QStringLiteral("%1"), m_path);
+    QCOMPARE(shownErrors, errors.replace(QStringLiteral("%1"), m_path));
+    // The help is only checked as far as its first line.
+    QCOMPARE(shownOutput.left(output.size()), output);
+}
+
+void TestQuelloryDb::restoreTakesAGermanYes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("j") << QByteArray("j\n") << true;
+    QTest::newRow("ja") << QByteArray("Ja\n") << true;
+    QTest::newRow("y, as scripts say it") << QByteArray("y\n") << true;
+    QTest::newRow("nein") << QByteArray("nein\n") << false;
+}
+
+void TestQuelloryDb::restoreTakesAGermanYes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, restored);
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("5")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    Fixture::execute(m_path, QStringLiteral("DELETE FROM PhoneList"));
+    speakGerman();
+    QString output;
+    QCOMPARE(run({QStringLiteral("restore"), backup, m_path}, nullptr, &output, input), restored ? 0 : 1);
+    QVERIFY2(output.contains(QStringLiteral("(5 Personen) ersetzen?")), qPrintable(output));
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), restored ? 5 : 0);
+}
+
 void TestQuelloryDb::progressOnATerminalIsWipedBeforeTheSummary()
 {
     QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2500")}), 0);
@@ -556,4 +640,5 @@ void TestQuelloryDb::fileSizeLimitEndsInAnError()
     }
 }
 
+QTEST_GUILESS_MAIN(TestQuelloryDb)
 #include "tst_quellorydb.moc"

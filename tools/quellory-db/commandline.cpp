@@ -1,5 +1,16 @@
 #include "commandline.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
+}
+
 std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, const QStringList &valued,
                                               const QStringList &flagNames, QString *problem)
 {
@@ -15,16 +26,22 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, cons
             line.files << argument;
         } else if (valued.contains(argument)) {
             if (i + 1 >= arguments.size() || (arguments.at(i + 1).startsWith(QLatin1String("--")))) {
-                *problem = QStringLiteral("%1 needs a value").arg(argument);
+                *problem = Text::tr("%1 needs a value").arg(argument);
                 return std::nullopt;
             }
             line.values.insert(argument, arguments.at(++i));
         } else if (flagNames.contains(argument)) {
             line.flags.insert(argument);
         } else {
-            *problem = QStringLiteral("unknown option %1").arg(argument);
+            *problem = Text::tr("unknown option %1").arg(argument);
             return std::nullopt;
         }
     }
     return line;
+}
+
+int CommandLine::usageError(QTextStream &err, const QString &problem)
+{
+    err << "quellory-db: " << problem << "\n" << Text::tr("Try 'quellory-db --help'.") << "\n";
+    return 2;
 }

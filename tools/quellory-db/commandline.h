@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QTextStream>
 
 #include <optional>
 
@@ -16,4 +17,6 @@ struct CommandLine
     // Splits the arguments; an option not in either list, or one without its value, is an error named in problem.
     static std::optional<CommandLine> parse(const QStringList &arguments, const QStringList &valued, const QStringList &flagNames,
                                             QString *problem);
+    // Says what is wrong with the command line and where to read how it goes; returns the tool's status for it.
+    static int usageError(QTextStream &err, const QString &problem);
 };

@@ -11,6 +11,8 @@
 #include "core/exchange/exchangeerror.h"
 #include "core/exchange/exporter.h"
 #include "core/exchange/importer.h"
+#include "core/exchange/importreport.h"
+#include "i18n/translations.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,10 +22,17 @@
 
 namespace {
 
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(QuelloryDb)
+};
+
 // More made-up people than this is a typing slip, not a test of the program.
 constexpr qint64 MaxSample = 10'000'000;
 
-const char Usage[] =
+// Every line of the help, options and all, is one text, so a translation can line it up as it needs.
+const char Usage[] = QT_TRANSLATE_NOOP(
+    "QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
     "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]\n"
@@ -40,13 +49,7 @@ const char Usage[] =
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
-    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n";
-
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "quellory-db: " << problem << "\n" << "Try 'quellory-db --help'.\n";
-    return 2;
-}
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n");
 
 QString defaultAddressBook()
 {
@@ -68,10 +71,10 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
     if (named == QLatin1String("csv"))
         return ExchangeFormat::Csv;
     if (named.isEmpty() && line.files.value(0) == QLatin1String("-")) {
-        usageError(err, QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv"));
+        CommandLine::usageError(err, Text::tr("standard input has no ending to tell its format: add --format vcf or --format csv"));
         return std::nullopt;
     }
-    usageError(err, QStringLiteral("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
+    CommandLine::usageError(err, Text::tr("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
 }
 
@@ -80,16 +83,17 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--sample")}, {}, &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QStringLiteral("create takes one FILE"));
+        return CommandLine::usageError(err, Text::tr("create takes one FILE"));
     qint64 sample = 0;
     if (line->values.contains(QStringLiteral("--sample"))) {
         const QString count = line->values.value(QStringLiteral("--sample"));
         bool ok = false;
         sample = count.toLongLong(&ok);
         if (!ok || sample < 0 || sample > MaxSample)
-            return usageError(err, QStringLiteral("--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
+            return CommandLine::usageError(
+                err, Text::tr("--sample takes a number of people from 0 to %1, not %2").arg(MaxSample).arg(count));
     }
     const QString path = line->files.first();
     try {
@@ -101,8 +105,7 @@ int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(path, error);
     }
-    out << "Created " << path << " with " << (sample == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(sample))
-        << ".\n";
+    out << Text::tr("Created %1 with %2.").arg(path, Counted::people(sample)) << "\n";
     return 0;
 }
 
@@ -111,9 +114,9 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--into"), QStringLiteral("--format")}, {}, &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QStringLiteral("import takes one FILE"));
+        return CommandLine::usageError(err, Text::tr("import takes one FILE"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -129,7 +132,8 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    for (const QString &summary : report.summary(file == QLatin1String("-") ? QStringLiteral("standard input") : file))
+    for (const QString &summary :
+         report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
         out << summary << "\n";
     return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
@@ -140,12 +144,12 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")}, {QStringLiteral("--force")},
                                          &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
-        return usageError(err, QStringLiteral("export takes one FILE"));
+        return CommandLine::usageError(err, Text::tr("export takes one FILE"));
     // For import, - is standard input; taken here as a file name it would leave a file called "-" behind.
     if (line->files.first() == QLatin1String("-"))
-        return usageError(err, QStringLiteral("export writes a file, not standard output; name the file (./- for one called -)"));
+        return CommandLine::usageError(err, Text::tr("export writes a file, not standard output; name the file (./- for one called -)"));
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -161,7 +165,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    out << "Wrote " << (written == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(written)) << " to " << file << ".\n";
+    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
     return 0;
 }
 
@@ -170,6 +174,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    Translations::install();
     // Past a file-size limit a write then fails with an error the command reports, instead of the signal ending
     // the tool in the middle of a file.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -177,9 +182,9 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usageError(err, QStringLiteral("a command is needed: create, import, export, where, backup, restore or sync"));
+        return CommandLine::usageError(err, Text::tr("a command is needed: create, import, export, where, backup, restore or sync"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        out << Usage;
+        out << Text::tr(Usage);
         return 0;
     }
     if (arguments.first() == QLatin1String("--version")) {
@@ -211,6 +216,7 @@ int main(int argc, char *argv[])
         err << "quellory-db: " << error.text() << "\n";
         return 1;
     }
-    return usageError(err, command.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option %1").arg(command)
-                                                                 : QStringLiteral("unknown command %1").arg(command));
+    return CommandLine::usageError(err,
+                      command.startsWith(QLatin1Char('-')) ? Text::tr("unknown option %1").arg(command)
+                                                           : Text::tr("unknown command %1").arg(command));
 }

@@ -4,22 +4,32 @@
 #include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PhoneFile)
+};
+
+}
 
 namespace PhoneFile {
 
 void create(const QString &path)
 {
     if (QFileInfo::exists(path))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 already exists; it was left as it is.").arg(path));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("%1 already exists; it was left as it is.").arg(path));
     // The file exists before SQLite sees it, so it and its journals are the owner's alone from the start.
     QFile file(path);
     if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly)
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("Cannot create %1: %2").arg(path, file.errorString()));
     file.close();
     try {
         SqliteConnection connection(path);

@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "core/exchange/importreport.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ void Progress::show(qint64 people, double fraction)
     if (!m_terminal || (m_timer.isValid() && m_timer.elapsed() < 200))
         return;
     m_timer.start();
-    const QString counted = people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(people);
+    const QString counted = Counted::people(people);
     const QString text = fraction >= 0 ? QStringLiteral("\r%1, %2%").arg(counted).arg(int(fraction * 100)) : QStringLiteral("\r%1").arg(counted);
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);

@@ -1,10 +1,21 @@
 #include "safetycommands.h"
 
 #include "core/data/backup.h"
+#include "core/exchange/importreport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SafetyCommands)
+};
+
+}
 
 namespace SafetyCommands {
 
@@ -22,33 +33,37 @@ int restore(const QStringList &arguments, const QString &defaultFile, QTextStrea
             files = {};
     }
     if (files.isEmpty() || arguments.size() != files.size() + (yes ? 1 : 0)) {
-        err << "usage: quellory-db restore BACKUP [FILE] [--yes]\n";
+        err << Text::tr("usage: quellory-db restore BACKUP [FILE] [--yes]") << "\n";
         return 2;
     }
     const QString backup = files.at(0);
     const QString file = files.size() > 1 ? files.at(1) : defaultFile;
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) {
-        err << "quellory-db: the backup and the address book are the same file\n";
+        err << "quellory-db: " << Text::tr("the backup and the address book are the same file") << "\n";
         return 1;
     }
     const qint64 people = Backup::checkAddressBook(backup);
 
     if (!yes) {
-        out << "Replace " << QDir::toNativeSeparators(file) << " with " << QDir::toNativeSeparators(backup) << " ("
-            << people << (people == 1 ? " person" : " people") << ")? The address book as it is now is kept in "
-            << QDir::toNativeSeparators(Backup::folderFor(file)) << ". [y/N] ";
+        out << Text::tr("Replace %1 with %2 (%3)? The address book as it is now is kept in %4.")
+                   .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(backup), Counted::people(people),
+                        QDir::toNativeSeparators(Backup::folderFor(file)))
+            << " " << Text::tr("[y/N]") << " ";
         out.flush();
         const QString answer = in.readLine().trimmed().toLower();
-        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
-            out << "Nothing was restored.\n";
+        // y and yes always count, so that a script answering in English works in every language.
+        const QStringList yesAnswers =
+            Text::tr("y|yes", "the answers taken as yes, in lower case, between |").split(QLatin1Char('|'))
+            + QStringList{QStringLiteral("y"), QStringLiteral("yes")};
+        if (!yesAnswers.contains(answer)) {
+            out << Text::tr("Nothing was restored.") << "\n";
             return 1;
         }
     }
     const QString keptAs = Backup::restore(backup, file);
-    out << "Restored " << people << (people == 1 ? " person" : " people") << " to " << QDir::toNativeSeparators(file)
-        << ".\n";
+    out << Text::tr("Restored %1 to %2.").arg(Counted::people(people), QDir::toNativeSeparators(file)) << "\n";
     if (!keptAs.isEmpty())
-        out << "The address book as it was is kept in " << QDir::toNativeSeparators(keptAs) << ".\n";
+        out << Text::tr("The address book as it was is kept in %1.").arg(QDir::toNativeSeparators(keptAs)) << "\n";
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/data/storeerror.h"
 
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <termios.h>
@@ -16,18 +17,17 @@ namespace SyncCommand {
 
 namespace {
 
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "quellory-db: " << problem << "\n" << "Try 'quellory-db --help'.\n";
-    return 2;
-}
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SyncCommand)
+};
 
 // Asked on the terminal with echo off; never kept beyond this run.
 std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextStream &err)
 {
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
-    err << "Password for " << user << " at " << DavClient::shown(url) << ": " << Qt::flush;
+    err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
     termios saved{};
     const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
@@ -51,13 +51,13 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")}, {}, &problem);
     if (!line)
-        return usageError(err, problem);
+        return CommandLine::usageError(err, problem);
     if (line->files.size() > 1)
-        return usageError(err, QStringLiteral("sync takes one FILE at most"));
+        return CommandLine::usageError(err, Text::tr("sync takes one FILE at most"));
     const QString url = line->values.value(QStringLiteral("--url"));
     const QString user = line->values.value(QStringLiteral("--user"));
     if (url.isEmpty() || user.isEmpty())
-        return usageError(err, QStringLiteral("sync needs --url URL and --user NAME"));
+        return CommandLine::usageError(err, Text::tr("sync needs --url URL and --user NAME"));
     const QString file = line->files.value(0, defaultFile);
     const QUrl server = QUrl::fromUserInput(url);
     if (const auto why = DavClient::refusal(server)) {
@@ -70,8 +70,10 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     else
         password = askPassword(user, server, err);
     if (!password) {
-        err << "quellory-db: no password for " << user << " at " << DavClient::shown(server)
-            << ": set QUELLORY_DAV_PASSWORD or run on a terminal.\n";
+        err << "quellory-db: "
+            << Text::tr("no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.")
+                   .arg(user, DavClient::shown(server))
+            << "\n";
         return 1;
     }
 

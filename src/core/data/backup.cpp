@@ -6,6 +6,7 @@
 #include "storeerror.h"
 #include "transaction.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,15 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Backup)
+};
+
+}
 
 namespace Backup {
 
@@ -49,7 +59,7 @@ void createPrivateFile(const QString &path)
     QFile created(path);
     if (!created.open(QIODevice::NewOnly | QIODevice::WriteOnly)
         || !created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(native(path), created.errorString()));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("Cannot create %1: %2").arg(native(path), created.errorString()));
 }
 
 // Copies every page in one step, so that the source is read under one lock and the copy is one state of it.
@@ -120,11 +130,11 @@ QString moveAside(const QString &file, const QString &folder)
     const QString keptAs = QDir(folder).filePath(QFileInfo(newPathIn(folder, file)).completeBaseName()
                                                  + QStringLiteral("-damaged") + dottedSuffix(file));
     if (!QFile::rename(file, keptAs))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(file)));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("Cannot move %1 aside; nothing was restored.").arg(native(file)));
     // The journal holds pages of that file; left behind, SQLite would apply it to the restored one.
     const QString journal = file + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) && !QFile::rename(journal, keptAs + QStringLiteral("-journal")))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot move %1 aside; nothing was restored.").arg(native(journal)));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("Cannot move %1 aside; nothing was restored.").arg(native(journal)));
     return keptAs;
 }
 
@@ -159,7 +169,8 @@ QString newPathIn(const QString &folder, const QString &file, const QDateTime &w
 void copy(const QString &file, const QString &destination)
 {
     if (QFileInfo::exists(destination))
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 already exists; it was left as it is.").arg(native(destination)));
+        throw StoreError(SQLITE_CANTOPEN,
+                         Text::tr("%1 already exists; it was left as it is.").arg(native(destination)));
     // Opened for writing, as the window opens it, so that a save cut short by a crash is rolled back first.
     const std::unique_ptr<SqliteConnection> source = openWaiting(file, LockWaitMs);
     // The copy gets its final name only once it is whole and checked.
@@ -170,18 +181,20 @@ void copy(const QString &file, const QString &destination)
         {
             SqliteConnection target(partial);
             if (copyPages(*source, target, LockWaitMs) != SQLITE_OK)
-                throw StoreError(SQLITE_BUSY, QStringLiteral("%1 stayed locked by another program for %2 seconds; "
-                                                             "no backup was made.")
-                                                  .arg(native(file))
-                                                  .arg(LockWaitMs / 1000));
+                throw StoreError(SQLITE_BUSY,
+                                 Text::tr("%1 stayed locked by another program for %2 seconds; "
+                                          "no backup was made.")
+                                     .arg(native(file))
+                                     .arg(LockWaitMs / 1000));
             const QString integrity = integrityOf(target);
             if (integrity != QLatin1String("ok"))
-                throw StoreError(SQLITE_CORRUPT, QStringLiteral("The copy of %1 failed its integrity check (%2); "
-                                                                "no backup was made.")
-                                                     .arg(native(file), integrity));
+                throw StoreError(SQLITE_CORRUPT,
+                                 Text::tr("The copy of %1 failed its integrity check (%2); "
+                                          "no backup was made.")
+                                     .arg(native(file), integrity));
         }
         if (!QFile::rename(partial, destination))
-            throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot name the backup %1.").arg(native(destination)));
+            throw StoreError(SQLITE_CANTOPEN, Text::tr("Cannot name the backup %1.").arg(native(destination)));
     } catch (...) {
         QFile::remove(partial);
         QFile::remove(partial + QStringLiteral("-journal"));
@@ -221,22 +234,22 @@ qint64 checkAddressBook(const QString &path)
         SqliteConnection connection(path, SqliteConnection::Access::ReadOnly);
         const QString integrity = integrityOf(connection);
         if (integrity != QLatin1String("ok"))
-            throw StoreError(SQLITE_CORRUPT, QStringLiteral("it failed its integrity check (%1)").arg(integrity));
+            throw StoreError(SQLITE_CORRUPT, Text::tr("it failed its integrity check (%1)").arg(integrity));
         SqliteStatement count(connection, ContactTable::CountQuery);
         count.start();
         count.step();
         return count.int64(0);
     } catch (const StoreError &error) {
         throw StoreError(error.number(),
-                         QStringLiteral("%1 is not a whole address book: %2").arg(native(path), error.text()));
+                         Text::tr("%1 is not a whole address book: %2").arg(native(path), error.text()));
     }
 }
 
 QString restore(const QString &backup, const QString &file)
 {
     checkAddressBook(backup);
-    const QString refused = QStringLiteral("%1 is being changed by another program (is the window saving?); "
-                                           "nothing was restored.")
+    const QString refused = Text::tr("%1 is being changed by another program (is the window saving?); "
+                                     "nothing was restored.")
                                 .arg(native(file));
     QString keptAs;
     if (QFileInfo::exists(file)) {
@@ -256,7 +269,8 @@ QString restore(const QString &backup, const QString &file)
             }
         }
         if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
-            throw StoreError(SQLITE_CANTOPEN, QStringLiteral("Cannot make the folder %1; nothing was restored.").arg(native(folder)));
+            throw StoreError(SQLITE_CANTOPEN,
+                             Text::tr("Cannot make the folder %1; nothing was restored.").arg(native(folder)));
         keptAs = newPathIn(folder, file);
         try {
             if (!database)

@@ -9,7 +9,7 @@ namespace {
 void requireColumn(const Recordset &recordset, const QString &column)
 {
     if (recordset.columnIndex(column) < 0)
-        throw StoreError(StoreError::ColumnNotFound, QStringLiteral("The column %1 is not in the table.").arg(column));
+        throw StoreError(StoreError::ColumnNotFound, Recordset::tr("The column %1 is not in the table.").arg(column));
 }
 
 // An emptied field stores nothing rather than an empty text.
@@ -86,7 +86,7 @@ void Navigator::CommitFields()
     try {
         saveFields();
     } catch (const StoreError &error) {
-        throw StoreError(StoreError::CommitFailed, QStringLiteral("The changes could not be saved: ") + error.text());
+        throw StoreError(StoreError::CommitFailed, tr("The changes could not be saved: ") + error.text());
     }
 }
 

@@ -50,14 +50,14 @@ QString selectList(const QStringList &projection)
 
 StoreError noCurrentRecord()
 {
-    return StoreError(StoreError::NoCurrentRecord, QStringLiteral("No current record."));
+    return StoreError(StoreError::NoCurrentRecord, Recordset::tr("No current record."));
 }
 
 StoreError personChangedElsewhere()
 {
     return StoreError(StoreError::ChangedElsewhere,
-                      QStringLiteral("This person was changed by another program. Your changes are still here; copy "
-                                     "what you need, then pick the person again."));
+                      Recordset::tr("This person was changed by another program. Your changes are still here; copy "
+                                    "what you need, then pick the person again."));
 }
 
 // Values read from the same column compare by type as well, so that 1 and '1' are told apart as SQLite does.
@@ -429,7 +429,7 @@ QVariant Recordset::value(const QString &column) const
 {
     const int index = columnIndex(column);
     if (index < 0)
-        throw StoreError(StoreError::ColumnNotFound, QStringLiteral("The column %1 is not in the table.").arg(column));
+        throw StoreError(StoreError::ColumnNotFound, tr("The column %1 is not in the table.").arg(column));
     return value(index);
 }
 
@@ -484,17 +484,17 @@ void Recordset::Edit()
 void Recordset::setValue(const QString &column, const QVariant &value)
 {
     if (m_editMode == EditNone)
-        throw StoreError(StoreError::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw StoreError(StoreError::UpdateWithoutEdit, tr("Update or CancelUpdate without AddNew or Edit."));
     const int index = columnIndex(column);
     if (index < 0)
-        throw StoreError(StoreError::ColumnNotFound, QStringLiteral("The column %1 is not in the table.").arg(column));
+        throw StoreError(StoreError::ColumnNotFound, tr("The column %1 is not in the table.").arg(column));
     m_buffer.insert(index, value);
 }
 
 bool Recordset::Update()
 {
     if (m_editMode == EditNone)
-        throw StoreError(StoreError::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw StoreError(StoreError::UpdateWithoutEdit, tr("Update or CancelUpdate without AddNew or Edit."));
     const bool newRow = m_editMode == EditAdd;
     if (m_listener && !m_listener->recordLeaving(LeavingAction::Update))
         return false;
@@ -539,9 +539,11 @@ void Recordset::commitNewRow()
         highest.step();
         const QVariant top = highest.value(0);
         if (top.isValid() && top.typeId() != QMetaType::LongLong)
-            throw StoreError(StoreError::NotUpdatable, QStringLiteral("The record numbers of this address book are not whole numbers."));
+            throw StoreError(StoreError::NotUpdatable,
+                             tr("The record numbers of this address book are not whole numbers."));
         if (top.isValid() && top.toLongLong() == std::numeric_limits<qint64>::max())
-            throw StoreError(StoreError::NotUpdatable, QStringLiteral("The address book has no record number left for a new person."));
+            throw StoreError(StoreError::NotUpdatable,
+                             tr("The address book has no record number left for a new person."));
         newId = top.isValid() ? top.toLongLong() + 1 : 1;
         names << quotedIdentifier(IdColumn);
         placeholders << QStringLiteral("?");
@@ -602,14 +604,15 @@ void Recordset::requireRowAsShown(const QList<int> &changedColumns)
         found = m_rowStatement->step();
     } catch (const StoreError &error) {
         throw StoreError(StoreError::ColumnNotFound,
-                         QStringLiteral("The table was changed by another program and no longer holds every column "
-                                        "shown here (%1). Nothing was saved.").arg(error.text()));
+                         tr("The table was changed by another program and no longer holds every column "
+                            "shown here (%1). Nothing was saved.")
+                             .arg(error.text()));
     }
     if (!found) {
         m_rowStatement->start();
         throw StoreError(StoreError::RecordDeleted,
-                         QStringLiteral("This person was deleted by another program. Your changes are still here; "
-                                        "copy what you need, then pick a person again."));
+                         tr("This person was deleted by another program. Your changes are still here; "
+                            "copy what you need, then pick a person again."));
     }
     bool same = true;
     for (const int column : std::as_const(compared))
@@ -622,7 +625,7 @@ void Recordset::requireRowAsShown(const QList<int> &changedColumns)
 void Recordset::CancelUpdate()
 {
     if (m_editMode == EditNone)
-        throw StoreError(StoreError::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw StoreError(StoreError::UpdateWithoutEdit, tr("Update or CancelUpdate without AddNew or Edit."));
     m_editMode = EditNone;
     m_buffer.clear();
 }
@@ -658,12 +661,12 @@ bool Recordset::Updatable() const
 QString Recordset::whyNotUpdatable() const
 {
     if (m_table.isEmpty())
-        return QStringLiteral("The rows do not come from one table.");
+        return tr("The rows do not come from one table.");
     if (!m_idIsKey)
-        return QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so one "
-                              "person cannot be told from another: it is opened for browsing only.");
+        return tr("The record numbers (column ID) of this address book are not a unique key, so one "
+                  "person cannot be told from another: it is opened for browsing only.");
     if (m_connection.isReadOnly())
-        return QStringLiteral("The address book cannot be changed: it is read-only.");
+        return tr("The address book cannot be changed: it is read-only.");
     return {};
 }
 
@@ -691,7 +694,7 @@ void Recordset::loadCurrentRow()
     m_rowStatement->start({id});
     if (!m_rowStatement->step()) {
         m_currentDeleted = true;
-        throw StoreError(StoreError::RecordDeleted, QStringLiteral("The record has been deleted."));
+        throw StoreError(StoreError::RecordDeleted, tr("The record has been deleted."));
     }
     takeRow(*m_rowStatement);
     m_rowStatement->start();

@@ -2,6 +2,7 @@
 
 #include "keyset.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -44,6 +45,8 @@ public:
 // becomes current. Clones share the keyset and keep their own position.
 class Recordset
 {
+    Q_DECLARE_TR_FUNCTIONS(Recordset)
+
 public:
     enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
 

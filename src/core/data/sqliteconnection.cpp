@@ -2,11 +2,17 @@
 
 #include "storeerror.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SqliteConnection)
+};
 
 // Long enough to ride out another program's short write, short enough that a held lock never looks like a hang.
 constexpr int BusyTimeoutMs = 3000;
@@ -18,9 +24,9 @@ SqliteConnection::SqliteConnection(const QString &path, Access access)
 {
     const QFileInfo file(path);
     if (!file.exists())
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("The file %1 does not exist.").arg(path));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("The file %1 does not exist.").arg(path));
     if (!file.isFile())
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 is not a file.").arg(path));
+        throw StoreError(SQLITE_CANTOPEN, Text::tr("%1 is not a file.").arg(path));
 
     const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
         | SQLITE_OPEN_NOMUTEX;

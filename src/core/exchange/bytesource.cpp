@@ -2,9 +2,15 @@
 
 #include "exchangeerror.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ByteSource)
+};
 
 constexpr qsizetype ChunkSize = 1 << 20;
 
@@ -30,12 +36,12 @@ bool ByteSource::fill()
     m_buffer.resize(kept + ChunkSize);
     const qint64 got = m_device.read(m_buffer.data() + kept, ChunkSize);
     if (got < 0)
-        throw ExchangeError(QStringLiteral("Cannot read %1: %2").arg(m_name, m_device.errorString()));
+        throw ExchangeError(Text::tr("Cannot read %1: %2").arg(m_name, m_device.errorString()));
     m_buffer.resize(kept + got);
     m_total += got;
     if (m_limit > 0 && m_total > m_limit)
-        throw ExchangeError(QStringLiteral("%1 holds more than %2 MB; nothing was added.")
-                                .arg(m_name).arg(m_limit / (1024 * 1024)));
+        throw ExchangeError(
+            Text::tr("%1 holds more than %2 MB; nothing was added.").arg(m_name).arg(m_limit / (1024 * 1024)));
     if (got == 0)
         m_atEnd = true;
     if (!m_started) {

@@ -4,9 +4,19 @@
 #include "placement.h"
 #include "textcodec.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CsvReader)
+};
+
+}
 
 using Column = ContactTable::Column;
 
@@ -180,7 +190,8 @@ bool CsvReader::next(Contact &contact)
         const bool extrasEmpty = std::all_of(record.fields.begin() + std::min(record.fields.size(), m_header.size()),
                                              record.fields.end(), [](const QByteArray &field) { return field.isEmpty(); });
         if (!extrasEmpty) {
-            m_report.skip(record.line, QStringLiteral("%1 fields where the header has %2").arg(record.fields.size()).arg(m_header.size()));
+            m_report.skip(record.line,
+                          Text::tr("%1 fields where the header has %2").arg(record.fields.size()).arg(m_header.size()));
             continue;
         }
         bool fellBack = false;
@@ -261,7 +272,7 @@ bool CsvReader::next(Contact &contact)
             contact.details.prepend(m_header.at(f) + QStringLiteral(": ") + formattedName);
         }
         if (!contact.hasName()) {
-            m_report.skip(record.line, QStringLiteral("the row has no last or first name"));
+            m_report.skip(record.line, Text::tr("the row has no last or first name"));
             continue;
         }
         for (const QList<Placement::Phone> &group : std::as_const(numberedPhones))

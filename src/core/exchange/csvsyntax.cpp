@@ -2,6 +2,17 @@
 
 #include "bytesource.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CsvSyntax)
+};
+
+}
+
 namespace CsvSyntax {
 
 namespace {
@@ -77,7 +88,7 @@ bool RecordReader::next(Record &record)
                 afterQuote = false;
                 ++i;
             } else if (afterQuote) {
-                record.problem = QStringLiteral("text follows a closing quote");
+                record.problem = Text::tr("text follows a closing quote");
                 return true;
             } else if (c == '"' && field.isEmpty()) {
                 quoted = true;
@@ -92,12 +103,12 @@ bool RecordReader::next(Record &record)
         // A quoted field goes on in the next line, with the line break it had.
         size += text.size();
         if (size > MaxRecord) {
-            record.problem = QStringLiteral("the row is longer than 16 MB");
+            record.problem = Text::tr("the row is longer than 16 MB");
             return true;
         }
         const bool crBefore = line.endedInCr;
         if (!m_source.readLine(line)) {
-            record.problem = QStringLiteral("a quoted field is not closed");
+            record.problem = Text::tr("a quoted field is not closed");
             return true;
         }
         field += crBefore ? "\r\n" : "\n";

@@ -8,6 +8,7 @@
 #include "core/data/dbengine.h"
 #include "core/data/storeerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -20,6 +21,15 @@
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Exporter)
+};
+
+}
 
 namespace Exporter {
 
@@ -38,18 +48,18 @@ void checkTarget(const QString &addressBook, const QString &target, bool replace
     if (lstat(QFile::encodeName(target).constData(), &targetStatus) != 0) {
         if (errno == ENOENT)
             return;
-        throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, systemError(errno)));
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
     }
     if (S_ISLNK(targetStatus.st_mode))
-        throw ExchangeError(QStringLiteral("%1 is a symbolic link; nothing was written.").arg(target));
+        throw ExchangeError(Text::tr("%1 is a symbolic link; nothing was written.").arg(target));
     struct stat bookStatus {};
     if (stat(QFile::encodeName(addressBook).constData(), &bookStatus) == 0 && bookStatus.st_dev == targetStatus.st_dev
         && bookStatus.st_ino == targetStatus.st_ino)
-        throw ExchangeError(QStringLiteral("%1 is the address book being exported; nothing was written.").arg(target));
+        throw ExchangeError(Text::tr("%1 is the address book being exported; nothing was written.").arg(target));
     if (S_ISDIR(targetStatus.st_mode))
-        throw ExchangeError(QStringLiteral("%1 is a folder; nothing was written.").arg(target));
+        throw ExchangeError(Text::tr("%1 is a folder; nothing was written.").arg(target));
     if (!replace)
-        throw ExchangeError(QStringLiteral("%1 already exists; it was left as it is (--force replaces it).").arg(target));
+        throw ExchangeError(Text::tr("%1 already exists; it was left as it is (--force replaces it).").arg(target));
 }
 
 // Moves the whole temporary file into place; without replace, a file that appeared meanwhile is kept.
@@ -59,20 +69,20 @@ void moveIntoPlace(const QString &temporary, const QString &target, bool replace
     const QByteArray to = QFile::encodeName(target);
     if (replace) {
         if (::rename(from.constData(), to.constData()) != 0)
-            throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, systemError(errno)));
+            throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
         return;
     }
     if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return;
     if (errno == EEXIST)
-        throw ExchangeError(QStringLiteral("%1 already exists; it was left as it is (--force replaces it).").arg(target));
+        throw ExchangeError(Text::tr("%1 already exists; it was left as it is (--force replaces it).").arg(target));
     // File systems without the flag still make a hard link only where no file is.
     if (errno != EINVAL && errno != ENOSYS)
-        throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, systemError(errno)));
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
     if (::link(from.constData(), to.constData()) != 0)
         throw ExchangeError(errno == EEXIST
-                                ? QStringLiteral("%1 already exists; it was left as it is (--force replaces it).").arg(target)
-                                : QStringLiteral("Cannot write %1: %2").arg(target, systemError(errno)));
+                                ? Text::tr("%1 already exists; it was left as it is (--force replaces it).").arg(target)
+                                : Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
     ::unlink(from.constData());
 }
 
@@ -110,14 +120,14 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     const QFileInfo info(target);
     QTemporaryFile file(QDir(info.absolutePath()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX")));
     if (!file.open())
-        throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));
     // Exported people are as private as the address book they come from.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray out;
     out.reserve(FlushSize + 64 * 1024);
     const auto flush = [&] {
         if (file.write(out) != out.size())
-            throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+            throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));
         // Emptied but not freed: the buffer is filled again at once.
         out.resize(0);
     };
@@ -147,7 +157,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     }
     flush();
     if (!file.flush() || ::fsync(file.handle()) != 0)
-        throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));
     moveIntoPlace(file.fileName(), target, replace);
     file.setAutoRemove(false);
     syncFolder(info.absolutePath());

@@ -10,6 +10,7 @@
 #include "core/data/storeerror.h"
 #include "core/data/transaction.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -18,6 +19,15 @@
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Importer)
+};
+
+}
 
 namespace Importer {
 
@@ -92,17 +102,20 @@ void checkFormat(ByteSource &source, ExchangeFormat format)
     const QByteArray head = source.head();
     // An address book, a picture or a UTF-16 file would read as rows of noise.
     if (head.startsWith(QByteArrayView("SQLite format 3\0", 16)))
-        throw ExchangeError(QStringLiteral("%1 is an SQLite database, not a contact file; nothing was added.").arg(source.name()));
+        throw ExchangeError(
+            Text::tr("%1 is an SQLite database, not a contact file; nothing was added.").arg(source.name()));
     if (head.contains('\0'))
-        throw ExchangeError(QStringLiteral("%1 is not a text file in UTF-8 or Windows-1252; nothing was added.").arg(source.name()));
+        throw ExchangeError(
+            Text::tr("%1 is not a text file in UTF-8 or Windows-1252; nothing was added.").arg(source.name()));
     const bool card = startsWithCard(head);
     if (format == ExchangeFormat::Csv && card)
-        throw ExchangeError(QStringLiteral("%1 is a vCard file, not a CSV table; nothing was added.").arg(source.name()));
+        throw ExchangeError(Text::tr("%1 is a vCard file, not a CSV table; nothing was added.").arg(source.name()));
     if (format == ExchangeFormat::VCard && !card) {
         const QByteArray firstLine = head.left(head.indexOf('\n'));
         if (!head.contains("BEGIN:VCARD") && !head.contains("begin:vcard")
             && (firstLine.contains(',') || firstLine.contains(';') || firstLine.contains('\t')))
-            throw ExchangeError(QStringLiteral("%1 looks like a CSV table, not a vCard file; nothing was added.").arg(source.name()));
+            throw ExchangeError(
+                Text::tr("%1 looks like a CSV table, not a vCard file; nothing was added.").arg(source.name()));
     }
 }
 
@@ -182,23 +195,23 @@ ImportReport importFile(const QString &file, ExchangeFormat format, const QStrin
     qint64 limit = 0;
     if (file == QLatin1String("-")) {
         if (!input.open(stdin, QIODevice::ReadOnly))
-            throw ExchangeError(QStringLiteral("Cannot read standard input: %1").arg(input.errorString()));
+            throw ExchangeError(Text::tr("Cannot read standard input: %1").arg(input.errorString()));
         limit = StandardInputLimit;
     } else {
         // A device or a pipe never ends the way a file does: /dev/zero would be read for ever, and opening a
         // named pipe would wait for a writer. Asked before opening, and again of what was opened.
         struct stat status {};
         if (::stat(QFile::encodeName(file).constData(), &status) == 0 && !S_ISREG(status.st_mode))
-            throw ExchangeError(QStringLiteral("%1 is not a regular file; nothing was added.").arg(file));
+            throw ExchangeError(Text::tr("%1 is not a regular file; nothing was added.").arg(file));
         input.setFileName(file);
         if (!input.open(QIODevice::ReadOnly))
-            throw ExchangeError(QStringLiteral("Cannot read %1: %2").arg(file, input.errorString()));
+            throw ExchangeError(Text::tr("Cannot read %1: %2").arg(file, input.errorString()));
         if (fstat(input.handle(), &status) != 0 || !S_ISREG(status.st_mode))
-            throw ExchangeError(QStringLiteral("%1 is not a regular file; nothing was added.").arg(file));
+            throw ExchangeError(Text::tr("%1 is not a regular file; nothing was added.").arg(file));
         size = status.st_size;
     }
-    return importDevice(input, file == QLatin1String("-") ? QStringLiteral("standard input") : file, format, addressBook, size,
-                        limit, progress);
+    return importDevice(input, file == QLatin1String("-") ? Text::tr("standard input") : file, format, addressBook,
+                        size, limit, progress);
 }
 
 }

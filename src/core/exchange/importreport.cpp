@@ -2,6 +2,20 @@
 
 #include "contact.h"
 
+#include <QCoreApplication>
+
+#include <limits>
+
+namespace {
+
+// Qt picks a plural form from an int; no address book comes near that many of anything.
+int pluralCount(qint64 count)
+{
+    return int(qMin<qint64>(count, std::numeric_limits<int>::max()));
+}
+
+}
+
 void ImportReport::skip(int line, const QString &reason)
 {
     ++skippedCount;
@@ -25,27 +39,33 @@ void ImportReport::readAsWindows1252(int line)
 QStringList ImportReport::summary(const QString &file) const
 {
     QStringList lines;
-    QString first = QStringLiteral("Read %1 from %2: added %3").arg(Counted::people(read()), file).arg(added);
+    QString first = tr("Read %1 from %2: added %3").arg(Counted::people(read()), file).arg(added);
     if (alreadyThere > 0)
-        first += QStringLiteral(", %1 already there").arg(alreadyThere);
-    lines << first + QStringLiteral(", skipped %1.").arg(skippedCount);
+        first += tr(", %1 already there").arg(alreadyThere);
+    lines << first + tr(", skipped %1.").arg(skippedCount);
     for (const Problem &problem : skipped)
-        lines << QStringLiteral("  skipped at line %1: %2").arg(problem.line).arg(problem.reason);
+        lines << tr("  skipped at line %1: %2").arg(problem.line).arg(problem.reason);
     if (skippedCount > skipped.size())
-        lines << QStringLiteral("  and %1 more skipped").arg(skippedCount - skipped.size());
+        lines << tr("  and %n more skipped", nullptr, pluralCount(skippedCount - skipped.size()));
     for (const Problem &problem : passedOver)
-        lines << QStringLiteral("  line %1 left out, the rest of its card kept: %2").arg(problem.line).arg(problem.reason);
+        lines << tr("  line %1 left out, the rest of its card kept: %2").arg(problem.line).arg(problem.reason);
     if (passedOverCount > passedOver.size())
-        lines << QStringLiteral("  and %1 more lines left out").arg(passedOverCount - passedOver.size());
-    if (keptInNotes > 0)
-        lines << QStringLiteral("Kept %1 that %2 no column of %3 own in Notes, under \"%4\".")
-                     .arg(Counted::details(keptInNotes), keptInNotes == 1 ? QStringLiteral("has") : QStringLiteral("have"),
-                          keptInNotes == 1 ? QStringLiteral("its") : QStringLiteral("their"), ContactNotes::Heading);
+        lines << tr("  and %n more lines left out", nullptr, pluralCount(passedOverCount - passedOver.size()));
+    // The English text for one is a text of its own, so English needs no catalogue to say "1 detail that has".
+    if (keptInNotes == 1)
+        lines << tr("Kept 1 detail that has no column of its own in Notes, under \"%1\".").arg(ContactNotes::Heading);
+    else if (keptInNotes > 1)
+        lines << tr("Kept %n details that have no column of their own in Notes, under \"%1\".", nullptr,
+                    pluralCount(keptInNotes))
+                     .arg(ContactNotes::Heading);
     if (!unknownColumns.isEmpty())
-        lines << QStringLiteral("Columns with no place in the address book, kept in Notes: ") + unknownColumns.join(QStringLiteral(", "));
-    if (windows1252Lines > 0)
-        lines << QStringLiteral("%1 not UTF-8 and read as Windows-1252 (the first at line %2).")
-                     .arg(windows1252Lines == 1 ? QStringLiteral("1 line was") : QStringLiteral("%1 lines were").arg(windows1252Lines))
+        lines << tr("Columns with no place in the address book, kept in Notes: ")
+                + unknownColumns.join(QStringLiteral(", "));
+    if (windows1252Lines == 1)
+        lines << tr("1 line was not UTF-8 and read as Windows-1252 (the first at line %1).").arg(firstWindows1252Line);
+    else if (windows1252Lines > 1)
+        lines << tr("%n lines were not UTF-8 and read as Windows-1252 (the first at line %1).", nullptr,
+                    pluralCount(windows1252Lines))
                      .arg(firstWindows1252Line);
     return lines;
 }
@@ -54,12 +74,9 @@ namespace Counted {
 
 QString people(qint64 count)
 {
-    return count == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(count);
-}
-
-QString details(qint64 count)
-{
-    return count == 1 ? QStringLiteral("1 detail") : QStringLiteral("%1 details").arg(count);
+    // As above: one person is its own text, so that English reads right without a catalogue.
+    return count == 1 ? QCoreApplication::translate("Counted", "1 person")
+                      : QCoreApplication::translate("Counted", "%n people", nullptr, pluralCount(count));
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,9 @@
 // What an import read, added and passed over, with line numbers, and the summary a person reads.
 struct ImportReport
 {
+    Q_DECLARE_TR_FUNCTIONS(ImportReport)
+
+public:
     struct Problem {
         int line;
         QString reason;
@@ -40,8 +44,7 @@ struct ImportReport
 
 namespace Counted {
 
-// "1 person", "2 people", "1 detail", "3 details".
+// "1 person", "2 people", in the program's language.
 QString people(qint64 count);
-QString details(qint64 count);
 
 }

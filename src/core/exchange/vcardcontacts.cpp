@@ -6,6 +6,17 @@
 
 #include <optional>
 
+#include <QCoreApplication>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(VCardReader)
+};
+
+}
+
 using namespace VCardSyntax;
 using Column = ContactTable::Column;
 
@@ -127,7 +138,7 @@ void VCardReader::Card::take(const ContentLine &content)
     if (name == "VERSION") {
         const QByteArray version = content.value.trimmed();
         if (version != "2.1" && version != "3.0" && version != "4.0")
-            m_problem = QStringLiteral("version %1 is not one this program reads").arg(QString::fromUtf8(version));
+            m_problem = Text::tr("version %1 is not one this program reads").arg(QString::fromUtf8(version));
         m_version21 = version == "2.1";
     } else if (name == "N") {
         const QStringList parts = components(text(content), m_version21);
@@ -193,7 +204,7 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
         }
     }
     if (lastName.isEmpty() && firstName.isEmpty())
-        return QStringLiteral("the card has no name (N or FN)");
+        return Text::tr("the card has no name (N or FN)");
     contact[Column::LastName] = lastName;
     contact[Column::FirstName] = firstName;
     contact.details = m_details;
@@ -240,13 +251,13 @@ bool VCardReader::next(Contact &contact)
         }
         if (logical.text.startsWith('#')) {
             if (m_card)
-                m_report.passOver(number, QStringLiteral("a comment line"));
+                m_report.passOver(number, Text::tr("a comment line"));
             continue;
         }
         const std::optional<ContentLine> content = parse(logical.text, number);
         if (!content) {
             if (m_card && !m_card->inNested() && !m_card->continuesBinary())
-                m_report.passOver(number, QStringLiteral("the line has no ':'"));
+                m_report.passOver(number, Text::tr("the line has no ':'"));
             continue;
         }
         const bool begins = content->name == "BEGIN" && isVCard(content->value);
@@ -257,7 +268,7 @@ bool VCardReader::next(Contact &contact)
                 continue;
             }
             if (m_card)
-                m_report.skip(m_card->line(), QStringLiteral("the card has no END:VCARD"));
+                m_report.skip(m_card->line(), Text::tr("the card has no END:VCARD"));
             m_card = std::make_unique<Card>(number, m_report);
             continue;
         }
@@ -286,13 +297,13 @@ bool VCardReader::next(Contact &contact)
             continue;
         }
         if (logical.cut) {
-            m_report.passOver(number, QStringLiteral("the line is longer than 16 MB"));
+            m_report.passOver(number, Text::tr("the line is longer than 16 MB"));
             continue;
         }
         m_card->take(*content);
     }
     if (m_card) {
-        m_report.skip(m_card->line(), QStringLiteral("the card has no END:VCARD"));
+        m_report.skip(m_card->line(), Text::tr("the card has no END:VCARD"));
         m_card.reset();
     }
     return false;

@@ -252,13 +252,15 @@ void NameIndex::CollapseOutline()
             m_outline.setExpanded(i, false);
 }
 
-const QString NameIndex::EndOfTableCaption =
-    QStringLiteral("  ******   End of table.  Press Add to add names.  ******    ");
+QString NameIndex::endOfTableCaption()
+{
+    return tr("  ******   End of table.  Press Add to add names.  ******    ");
+}
 
 QString NameIndex::captionFor(const Recordset &records)
 {
     if (!records.hasCurrentRow())
-        return EndOfTableCaption;
+        return endOfTableCaption();
     return ContactTable::displayName(records.value(ContactTable::LastNameColumn),
                                      records.value(ContactTable::FirstNameColumn))
         .value_or(QString());

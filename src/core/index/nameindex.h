@@ -2,6 +2,7 @@
 
 #include "core/data/storeerror.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QVariant>
 
@@ -15,6 +16,8 @@ class Recordset;
 // The A to Z index of people: the letters, each followed by the names of the people filed under it.
 class NameIndex
 {
+    Q_DECLARE_TR_FUNCTIONS(NameIndex)
+
 public:
     explicit NameIndex(Outline &outline);
     ~NameIndex();
@@ -39,7 +42,7 @@ public:
     // The navigator's caption for its current row: the display name, empty when a name is missing, or the
     // end-of-table text when no row is current.
     static QString captionFor(const Recordset &records);
-    static const QString EndOfTableCaption;
+    static QString endOfTableCaption();
 
     // Selects the item that reads displayName (the first such), or its letter when the letter is folded;
     // leaves the selection alone when nothing reads so.

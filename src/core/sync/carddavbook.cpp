@@ -3,9 +3,15 @@
 #include "multistatus.h"
 #include "syncerror.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamWriter>
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CardDavBook)
+};
 
 const QString Dav = QStringLiteral("DAV:");
 const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
@@ -54,19 +60,19 @@ QUrl asCollection(QUrl url)
 
 QString statusText(const DavResponse &response)
 {
-    return response.status == 0 ? response.error : QStringLiteral("HTTP status %1").arg(response.status);
+    return response.status == 0 ? response.error : Text::tr("HTTP status %1").arg(response.status);
 }
 
 [[noreturn]] void failOn(const DavResponse &response, const QUrl &url)
 {
     const QString shown = DavClient::shown(url);
     if (response.status == 0)
-        throw SyncError(QStringLiteral("Cannot reach %1: %2").arg(shown, response.error));
+        throw SyncError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
     if (response.status == 401 || response.status == 403)
-        throw SyncError(QStringLiteral("The server at %1 refused the login (%2).").arg(shown).arg(response.status));
+        throw SyncError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
     if (response.status == 404)
-        throw SyncError(QStringLiteral("There is no address book at %1 (404).").arg(shown));
-    throw SyncError(QStringLiteral("The server at %1 answered with %2.").arg(shown, statusText(response)));
+        throw SyncError(Text::tr("There is no address book at %1 (404).").arg(shown));
+    throw SyncError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));
 }
 
 Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
@@ -75,7 +81,7 @@ Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
         failOn(response, url);
     Multistatus answer = Multistatus::parse(response.body);
     if (!answer.error.isEmpty())
-        throw SyncError(QStringLiteral("The server at %1 answered something this program cannot read: %2.")
+        throw SyncError(Text::tr("The server at %1 answered something this program cannot read: %2.")
                             .arg(DavClient::shown(url), answer.error));
     return answer;
 }
@@ -123,7 +129,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
                     if (addressBooks.size() == 1)
                         return addressBooks.first();
                     if (addressBooks.size() > 1)
-                        throw SyncError(QStringLiteral("There are %1 address books at %2; name one with --url:\n  %3")
+                        throw SyncError(Text::tr("There are %1 address books at %2; name one with --url:\n  %3")
                                             .arg(addressBooks.size())
                                             .arg(DavClient::shown(start), names.join(QStringLiteral("\n  "))));
                 }
@@ -138,7 +144,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
             next << start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
         }
     }
-    throw SyncError(QStringLiteral("There is no address book at %1.").arg(DavClient::shown(start)));
+    throw SyncError(Text::tr("There is no address book at %1.").arg(DavClient::shown(start)));
 }
 
 void CardDavBook::fail(const DavResponse &response, const QUrl &url) const

@@ -6,11 +6,17 @@
 #include "core/exchange/vcardsyntax.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMap>
 
 namespace CardEditor {
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CardEditor)
+};
 
 using Column = ContactTable::Column;
 
@@ -24,7 +30,7 @@ Parsed parse(const QByteArray &card)
     QBuffer buffer;
     buffer.setData(card);
     buffer.open(QIODevice::ReadOnly);
-    ByteSource source(buffer, QStringLiteral("the card"));
+    ByteSource source(buffer, Text::tr("the card"));
     ImportReport report;
     VCardReader reader(source, report, VCardReader::Details::Apart);
     Parsed parsed;
@@ -38,9 +44,9 @@ Parsed parse(const QByteArray &card)
     }
     if (cards > 1) {
         parsed.reading.contact.reset();
-        parsed.reading.problem = QStringLiteral("the text holds %1 cards, not one").arg(cards);
+        parsed.reading.problem = Text::tr("the text holds %1 cards, not one").arg(cards);
     } else if (cards == 0) {
-        parsed.reading.problem = report.skipped.isEmpty() ? QStringLiteral("the text holds no card") : report.skipped.first().reason;
+        parsed.reading.problem = report.skipped.isEmpty() ? Text::tr("the text holds no card") : report.skipped.first().reason;
     }
     return parsed;
 }
@@ -64,7 +70,7 @@ Lines split(const QByteArray &card)
     QBuffer buffer;
     buffer.setData(card);
     buffer.open(QIODevice::ReadOnly);
-    ByteSource source(buffer, QStringLiteral("the card"));
+    ByteSource source(buffer, Text::tr("the card"));
     VCardSyntax::LineReader reader(source);
     VCardSyntax::LineReader::Logical logical;
     while (reader.next(logical)) {

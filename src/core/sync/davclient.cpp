@@ -2,12 +2,18 @@
 
 #include <QAuthenticator>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(DavClient)
+};
 
 // Far beyond any address book we expect; a server that sends more is not sending cards.
 constexpr qint64 MaxResponseBytes = 256 * 1024 * 1024;
@@ -52,18 +58,18 @@ DavClient::DavClient(const QUrl &server, const QString &user, const QString &pas
 std::optional<QString> DavClient::refusal(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("%1 is not a server address").arg(shown(url));
+        return Text::tr("%1 is not a server address").arg(shown(url));
     if (!url.password().isEmpty())
-        return QStringLiteral("%1 holds a password; give it in QUELLORY_DAV_PASSWORD or when asked").arg(shown(url));
+        return Text::tr("%1 holds a password; give it in QUELLORY_DAV_PASSWORD or when asked").arg(shown(url));
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return std::nullopt;
     if (scheme == QLatin1String("http") && isLoopback(url.host()))
         return std::nullopt;
     if (scheme == QLatin1String("http"))
-        return QStringLiteral("%1 is plain http to another machine; use https, which checks the server's certificate")
+        return Text::tr("%1 is plain http to another machine; use https, which checks the server's certificate")
             .arg(shown(url));
-    return QStringLiteral("%1 is neither https nor http").arg(shown(url));
+    return Text::tr("%1 is neither https nor http").arg(shown(url));
 }
 
 QString DavClient::shown(const QUrl &url)
@@ -127,7 +133,7 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     if (tooLarge) {
         response.status = 0;
         response.body.clear();
-        response.error = QStringLiteral("the server sent more than %1 MB in one answer").arg(MaxResponseBytes >> 20);
+        response.error = Text::tr("the server sent more than %1 MB in one answer").arg(MaxResponseBytes >> 20);
     } else if (response.status == 0) {
         response.error = reply->errorString();
     }

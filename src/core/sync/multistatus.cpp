@@ -1,8 +1,14 @@
 #include "multistatus.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Multistatus)
+};
 
 const QString Dav = QStringLiteral("DAV:");
 const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
@@ -109,7 +115,7 @@ Multistatus Multistatus::parse(const QByteArray &body)
     Multistatus answer;
     QXmlStreamReader xml(body);
     if (!xml.readNextStartElement() || !is(xml, Dav, "multistatus")) {
-        answer.error = QStringLiteral("the answer is not a WebDAV multistatus");
+        answer.error = Text::tr("the answer is not a WebDAV multistatus");
         return answer;
     }
     while (xml.readNextStartElement()) {
@@ -122,9 +128,8 @@ Multistatus Multistatus::parse(const QByteArray &body)
     }
     if (xml.hasError()) {
         answer.resources.clear();
-        answer.error = QStringLiteral("the answer is not well-formed XML (%1 at line %2)")
-                           .arg(xml.errorString())
-                           .arg(xml.lineNumber());
+        answer.error = Text::tr("the answer is not well-formed XML (%1 at line %2)")
+                           .arg(xml.errorString(), QString::number(xml.lineNumber()));
     }
     return answer;
 }

@@ -12,6 +12,7 @@
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QLockFile>
@@ -23,6 +24,11 @@
 #include <utility>
 
 namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SyncEngine)
+};
 
 using Item = SyncState::Item;
 using Summary = SyncEngine::Summary;
@@ -97,7 +103,7 @@ struct Local {
 QString displayName(const Contact &contact)
 {
     const QString name = (contact.value(Column::FirstName) + QLatin1Char(' ') + contact.value(Column::LastName)).trimmed();
-    return name.isEmpty() ? QStringLiteral("(no name)") : name;
+    return name.isEmpty() ? Text::tr("(no name)") : name;
 }
 
 // The person as a card of ours reads back: what "the same value" means when comparing with the server.
@@ -213,7 +219,7 @@ private:
     void progress()
     {
         if (m_progress && m_progressClock.elapsed() >= 250) {
-            m_progress(QStringLiteral("%1 up, %2 down").arg(m_summary.sent).arg(m_summary.received));
+            m_progress(Text::tr("%1 up, %2 down").arg(m_summary.sent).arg(m_summary.received));
             m_progressClock.restart();
         }
     }
@@ -299,6 +305,8 @@ SyncRun::Merge SyncRun::merge(const Contact &base, const Contact &server, const 
 {
     const Contact comparable = normalized(ours);
     Merge merged{server, {}};
+    // What was kept goes into the person's Notes, which travel on the card to every other device: data, so in
+    // English in every language, as the notes the import keeps are, and not a message to whoever ran the sync.
     QStringList kept;
     for (int i = 0; i < ContactTable::ColumnCount; ++i) {
         const Column column = Column(i);
@@ -331,7 +339,7 @@ void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const Conta
     item.digest = SyncState::digest(row);
     save(item);
     ++m_summary.received;
-    note(QStringLiteral("kept %1: %2").arg(displayName(row), why));
+    note(Text::tr("kept %1: %2").arg(displayName(row), why));
 }
 
 void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
@@ -343,7 +351,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             item.etag = card.etag;
             item.card = card.text;
             save(item);
-            note(QStringLiteral("left on the server, as this program cannot read it: %1 (%2)").arg(href, reading.problem));
+            note(Text::tr("left on the server, as this program cannot read it: %1 (%2)").arg(href, reading.problem));
             return;
         }
         QList<qint64> &twins = m_twins[SyncState::digest(*reading.contact)];
@@ -367,7 +375,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
         if (item.pending() || !reading.contact)
             deleteThere(item);
         else
-            recreateHere(item, card, *reading.contact, QStringLiteral("deleted here, changed on the server"));
+            recreateHere(item, card, *reading.contact, Text::tr("deleted here, changed on the server"));
         return;
     }
     if (!item.pending() && card.text == item.card) {
@@ -376,8 +384,8 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
         return;
     }
     if (!reading.contact) {
-        note(QStringLiteral("%1 changed on the server into a card this program cannot read (%2); the person here was left "
-                            "as they were")
+        note(Text::tr("%1 changed on the server into a card this program cannot read (%2); the person here was left as "
+                      "they were")
                  .arg(href, reading.problem));
         return;
     }
@@ -424,8 +432,7 @@ void SyncRun::serverRemoved(const QString &href)
         m_rows.remove(record);
         return;
     }
-    note(QStringLiteral("kept %1: deleted on the server, changed here; sent again")
-             .arg(displayName(m_rows[record].row)));
+    note(Text::tr("kept %1: deleted on the server, changed here; sent again").arg(displayName(m_rows[record].row)));
     push(item, ServerSide{ServerSide::Gone, {}});
 }
 
@@ -446,8 +453,8 @@ void SyncRun::push(Item item, ServerSide server)
         } else if (server.kind == ServerSide::Present) {
             const CardEditor::Reading reading = CardEditor::read(server.card.text);
             if (!reading.contact) {
-                note(QStringLiteral("%1 changed on the server into a card this program cannot read (%2); the person here "
-                                    "was left as they were")
+                note(Text::tr("%1 changed on the server into a card this program cannot read (%2); the person here was "
+                              "left as they were")
                          .arg(m_book.urlOf(item.href).toDisplayString(), reading.problem));
                 return;
             }
@@ -457,7 +464,7 @@ void SyncRun::push(Item item, ServerSide server)
             ifMatch = server.card.etag;
             conflicted = !merged.conflicts.isEmpty();
             if (conflicted)
-                note(QStringLiteral("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
+                note(Text::tr("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
                          .arg(displayName(toSend), merged.conflicts.join(QStringLiteral(", "))));
         }
         const QByteArray text = CardEditor::edited(onto, toSend);
@@ -494,7 +501,7 @@ void SyncRun::push(Item item, ServerSide server)
         const auto now = book().get(item.href);
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
-    throw SyncError(QStringLiteral("The card of %1 at %2 kept changing while it was sent; run the sync again.")
+    throw SyncError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
                         .arg(displayName(ours), m_book.urlOf(item.href).toDisplayString()));
 }
 
@@ -505,7 +512,7 @@ void SyncRun::deleteThere(const Item &item)
         const auto card = book().get(item.href);
         const CardEditor::Reading reading = card ? CardEditor::read(card->text) : CardEditor::Reading{};
         if (card && reading.contact) {
-            recreateHere(item, *card, *reading.contact, QStringLiteral("deleted here, changed on the server"));
+            recreateHere(item, *card, *reading.contact, Text::tr("deleted here, changed on the server"));
             return;
         }
     }
@@ -519,7 +526,7 @@ void SyncRun::uploadNew(const QList<qint64> &records)
     QList<Item> fresh;
     for (const qint64 record : records) {
         if (!m_rows[record].row.hasName()) {
-            note(QStringLiteral("not sent: record %1 has no name, and a card needs one").arg(record));
+            note(Text::tr("not sent: record %1 has no name, and a card needs one").arg(record));
             continue;
         }
         const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -643,7 +650,10 @@ void SyncRun::run()
 
 QString SyncEngine::Summary::line() const
 {
-    return QStringLiteral("%1 sent, %2 received, %3 deleted here, %4 conflicts").arg(sent).arg(received).arg(deletedHere).arg(conflicts);
+    // Each count is a text of its own, so that each takes the plural form its own number asks for.
+    return QStringList{Text::tr("%n sent", nullptr, sent), Text::tr("%n received", nullptr, received),
+                       Text::tr("%n deleted here", nullptr, deletedHere), Text::tr("%n conflicts", nullptr, conflicts)}
+        .join(QStringLiteral(", "));
 }
 
 SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)
@@ -663,12 +673,12 @@ SyncEngine::Summary SyncEngine::run()
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError)
-            throw SyncError(QStringLiteral("Another sync of %1 is running; try again when it has finished.").arg(m_file));
-        throw SyncError(QStringLiteral("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
+            throw SyncError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
+        throw SyncError(Text::tr("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
     }
     auto connection = DBEngine::OpenDatabase(m_file);
     if (connection->isReadOnly())
-        throw SyncError(QStringLiteral("%1 cannot be written; nothing was synced.").arg(m_file));
+        throw SyncError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
     SyncState state(*connection);
 
     QUrl collection = m_url;
@@ -679,7 +689,7 @@ SyncEngine::Summary SyncEngine::run()
     CardDavBook book(m_client, collection);
     const QString url = book.url().toString(QUrl::FullyEncoded);
     if (!state.collection().isEmpty() && state.collection() != url)
-        throw SyncError(QStringLiteral("%1 is kept the same as the address book %2, not %3; nothing was synced.")
+        throw SyncError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
     if (state.collection().isEmpty()) {
         connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -690,7 +700,7 @@ SyncEngine::Summary SyncEngine::run()
 
     Summary summary;
     if (search && url != asGiven)
-        summary.notes << QStringLiteral("address book %1; give it as --url to skip the search next time").arg(DavClient::shown(book.url()));
+        summary.notes << Text::tr("address book %1; give it as --url to skip the search next time").arg(DavClient::shown(book.url()));
     SyncRun(*connection, book, state, summary, m_today, m_progress).run();
     return summary;
 }

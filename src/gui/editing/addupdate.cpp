@@ -27,7 +27,7 @@ AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &
 void AddUpdate::cNewClick()
 {
     if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        MessageBox::show(m_window, tr("Record is not updatable."));
         return;
     }
     try {
@@ -39,7 +39,7 @@ void AddUpdate::cNewClick()
                 throw;
         }
         m_navigator.Recordset().AddNew();
-        m_navigator.setCaption(QStringLiteral("New Record"));
+        m_navigator.setCaption(tr("New Record"));
         m_editState.BeginEdit();
         // The last name lies on the Home page, which must be showing before it can take the focus.
         m_pages.ShowHomePage();
@@ -52,11 +52,11 @@ void AddUpdate::cNewClick()
 void AddUpdate::cUpdateClick()
 {
     if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        MessageBox::show(m_window, tr("Record is not updatable."));
         return;
     }
     if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
-        MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+        MessageBox::show(m_window, tr("First and last name must have a value"));
         return;
     }
     if (m_navigator.editMode() == Recordset::EditAdd)
@@ -129,22 +129,22 @@ LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed
     switch (action) {
     case LeavingAction::Update:
         if (save
-            && MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+            && MessageBox::ask(m_window, tr("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes)
             leaving = {false, false};
         break;
     case LeavingAction::Find:
         if (m_pick == Pick::Asking && save) {
-            if (MessageBox::ask(m_window, QStringLiteral("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
+            if (MessageBox::ask(m_window, tr("Commit Changes?"), MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes) {
                 m_pick = Pick::Dropped;
                 save = false;
             } else if (!m_navigator.Recordset().Updatable()) {
                 // Yes saves as Update would, with Update's checks, and stays on the edited person when refused.
-                MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+                MessageBox::show(m_window, tr("Record is not updatable."));
                 m_pick = Pick::Refused;
             } else if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
-                MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+                MessageBox::show(m_window, tr("First and last name must have a value"));
                 m_pick = Pick::Refused;
             } else {
                 m_pick = Pick::Saved;
@@ -157,13 +157,13 @@ LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed
         break;
     case LeavingAction::Close:
         if (save
-            && MessageBox::ask(m_window, QStringLiteral("Commit Changes before Closing?"),
-                                MessageBox::YesNo | MessageBox::ExclamationIcon)
+            && MessageBox::ask(m_window, tr("Commit Changes before Closing?"),
+                               MessageBox::YesNo | MessageBox::ExclamationIcon)
                 != MessageBox::Yes)
             save = false;
         // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.
         if (save && (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())) {
-            MessageBox::show(m_window, QStringLiteral("First and last name must have a value"));
+            MessageBox::show(m_window, tr("First and last name must have a value"));
             leaving = {false, false};
         }
         break;

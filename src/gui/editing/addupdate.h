@@ -2,6 +2,7 @@
 
 #include "core/data/navigator.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +18,8 @@ struct PhoneControls;
 // Add and Update, and the questions the navigator asks before a row is saved or its changes are lost.
 class AddUpdate
 {
+    Q_DECLARE_TR_FUNCTIONS(AddUpdate)
+
 public:
     AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
               EditState &editState, DetailPages &pages);

@@ -20,16 +20,16 @@ DeletePerson::DeletePerson(QWidget *window, const PhoneControls &controls, Navig
 void DeletePerson::cDeleteClick()
 {
     if (m_outline.ListIndex() == -1) {
-        MessageBox::show(m_window, QStringLiteral("Cannot delete. No items selected on outline control."),
-                         MessageBox::InformationIcon, QStringLiteral("Delete Error"));
+        MessageBox::show(m_window, tr("Cannot delete. No items selected on outline control."),
+                         MessageBox::InformationIcon, tr("Delete Error"));
         return;
     }
     if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, QStringLiteral("Record is not updatable."));
+        MessageBox::show(m_window, tr("Record is not updatable."));
         return;
     }
-    if (MessageBox::show(m_window, QStringLiteral("Are you sure you want to delete this person?"),
-                         MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Delete person"))
+    if (MessageBox::show(m_window, tr("Are you sure you want to delete this person?"),
+                         MessageBox::YesNo | MessageBox::QuestionIcon, tr("Delete person"))
         != MessageBox::Yes)
         return;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 class Navigator;
@@ -10,6 +11,8 @@ struct PhoneControls;
 // Delete: removes the navigator's current person after asking, and that person's item from the index.
 class DeletePerson
 {
+    Q_DECLARE_TR_FUNCTIONS(DeletePerson)
+
 public:
     DeletePerson(QWidget *window, const PhoneControls &controls, Navigator &navigator, Outline &outline);
 

@@ -37,8 +37,8 @@ NavigatorBar::NavigatorBar(Navigator &navigator, StoreErrorReporter reportError,
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(addButton(Step::First, QStringLiteral("First")));
-    layout->addWidget(addButton(Step::Previous, QStringLiteral("Previous")));
+    layout->addWidget(addButton(Step::First, QStringLiteral("First"), tr("First record")));
+    layout->addWidget(addButton(Step::Previous, QStringLiteral("Previous"), tr("Previous record")));
     m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setFrameShape(QFrame::Panel);
@@ -47,19 +47,19 @@ NavigatorBar::NavigatorBar(Navigator &navigator, StoreErrorReporter reportError,
     m_caption->setMinimumWidth(0);
     m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_caption, 1);
-    layout->addWidget(addButton(Step::Next, QStringLiteral("Next")));
-    layout->addWidget(addButton(Step::Last, QStringLiteral("Last")));
+    layout->addWidget(addButton(Step::Next, QStringLiteral("Next"), tr("Next record")));
+    layout->addWidget(addButton(Step::Last, QStringLiteral("Last"), tr("Last record")));
 
     m_caption->setText(navigator.caption());
     connect(&navigator, &Navigator::captionChanged, m_caption, &QLabel::setText);
 }
 
-QToolButton *NavigatorBar::addButton(Step step, const QString &name)
+QToolButton *NavigatorBar::addButton(Step step, const QString &name, const QString &description)
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name);
-    button->setAccessibleName(name + QStringLiteral(" record"));
-    button->setToolTip(name + QStringLiteral(" record"));
+    button->setAccessibleName(description);
+    button->setToolTip(description);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(false);
     button->setIcon(arrowIcon(step == Step::First || step == Step::Previous, step == Step::First || step == Step::Last));

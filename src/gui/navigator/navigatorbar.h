@@ -20,7 +20,8 @@ public:
 private:
     enum class Step { First, Previous, Next, Last };
 
-    QToolButton *addButton(Step step, const QString &name);
+    // name is its object name; description is read aloud and shown as its tip.
+    QToolButton *addButton(Step step, const QString &name, const QString &description);
     void move(Step step);
 
     Navigator &m_navigator;

@@ -24,10 +24,10 @@ namespace {
 
 QString aboutText()
 {
-    return QStringLiteral("Quellory keeps the people you know in one small address book: their names, a home and a "
-                          "work address with a telephone number each, and notes of your own. Pick a name in the "
-                          "index on the left or step through everyone with the bar under the pages, type over "
-                          "what you see and press Update to keep it. Questions and ideas are welcome at")
+    return Phone::tr("Quellory keeps the people you know in one small address book: their names, a home and a "
+                     "work address with a telephone number each, and notes of your own. Pick a name in the "
+                     "index on the left or step through everyone with the bar under the pages, type over "
+                     "what you see and press Update to keep it. Questions and ideas are welcome at")
         + QString(10, QLatin1Char(' ')) + QStringLiteral(QUELLORY_CONTACT_EMAIL) + QString(16, QLatin1Char(' '));
 }
 
@@ -104,10 +104,10 @@ bool Phone::Load()
     try {
         LoadContacts();
     } catch (const StoreError &error) {
-        MessageBox::show(this, QStringLiteral("The address book could not be read: ") + error.text());
+        MessageBox::show(this, tr("The address book could not be read: ") + error.text());
         return false;
     } catch (const std::bad_alloc &) {
-        MessageBox::show(this, QStringLiteral("The address book could not be read: there is not enough memory for it."));
+        MessageBox::show(this, tr("The address book could not be read: there is not enough memory for it."));
         return false;
     }
     // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
@@ -122,8 +122,8 @@ bool Phone::ConnectDatabase(const QString &path)
         ContactDb = DBEngine::OpenDatabase(path);
         return true;
     } catch (const StoreError &) {
-        MessageBox::show(this, QStringLiteral("Can't open database."));
-        MessageBox::show(this, QStringLiteral("Exiting...."));
+        MessageBox::show(this, tr("Can't open database."));
+        MessageBox::show(this, tr("Exiting...."));
         return false;
     }
 }
@@ -209,23 +209,22 @@ void Phone::closeEvent(QCloseEvent *event)
         }
         event->accept();
     } catch (const StoreError &error) {
-        MessageBox::show(this, QStringLiteral("Your changes could not be saved, so the window stays open: ")
-                                   + error.text());
+        MessageBox::show(this, tr("Your changes could not be saved, so the window stays open: ") + error.text());
         event->ignore();
     }
 }
 
 void Phone::cExitClick()
 {
-    if (MessageBox::show(this, QStringLiteral("Are you sure you want to quit?"),
-                         MessageBox::YesNo | MessageBox::QuestionIcon, QStringLiteral("Zandrel V2.0"))
+    if (MessageBox::show(this, tr("Are you sure you want to quit?"), MessageBox::YesNo | MessageBox::QuestionIcon,
+                         QStringLiteral("Zandrel V2.0"))
         == MessageBox::Yes)
         emit programEnded(0);
 }
 
 void Phone::cAboutClick()
 {
-    MessageBox::show(this, aboutText(), MessageBox::OkOnly, QStringLiteral("About Quellory V2.0"));
+    MessageBox::show(this, aboutText(), MessageBox::OkOnly, tr("About Quellory V2.0"));
 }
 
 void Phone::Data1RecordMoved()

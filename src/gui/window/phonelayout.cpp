@@ -7,8 +7,7 @@
 #include "gui/index/outlineview.h"
 #include "gui/navigator/navigatorbar.h"
 
-#include <array>
-
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -17,6 +16,11 @@
 namespace PhoneLayout {
 
 namespace {
+
+// Gives the layout's texts one context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PhoneLayout)
+};
 
 const QColor LightGrey(192, 192, 192);
 const QColor Blue(0, 0, 255);
@@ -96,7 +100,7 @@ ClickableLabel *tabLabel(QWidget *strip, const char *name, const QString &captio
     control->setGeometry(place);
     control->setAlignment(Qt::AlignCenter);
     control->setAttribute(Qt::WA_TranslucentBackground);
-    control->setAccessibleName(caption + QStringLiteral(" page"));
+    control->setAccessibleName(Text::tr("%1 page").arg(caption));
     return control;
 }
 
@@ -138,7 +142,7 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
     c.Outline1 = new OutlineView(outline, window);
     c.Outline1->setObjectName(QStringLiteral("Outline1"));
     c.Outline1->setGeometry(twips(120, 120, 1935, 3615));
-    c.Outline1->setAccessibleName(QStringLiteral("Name index"));
+    c.Outline1->setAccessibleName(Text::tr("Name index"));
     paint(c.Outline1, Cyan, QPalette::Base);
     QPalette outlinePalette = c.Outline1->palette();
     outlinePalette.setColor(QPalette::Text, NavyText);
@@ -149,18 +153,18 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
 
     c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465));
     c.Picture2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.Picture2->setAccessibleName(QStringLiteral("Page tabs"));
+    c.Picture2->setAccessibleName(Text::tr("Page tabs"));
     paint(c.Picture2, LightCyan);
 
     c.Picture1 = new QWidget(window);
     c.Picture1->setObjectName(QStringLiteral("Picture1"));
-    c.Picture1->setAccessibleName(QStringLiteral("Home and Work page"));
+    c.Picture1->setAccessibleName(Text::tr("Home and Work page"));
     c.Picture1->setGeometry(twips(2250, 600, 5715, 2790));
     paint(c.Picture1, LightGrey);
 
     c.tNotes = new MultiLineTextField(QStringLiteral("tNotes"), QStringLiteral("Notes"), window);
     c.tNotes->setGeometry(twips(2250, 600, 5715, 2865));
-    c.tNotes->setAccessibleName(QStringLiteral("Notes"));
+    c.tNotes->setAccessibleName(Text::tr("Notes"));
     paint(c.tNotes, LightGrey, QPalette::Base);
     QPalette notesPalette = c.tNotes->palette();
     notesPalette.setColor(QPalette::Text, Blue);
@@ -172,14 +176,14 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
     c.Data1 = new NavigatorBar(navigator, reportError, window);
     c.Data1->setObjectName(QStringLiteral("Data1"));
     c.Data1->setGeometry(twips(2175, 3525, 5940, 315));
-    c.Data1->setAccessibleName(QStringLiteral("Record navigator"));
+    c.Data1->setAccessibleName(Text::tr("Record navigator"));
     paint(c.Data1, LightGrey);
 
-    c.cNew = button(window, "cNew", QStringLiteral("&Add"), twips(375, 3900, 2040, 465));
-    c.cUpdate = button(window, "cUpdate", QStringLiteral("&Update"), twips(3075, 3900, 2190, 465));
-    c.cDelete = button(window, "cDelete", QStringLiteral("&Delete"), twips(5925, 3900, 1965, 465));
-    c.cAbout = button(window, "cAbout", QStringLiteral("About"), twips(800, 4500, 1000, 300));
-    c.cExit = button(window, "cExit", QStringLiteral("&Exit"), twips(6400, 4500, 1000, 300));
+    c.cNew = button(window, "cNew", Text::tr("&Add"), twips(375, 3900, 2040, 465));
+    c.cUpdate = button(window, "cUpdate", Text::tr("&Update"), twips(3075, 3900, 2190, 465));
+    c.cDelete = button(window, "cDelete", Text::tr("&Delete"), twips(5925, 3900, 1965, 465));
+    c.cAbout = button(window, "cAbout", Text::tr("About"), twips(800, 4500, 1000, 300));
+    c.cExit = button(window, "cExit", Text::tr("&Exit"), twips(6400, 4500, 1000, 300));
 
     c.Line1 = line(window, "Line1", 2175, 3525, 2175, 525);
     c.Line2 = line(window, "Line2", 8100, 525, 6900, 525);
@@ -190,26 +194,26 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
     c.pTab3 = picture(window, "pTab3", QStringLiteral(":/images/tab3.png"), twips(300, 6375, 4800, 480));
     c.pTab2 = picture(window, "pTab2", QStringLiteral(":/images/tab2.png"), twips(300, 5775, 4800, 480));
 
-    c.Label1 = tabLabel(c.Picture2, "Label1", QStringLiteral("Home"), twips(75, 150, 840, 240));
-    c.Label2 = tabLabel(c.Picture2, "Label2", QStringLiteral("Work"), twips(1050, 150, 765, 240));
-    c.Label3 = tabLabel(c.Picture2, "Label3", QStringLiteral("Notes"), twips(1950, 150, 840, 240));
+    c.Label1 = tabLabel(c.Picture2, "Label1", Text::tr("Home"), twips(75, 150, 840, 240));
+    c.Label2 = tabLabel(c.Picture2, "Label2", Text::tr("Work"), twips(1050, 150, 765, 240));
+    c.Label3 = tabLabel(c.Picture2, "Label3", Text::tr("Notes"), twips(1950, 150, 840, 240));
 
     QWidget *page = c.Picture1;
-    c.Label4 = fieldLabel(page, "Label4", QStringLiteral("Last Name:"), twips(0, 120, 975, 255));
+    c.Label4 = fieldLabel(page, "Label4", Text::tr("Last Name:"), twips(0, 120, 975, 255));
     c.tLName = field<TextField>(page, "tLName", "LastName", twips(1125, 75, 1605, 285), c.Label4);
-    c.Label8 = fieldLabel(page, "Label8", QStringLiteral("First Name:"), twips(3000, 75, 975, 255));
+    c.Label8 = fieldLabel(page, "Label8", Text::tr("First Name:"), twips(3000, 75, 975, 255));
     c.tFName = field<TextField>(page, "tFName", "FirstName", twips(4050, 75, 1515, 285), c.Label8);
-    c.Label6 = fieldLabel(page, "Label6", QStringLiteral("Address:"), twips(225, 555, 735, 255));
+    c.Label6 = fieldLabel(page, "Label6", Text::tr("Address:"), twips(225, 555, 735, 255));
     c.tAddress[0] = field<MultiLineTextField>(page, "tAddress", "", twips(1110, 555, 4455, 585), c.Label6);
-    c.Label9 = fieldLabel(page, "Label9", QStringLiteral("City:"), twips(525, 1350, 390, 240));
+    c.Label9 = fieldLabel(page, "Label9", Text::tr("City:"), twips(525, 1350, 390, 240));
     c.tCity[0] = field<TextField>(page, "tCity", "", twips(1125, 1350, 1515, 285), c.Label9);
-    c.Label7 = fieldLabel(page, "Label7", QStringLiteral("State:"), twips(3600, 1335, 660, 255));
+    c.Label7 = fieldLabel(page, "Label7", Text::tr("State:"), twips(3600, 1335, 660, 255));
     c.tRegion[0] = field<TextField>(page, "tRegion", "", twips(4425, 1335, 1140, 285), c.Label7);
-    c.Label10 = fieldLabel(page, "Label10", QStringLiteral("Country:"), twips(225, 1800, 690, 240));
+    c.Label10 = fieldLabel(page, "Label10", Text::tr("Country:"), twips(225, 1800, 690, 240));
     c.tCountry[0] = field<TextField>(page, "tCountry", "", twips(1125, 1800, 1965, 315), c.Label10);
-    c.Label11 = fieldLabel(page, "Label11", QStringLiteral("Zip Code:"), twips(3225, 1800, 1140, 240));
+    c.Label11 = fieldLabel(page, "Label11", Text::tr("Zip Code:"), twips(3225, 1800, 1140, 240));
     c.tPost[0] = field<TextField>(page, "tPost", "", twips(4425, 1800, 1140, 285), c.Label11);
-    c.Label5 = fieldLabel(page, "Label5", QStringLiteral("Phone:"), twips(375, 2400, 615, 255));
+    c.Label5 = fieldLabel(page, "Label5", Text::tr("Phone:"), twips(375, 2400, 615, 255));
     c.tPhone[0] = field<TextField>(page, "tPhone", "", twips(1125, 2400, 1665, 285), c.Label5);
     // The fourth line of an address, and long notes, can be reached only by scrolling.
     c.tAddress[0]->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -238,20 +242,23 @@ void setTabOrder(const PhoneControls &c)
 
 void nameAddressFieldsByPage(const PhoneControls &c)
 {
-    const std::array<QString, 2> pages{QStringLiteral("Home"), QStringLiteral("Work")};
-    for (int member = 0; member < 2; ++member) {
-        const auto name = [&](QWidget *field, const QLabel *label) {
-            if (field)
-                field->setAccessibleName(pages[size_t(member)] + QLatin1Char(' ')
-                                         + label->text().remove(QLatin1Char(':')).toLower());
-        };
-        name(c.tAddress[member], c.Label6);
-        name(c.tCity[member], c.Label9);
-        name(c.tRegion[member], c.Label7);
-        name(c.tCountry[member], c.Label10);
-        name(c.tPost[member], c.Label11);
-        name(c.tPhone[member], c.Label5);
-    }
+    // Whole names rather than page and label joined, so that each language can order and inflect them.
+    const auto name = [](QWidget *field, const char *text) {
+        if (field)
+            field->setAccessibleName(Text::tr(text));
+    };
+    name(c.tAddress[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home address"));
+    name(c.tAddress[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work address"));
+    name(c.tCity[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home city"));
+    name(c.tCity[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work city"));
+    name(c.tRegion[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home state"));
+    name(c.tRegion[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work state"));
+    name(c.tCountry[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home country"));
+    name(c.tCountry[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work country"));
+    name(c.tPost[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home zip code"));
+    name(c.tPost[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work zip code"));
+    name(c.tPhone[0], QT_TRANSLATE_NOOP("PhoneLayout", "Home phone"));
+    name(c.tPhone[1], QT_TRANSLATE_NOOP("PhoneLayout", "Work phone"));
 }
 
 }

@@ -19,7 +19,7 @@ bool makeDataFolder(const QString &folder, QString &error)
     if (QFileInfo(folder).isDir())
         return true;
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
+        error = Startup::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -30,23 +30,23 @@ bool makeDataFolder(const QString &folder, QString &error)
 
 QString Startup::createQuestion(const QString &folder)
 {
-    return QStringLiteral("There is no address book yet. Create an empty one in %1?").arg(QDir::toNativeSeparators(folder));
+    return tr("There is no address book yet. Create an empty one in %1?").arg(QDir::toNativeSeparators(folder));
 }
 
 Startup::Choice Startup::choose(const QStringList &arguments, const QString &programFolder, QWidget *parent)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A small address book for the people you know."));
-    const QCommandLineOption file(QStringLiteral("file"), QStringLiteral("Open the address book at PATH."),
-                                  QStringLiteral("PATH"));
+    parser.setApplicationDescription(tr("A small address book for the people you know."));
+    const QCommandLineOption file(QStringLiteral("file"), tr("Open the address book at PATH."), tr("PATH"));
     parser.addOption(file);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         QTextStream err(stderr);
-        err << (parser.errorText().isEmpty() ? QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first()
-                                              : parser.errorText())
-            << "\n" << parser.helpText();
+        err << (parser.errorText().isEmpty() ? tr("Unexpected argument: ") + parser.positionalArguments().first()
+                                             : parser.errorText())
+            << "\n"
+            << parser.helpText();
         return {{}, 2};
     }
     if (parser.isSet(help) || parser.isSet(version)) {
@@ -77,6 +77,6 @@ Startup::Choice Startup::choose(const QStringList &arguments, const QString &pro
             error = failure.text();
         }
     }
-    MessageBox::show(parent, QStringLiteral("The address book could not be created: ") + error);
+    MessageBox::show(parent, tr("The address book could not be created: ") + error);
     return {{}, 1};
 }

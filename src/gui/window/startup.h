@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,8 @@ class QWidget;
 // the first one.
 class Startup
 {
+    Q_DECLARE_TR_FUNCTIONS(Startup)
+
 public:
     struct Choice {
         // The file for the window to open.

@@ -343,9 +343,9 @@ void TestNameIndex::captionFollowsTheCurrentRow()
     m_records->MoveNext();
     QCOMPARE(NameIndex::captionFor(*m_records), QString());
     m_records->MoveNext();
-    QCOMPARE(NameIndex::captionFor(*m_records), NameIndex::EndOfTableCaption);
-    QCOMPARE(NameIndex::EndOfTableCaption.size(), 61);
-    QCOMPARE(NameIndex::EndOfTableCaption,
+    QCOMPARE(NameIndex::captionFor(*m_records), NameIndex::endOfTableCaption());
+    QCOMPARE(NameIndex::endOfTableCaption().size(), 61);
+    QCOMPARE(NameIndex::endOfTableCaption(),
              QString(2, QLatin1Char(' ')) + QString(6, QLatin1Char('*')) + QString(3, QLatin1Char(' '))
                  + QStringLiteral("End of table.  Press Add to add names.") + QString(2, QLatin1Char(' '))
                  + QString(6, QLatin1Char('*')) + QString(4, QLatin1Char(' ')));

@@ -53,35 +53,48 @@ void TestSyncCommand::run_data()
     QTest::addColumn<QString>("errors");
     QTest::addColumn<int>("cardsAfter");
     QTest::addColumn<bool>("secondBook");
+    // The tool runs as on a German desktop.
+    QTest::addColumn<bool>("german");
 
     QTest::newRow("sync sends and prints the summary") << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << false << 0
                                                        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts\n")
-                                                       << QString() << 1 << false;
+                                                       << QString() << 1 << false << false;
     QTest::newRow("wrong password fails, names the URL, never shows the password")
         << QStringLiteral("BOOK") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
-        << QStringLiteral("refused the login (401)") << 0 << false;
+        << QStringLiteral("refused the login (401)") << 0 << false << false;
+    QTest::newRow("a refused login names the address as given, an escaped slash and all")
+        << QStringLiteral("ROOTalice%2Fcontacts/") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
+        << QStringLiteral("refused the login (401)") << 0 << false << false;
     QTest::newRow("no password and no terminal fails") << QStringLiteral("BOOK") << QString() << false << 1 << QString()
-                                                       << QStringLiteral("set QUELLORY_DAV_PASSWORD") << 0 << false;
+                                                       << QStringLiteral("set QUELLORY_DAV_PASSWORD") << 0 << false << false;
     QTest::newRow("plain http to another machine is refused before any request")
         << QStringLiteral("http://192.0.2.1/dav/") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
-        << QStringLiteral("plain http to another machine; use https") << 0 << false;
+        << QStringLiteral("plain http to another machine; use https") << 0 << false << false;
     QTest::newRow("a second sync of the same file waits for none and fails")
         << QStringLiteral("BOOK") << QString::fromLatin1(RadicaleServer::Password) << true << 1 << QString()
-        << QStringLiteral("Another sync of") << 0 << false;
+        << QStringLiteral("Another sync of") << 0 << false << false;
     QTest::newRow("server down fails with the URL") << QStringLiteral("http://127.0.0.1:1/alice/contacts/")
                                                     << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
-                                                    << QStringLiteral("Cannot reach http://127.0.0.1:1/alice/contacts/") << 0 << false;
+                                                    << QStringLiteral("Cannot reach http://127.0.0.1:1/alice/contacts/") << 0 << false << false;
     QTest::newRow("a path with no address book fails and finds no other")
         << QStringLiteral("ROOTalice/nothing/") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
-        << QStringLiteral("There is no address book at") << 0 << false;
+        << QStringLiteral("There is no address book at") << 0 << false << false;
     QTest::newRow("several address books at the server are listed, none is synced")
         << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 1 << QString()
-        << QStringLiteral("There are 2 address books at") << 0 << true;
+        << QStringLiteral("There are 2 address books at") << 0 << true << false;
     QTest::newRow("the one address book is found from the server root")
         << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 0
         << QStringLiteral("  address book ROOTalice/contacts/; give it as --url to skip the search next time\n"
                           "1 sent, 0 received, 0 deleted here, 0 conflicts\n")
-        << QString() << 1 << false;
+        << QString() << 1 << false << false;
+    QTest::newRow("in German: the found address book and the summary, a count of none in the plural")
+        << QStringLiteral("ROOT") << QString::fromLatin1(RadicaleServer::Password) << false << 0
+        << QStringLiteral("  Adressbuch ROOTalice/contacts/; geben Sie es mit --url an, dann entfällt beim nächsten Mal die Suche\n"
+                          "1 gesendet, 0 empfangen, 0 hier gelöscht, 0 Konflikte\n")
+        << QString() << 1 << false << true;
+    QTest::newRow("in German: a refused login")
+        << QStringLiteral("BOOK") << QStringLiteral("s3cret-wrong") << false << 1 << QString()
+        << QStringLiteral("hat die Anmeldung abgelehnt (401).") << 0 << false << true;
 }
 
 void TestSyncCommand::run()
@@ -94,6 +107,7 @@ void TestSyncCommand::run()
     QFETCH(QString, errors);
     QFETCH(int, cardsAfter);
     QFETCH(bool, secondBook);
+    QFETCH(bool, german);
     if (secondBook)
         QVERIFY(m_server->makeAddressBook(QStringLiteral("work")).isValid());
 
@@ -109,6 +123,11 @@ void TestSyncCommand::run()
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
+    if (german) {
+        for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(stronger));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    }
     if (!password.isEmpty())
         environment.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), password);
     tool.setProcessEnvironment(environment);

@@ -296,7 +296,7 @@ void TestEditing::addOnAnEmptyTableAnsweredNo()
     MessageBox::setNextAnswer(MessageBox::No);
     click("cUpdate");
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
-    QCOMPARE(caption(), NameIndex::EndOfTableCaption);
+    QCOMPARE(caption(), NameIndex::endOfTableCaption());
     QVERIFY(browsing());
     QVERIFY(Fixture::rows(m_fixture->path()).isEmpty());
 }
@@ -727,7 +727,7 @@ void TestEditing::deleteTheOnlyPerson()
     clickItem(QStringLiteral("A"));
     MessageBox::setNextAnswer(MessageBox::Yes);
     click("cDelete");
-    QCOMPARE(caption(), NameIndex::EndOfTableCaption);
+    QCOMPARE(caption(), NameIndex::endOfTableCaption());
     QCOMPARE(m_view->model()->rowCount(), 26);
     QVERIFY(Fixture::rows(m_fixture->path()).isEmpty());
     // Stepping back after the delete finds no one before it either: that is the beep for no current row.

@@ -396,7 +396,7 @@ void TestFaults::movesLandOnTheNearestLivingPerson()
             click(action.toLatin1().constData());
         QCOMPARE(MessageBox::takeShown(), QList<Shown>());
         QCOMPARE(m_fixture->control<QLabel>("caption")->text(), caption);
-        QCOMPARE(m_fixture->control<QLineEdit>("tLName")->text(), caption == NameIndex::EndOfTableCaption ? QString() : caption.section(QLatin1Char(','), 0, 0));
+        QCOMPARE(m_fixture->control<QLineEdit>("tLName")->text(), caption == NameIndex::endOfTableCaption() ? QString() : caption.section(QLatin1Char(','), 0, 0));
     }
     // The index was built again from the file: it lists the living and nobody else.
     const auto *outline = static_cast<const Outline *>(m_fixture->control<OutlineView>("Outline1")->model());

@@ -213,10 +213,10 @@ void TestPicking::steppingSelectsThePersonOrItsFoldedLetter()
 void TestPicking::emptyTableShowsTheEndOfTableCaption()
 {
     load({});
-    QCOMPARE(caption(), NameIndex::EndOfTableCaption);
+    QCOMPARE(caption(), NameIndex::endOfTableCaption());
     QVERIFY(!m_view->currentIndex().isValid());
     QTest::mouseClick(m_fixture->control<QToolButton>("Next"), Qt::LeftButton);
-    QCOMPARE(caption(), NameIndex::EndOfTableCaption);
+    QCOMPARE(caption(), NameIndex::endOfTableCaption());
 }
 
 void TestPicking::keysMoveFoldAndJump()
