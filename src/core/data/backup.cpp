@@ -184,8 +184,7 @@ void copy(const QString &file, const QString &destination)
                 throw StoreError(SQLITE_BUSY,
                                  Text::tr("%1 stayed locked by another program for %2 seconds; "
                                           "no backup was made.")
-                                     .arg(native(file))
-                                     .arg(LockWaitMs / 1000));
+                                     .arg(native(file), QString::number(LockWaitMs / 1000)));
             const QString integrity = integrityOf(target);
             if (integrity != QLatin1String("ok"))
                 throw StoreError(SQLITE_CORRUPT,

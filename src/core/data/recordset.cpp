@@ -3,6 +3,7 @@
 #include "contacttable.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
+#include "sqlnames.h"
 #include "storeerror.h"
 #include "transaction.h"
 
@@ -10,11 +11,12 @@
 
 #include <optional>
 
-#include <QRegularExpression>
+using ContactTable::IdColumn;
+using SqlNames::quotedIdentifier;
+using SqlNames::selectList;
 
 namespace {
 
-const QString IdColumn = QStringLiteral("ID");
 const QString BoundIdCondition = QStringLiteral("ID = ?");
 
 // The record number of a condition that reads "ID = 42" (any case, spaces, sign or leading zeros); none for
@@ -29,23 +31,6 @@ std::optional<qint64> recordNumberIn(const QString &condition)
     bool ok = false;
     const qint64 id = match.capturedView(1).toLongLong(&ok);
     return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
-QString quotedIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString selectList(const QStringList &projection)
-{
-    if (projection.isEmpty())
-        return QStringLiteral("*");
-    QStringList quoted;
-    for (const QString &column : projection)
-        quoted << quotedIdentifier(column);
-    return quoted.join(QStringLiteral(", "));
 }
 
 StoreError noCurrentRecord()
@@ -109,70 +94,13 @@ RecordNumbering recordNumberingOf(SqliteConnection &connection, const QString &t
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
                                            const QStringList &prefetch, qsizetype expectedRows)
 {
-    const qint64 dataVersion = connection.dataVersion();
-    auto records = std::unique_ptr<Recordset>(
-        new Recordset(connection, query, readKeyset(connection, query, prefetch, expectedRows), QStringList()));
-    records->m_prefetch = prefetch;
-    records->m_keysetDataVersion = dataVersion;
+    KeysetScan scan(connection, query, prefetch);
+    std::shared_ptr<Keyset> keyset = scan.read(expectedRows);
+    auto records = std::unique_ptr<Recordset>(new Recordset(scan, std::move(keyset), QStringList()));
     // Ties in the order are told apart by record number only where that is the rowid the index ends in.
     if (records->m_idIsRowid)
-        records->m_orderBy = records->orderOfKeyset();
+        records->m_orderBy = scan.order();
     return records;
-}
-
-std::shared_ptr<Keyset> Recordset::readKeyset(SqliteConnection &connection, const QString &query,
-                                              const QStringList &prefetch, qsizetype expectedRows)
-{
-    SqliteStatement keys(connection, keysetSql(query, prefetch));
-    std::vector<qint64> ids;
-    ids.reserve(size_t(expectedRows));
-    auto prefetched = prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(prefetch, expectedRows);
-    keys.start();
-    while (keys.step()) {
-        ids.push_back(keys.int64(0));
-        if (prefetched)
-            prefetched->append(keys, 1);
-    }
-    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
-}
-
-QString Recordset::keysetSql(const QString &query, const QStringList &prefetch)
-{
-    // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
-    return QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
-        .arg(selectList(QStringList{IdColumn} + prefetch), query, quotedIdentifier(IdColumn));
-}
-
-QString Recordset::orderOfKeyset() const
-{
-    SqliteStatement plan(m_connection, QStringLiteral("EXPLAIN QUERY PLAN ") + keysetSql(m_query, m_prefetch));
-    plan.start();
-    static const QRegularExpression indexScan(QStringLiteral("^SCAN \\S+ USING (?:COVERING )?INDEX (\\S+)$"));
-    QString index;
-    int steps = 0;
-    while (plan.step()) {
-        const QRegularExpressionMatch match = indexScan.match(plan.value(3).toString());
-        if (match.hasMatch())
-            index = match.captured(1);
-        ++steps;
-    }
-    // One walk along one index and no sort after it: the rows come in the index's order, which ends in the rowid.
-    if (steps != 1 || index.isEmpty())
-        return {};
-    SqliteStatement keys(m_connection, QStringLiteral("SELECT name, coll, \"desc\" FROM pragma_index_xinfo(?) "
-                                                      "WHERE key = 1 ORDER BY seqno"));
-    keys.start({index});
-    QStringList terms;
-    while (keys.step()) {
-        if (keys.value(0).isNull())
-            return {};
-        terms << quotedIdentifier(keys.value(0).toString()) + QStringLiteral(" COLLATE ")
-                + quotedIdentifier(keys.value(1).toString()) + (keys.int64(2) ? QStringLiteral(" DESC") : QString());
-    }
-    if (terms.isEmpty())
-        return {};
-    return terms.join(QStringLiteral(", ")) + QStringLiteral(", ") + quotedIdentifier(IdColumn);
 }
 
 bool Recordset::comesBefore(qint64 a, qint64 b) const
@@ -180,7 +108,7 @@ bool Recordset::comesBefore(qint64 a, qint64 b) const
     if (!m_orderStatement)
         m_orderStatement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %1 IN (?, ?) ORDER BY %3 LIMIT 1")
-                              .arg(quotedIdentifier(IdColumn), m_query, m_orderBy));
+                              .arg(quotedIdentifier(IdColumn), m_scan.query(), m_orderBy));
     m_orderStatement->start({a, b});
     const bool before = m_orderStatement->step() && m_orderStatement->int64(0) == a && a != b;
     m_orderStatement->start();
@@ -213,37 +141,17 @@ void Recordset::Requery()
     notifyMoved();
 }
 
-bool Recordset::changedElsewhere() const
-{
-    return m_connection.dataVersion() != m_keysetDataVersion;
-}
-
 void Recordset::rereadKeyset(qsizetype from, bool forward)
 {
-    // The nearest row from the one that is gone, in the direction of the move and then the other way, that the
-    // file still holds; the old order is the name order as it was, so this is the nearest living person.
-    qint64 nearest = 0;
-    bool found = false;
     const auto lives = [this](qint64 id) {
         m_rowStatement->start({id});
         const bool there = m_rowStatement->step();
         m_rowStatement->start();
         return there;
     };
-    const qsizetype start = std::min(std::max<qsizetype>(from, 0), m_keyset->size() - 1);
-    for (const bool ahead : {forward, !forward}) {
-        for (qsizetype i = start; !found && i >= 0 && i < m_keyset->size(); i += ahead ? 1 : -1) {
-            if (lives(m_keyset->at(i))) {
-                nearest = m_keyset->at(i);
-                found = true;
-            }
-        }
-    }
-    m_keysetDataVersion = m_connection.dataVersion();
-    m_keyset = readKeyset(m_connection, m_query, m_prefetch, m_keyset->size());
-    const qsizetype position = found ? m_keyset->positionOf(nearest) : -1;
-    // With none of the old rows left, the row now at the same place in the order is the nearest.
-    m_position = position >= 0 ? position : std::min(std::max<qsizetype>(from, 0), std::max<qsizetype>(m_keyset->size() - 1, 0));
+    KeysetScan::Reread reread = m_scan.reread(*m_keyset, from, forward, lives);
+    m_keyset = std::move(reread.keyset);
+    m_position = reread.position;
     m_currentDeleted = false;
     m_stream.reset();
     if (m_listener)
@@ -251,10 +159,9 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
     loadCurrentRow();
 }
 
-Recordset::Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
-                     const QStringList &projection)
-    : m_connection(connection)
-    , m_query(query)
+Recordset::Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, const QStringList &projection)
+    : m_scan(scan)
+    , m_connection(scan.connection())
     , m_keyset(std::move(keyset))
     , m_projection(projection)
 {
@@ -263,10 +170,10 @@ Recordset::Recordset(SqliteConnection &connection, const QString &query, std::sh
         wanted.prepend(IdColumn);
     m_projection = wanted;
 
-    const auto rowStatement = [&](const QStringList &columns) {
+    const auto rowStatement = [this](const QStringList &columns) {
         return std::make_unique<SqliteStatement>(
-            connection,
-            QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?").arg(selectList(columns), query, quotedIdentifier(IdColumn)));
+            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                              .arg(selectList(columns), m_scan.query(), quotedIdentifier(IdColumn)));
     };
     m_rowStatement = rowStatement(wanted);
     // Named rather than "*": when another program rebuilds the table, SQLite prepares the statement again and
@@ -298,7 +205,7 @@ Recordset::Recordset(SqliteConnection &connection, const QString &query, std::sh
     if (tables.size() == 1 && !tables.first().isEmpty())
         m_table = tables.first();
     if (!m_table.isEmpty() && projection.isEmpty()) {
-        const RecordNumbering numbering = recordNumberingOf(connection, m_table);
+        const RecordNumbering numbering = recordNumberingOf(m_connection, m_table);
         m_idIsKey = numbering.uniqueKey;
         m_idIsRowid = numbering.rowid;
     }
@@ -310,12 +217,10 @@ Recordset::~Recordset() = default;
 
 std::unique_ptr<Recordset> Recordset::Clone(const QStringList &columns) const
 {
-    auto clone = std::unique_ptr<Recordset>(new Recordset(m_connection, m_query, m_keyset, columns));
+    auto clone = std::unique_ptr<Recordset>(new Recordset(m_scan, m_keyset, columns));
     // The table was looked at once, for the record set that the clone copies.
     clone->m_idIsKey = m_idIsKey;
     clone->m_idIsRowid = m_idIsRowid;
-    clone->m_prefetch = m_prefetch;
-    clone->m_keysetDataVersion = m_keysetDataVersion;
     return clone;
 }
 
@@ -383,7 +288,7 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     auto &statement = m_findStatements[text];
     if (!statement)
         statement = std::make_unique<SqliteStatement>(
-            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_query, text));
+            m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_scan.query(), text));
     qsizetype first = firstPositionFound(*statement, bound);
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
@@ -713,7 +618,7 @@ bool Recordset::readStreamedRow(qint64 id)
         return false;
     if (m_position == 0 && !m_stream) {
         m_stream = std::make_unique<SqliteStatement>(m_connection,
-                                                     QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(m_projection), m_query));
+                                                     QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(m_projection), m_scan.query()));
         m_stream->start();
         m_streamPosition = -1;
     }

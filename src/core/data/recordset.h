@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keyset.h"
+#include "keysetscan.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -97,7 +98,7 @@ public:
     void Delete();
     bool Updatable() const;
     // Whether another connection wrote the file since the keyset was read.
-    bool changedElsewhere() const;
+    bool changedElsewhere() const { return m_scan.changedElsewhere(); }
     // Whether a saved row can be moved to its place in the keyset instead of reading the keyset again: the
     // order is that of an index SQLite walks, ties by record number, and nobody else wrote the file meanwhile.
     bool canPlaceRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
@@ -111,15 +112,8 @@ public:
     QString whyNotUpdatable() const;
 
 private:
-    Recordset(SqliteConnection &connection, const QString &query, std::shared_ptr<Keyset> keyset,
-              const QStringList &projection);
+    Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, const QStringList &projection);
 
-    static std::shared_ptr<Keyset> readKeyset(SqliteConnection &connection, const QString &query,
-                                              const QStringList &prefetch, qsizetype expectedRows);
-    static QString keysetSql(const QString &query, const QStringList &prefetch);
-    // The ORDER BY terms of the index the keyset is read along, with the record number last; empty when
-    // SQLite sorts the rows itself, so that the order of ties is not known.
-    QString orderOfKeyset() const;
     // Reads the keyset again and makes current the row nearest to the given position that still lives.
     void rereadKeyset(qsizetype from, bool forward);
     void moveTo(qsizetype position, LeavingAction action);
@@ -138,11 +132,9 @@ private:
     void requireRowAsShown(const QList<int> &changedColumns);
     void notifyMoved();
 
+    KeysetScan m_scan;
     SqliteConnection &m_connection;
-    QString m_query;
     std::shared_ptr<Keyset> m_keyset;
-    QStringList m_prefetch;
-    qint64 m_keysetDataVersion = 0;
     QStringList m_projection;
     QStringList m_columns;
     QHash<QString, int> m_columnByName;

@@ -41,7 +41,7 @@ bool ByteSource::fill()
     m_total += got;
     if (m_limit > 0 && m_total > m_limit)
         throw ExchangeError(
-            Text::tr("%1 holds more than %2 MB; nothing was added.").arg(m_name).arg(m_limit / (1024 * 1024)));
+            Text::tr("%1 holds more than %2 MB; nothing was added.").arg(m_name, QString::number(m_limit / (1024 * 1024))));
     if (got == 0)
         m_atEnd = true;
     if (!m_started) {

@@ -39,7 +39,7 @@ void ImportReport::readAsWindows1252(int line)
 QStringList ImportReport::summary(const QString &file) const
 {
     QStringList lines;
-    QString first = tr("Read %1 from %2: added %3").arg(Counted::people(read()), file).arg(added);
+    QString first = tr("Read %1 from %2: added %3").arg(Counted::people(read()), file, QString::number(added));
     if (alreadyThere > 0)
         first += tr(", %1 already there").arg(alreadyThere);
     lines << first + tr(", skipped %1.").arg(skippedCount);

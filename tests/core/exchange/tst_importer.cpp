@@ -193,29 +193,35 @@ void TestImporter::aFileInTheOtherFormatSaysSo()
 
 void TestImporter::summaryCountsInWords_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<int>("added");
     QTest::addColumn<int>("details");
     QTest::addColumn<QStringList>("summary");
     QTest::newRow("one person, one detail")
-        << 1 << 1
+        << QStringLiteral("f") << 1 << 1
         << QStringList{QStringLiteral("Read 1 person from f: added 1, skipped 0."),
                        QStringLiteral("Kept 1 detail that has no column of its own in Notes, under \"--- Also on the card ---\".")};
     QTest::newRow("two people, two details")
-        << 2 << 2
+        << QStringLiteral("f") << 2 << 2
         << QStringList{QStringLiteral("Read 2 people from f: added 2, skipped 0."),
                        QStringLiteral("Kept 2 details that have no column of their own in Notes, under \"--- Also on the card ---\".")};
-    QTest::newRow("nobody") << 0 << 0 << QStringList{QStringLiteral("Read 0 people from f: added 0, skipped 0.")};
+    QTest::newRow("nobody") << QStringLiteral("f") << 0 << 0
+                            << QStringList{QStringLiteral("Read 0 people from f: added 0, skipped 0.")};
+    // A file's name is text, not a pattern: a %3 in it must not take the count meant for the message.
+    QTest::newRow("a file name holding a placeholder") << QStringLiteral("100%3 sure.vcf") << 1 << 0
+                                                       << QStringList{QStringLiteral("Read 1 person from 100%3 sure.vcf: added 1, skipped 0.")};
 }
 
 void TestImporter::summaryCountsInWords()
 {
+    QFETCH(QString, file);
     QFETCH(int, added);
     QFETCH(int, details);
     QFETCH(QStringList, summary);
     ImportReport report;
     report.added = added;
     report.keptInNotes = details;
-    QCOMPARE(report.summary(QStringLiteral("f")), summary);
+    QCOMPARE(report.summary(file), summary);
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

@@ -1,0 +1,104 @@
+#include "keysetscan.h"
+
+#include "contacttable.h"
+#include "sqliteconnection.h"
+#include "sqlitestatement.h"
+#include "sqlnames.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using SqlNames::quotedIdentifier;
+using SqlNames::selectList;
+
+KeysetScan::KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch)
+    : m_connection(connection)
+    , m_query(query)
+    , m_prefetch(prefetch)
+{
+}
+
+std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
+{
+    m_dataVersion = m_connection.dataVersion();
+    SqliteStatement keys(m_connection, sql());
+    std::vector<qint64> ids;
+    ids.reserve(size_t(expectedRows));
+    auto prefetched = m_prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(m_prefetch, expectedRows);
+    keys.start();
+    while (keys.step()) {
+        ids.push_back(keys.int64(0));
+        if (prefetched)
+            prefetched->append(keys, 1);
+    }
+    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+}
+
+KeysetScan::Reread KeysetScan::reread(const Keyset &old, qsizetype from, bool forward,
+                                      const std::function<bool(qint64)> &lives)
+{
+    // The nearest row from the one that is gone, in the direction of the move and then the other way, that the
+    // file still holds; the old order is the name order as it was, so this is the nearest living person.
+    qint64 nearest = 0;
+    bool found = false;
+    const qsizetype start = std::min(std::max<qsizetype>(from, 0), old.size() - 1);
+    for (const bool ahead : {forward, !forward}) {
+        for (qsizetype i = start; !found && i >= 0 && i < old.size(); i += ahead ? 1 : -1) {
+            if (lives(old.at(i))) {
+                nearest = old.at(i);
+                found = true;
+            }
+        }
+    }
+    Reread reread{read(old.size())};
+    const qsizetype position = found ? reread.keyset->positionOf(nearest) : -1;
+    // With none of the old rows left, the row now at the same place in the order is the nearest.
+    reread.position = position >= 0 ? position
+                                    : std::min(std::max<qsizetype>(from, 0), std::max<qsizetype>(reread.keyset->size() - 1, 0));
+    return reread;
+}
+
+bool KeysetScan::changedElsewhere() const
+{
+    return m_connection.dataVersion() != m_dataVersion;
+}
+
+QString KeysetScan::sql() const
+{
+    // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
+    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
+    return QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
+        .arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query, quotedIdentifier(ContactTable::IdColumn));
+}
+
+QString KeysetScan::order() const
+{
+    SqliteStatement plan(m_connection, QStringLiteral("EXPLAIN QUERY PLAN ") + sql());
+    plan.start();
+    static const QRegularExpression indexScan(QStringLiteral("^SCAN \\S+ USING (?:COVERING )?INDEX (\\S+)$"));
+    QString index;
+    int steps = 0;
+    while (plan.step()) {
+        const QRegularExpressionMatch match = indexScan.match(plan.value(3).toString());
+        if (match.hasMatch())
+            index = match.captured(1);
+        ++steps;
+    }
+    // One walk along one index and no sort after it: the rows come in the index's order, which ends in the rowid.
+    if (steps != 1 || index.isEmpty())
+        return {};
+    SqliteStatement keys(m_connection, QStringLiteral("SELECT name, coll, \"desc\" FROM pragma_index_xinfo(?) "
+                                                      "WHERE key = 1 ORDER BY seqno"));
+    keys.start({index});
+    QStringList terms;
+    while (keys.step()) {
+        if (keys.value(0).isNull())
+            return {};
+        terms << quotedIdentifier(keys.value(0).toString()) + QStringLiteral(" COLLATE ")
+                + quotedIdentifier(keys.value(1).toString()) + (keys.int64(2) ? QStringLiteral(" DESC") : QString());
+    }
+    if (terms.isEmpty())
+        return {};
+    return terms.join(QStringLiteral(", ")) + QStringLiteral(", ") + quotedIdentifier(ContactTable::IdColumn);
+}

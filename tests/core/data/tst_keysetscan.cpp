@@ -1,0 +1,203 @@
+#include "common/fixture.h"
+
+#include "core/data/contacttable.h"
+#include "core/data/keysetscan.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The keyset must hold every row the query gives, in its order, with the prefetched columns as the file
+// holds them, and a re-read must land on the person nearest to where the record set was.
+class TestKeysetScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readsTheQueryInItsOrder_data();
+    void readsTheQueryInItsOrder();
+    void rereadLandsOnTheNearestLivingRow_data();
+    void rereadLandsOnTheNearestLivingRow();
+    void orderIsKnownOnlyAlongAnIndex_data();
+    void orderIsKnownOnlyAlongAnIndex();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+namespace {
+
+const QStringList Names{ContactTable::LastNameColumn, ContactTable::FirstNameColumn};
+
+QString describe(QByteArrayView text)
+{
+    return text.isNull() ? u"<null>"_s : QString::fromUtf8(text);
+}
+
+// "7 Adams|Al" for each row: the record number, then each prefetched column.
+QStringList describe(const Keyset &keyset)
+{
+    QStringList rows;
+    const PrefetchedColumns *prefetched = keyset.prefetched();
+    for (qsizetype row = 0; row < keyset.size(); ++row) {
+        QStringList columns;
+        for (int slot = 0; prefetched && slot < prefetched->columns().size(); ++slot)
+            columns << describe(prefetched->text(row, slot));
+        rows << QString::number(keyset.at(row)) + (prefetched ? u" "_s + columns.join(u'|') : QString());
+    }
+    return rows;
+}
+
+}
+
+void TestKeysetScan::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestKeysetScan::readsTheQueryInItsOrder_data()
+{
+    QTest::addColumn<QString>("people");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("prefetch");
+    QTest::addColumn<QStringList>("keyset");
+    const QString insert = u"INSERT INTO PhoneList (ID, LastName, FirstName) VALUES "_s;
+    QTest::newRow("empty table") << QString() << ContactTable::Query << Names << QStringList();
+    QTest::newRow("null names first, null told from empty")
+        << insert + u"(1, NULL, 'Nobody'), (2, 'Adams', NULL), (3, 'Brown', ''), (4, 'adams', 'Al')"_s
+        << ContactTable::Query << Names
+        << QStringList{u"1 <null>|Nobody"_s, u"2 Adams|<null>"_s, u"4 adams|Al"_s, u"3 Brown|"_s};
+    QTest::newRow("record numbers at both ends of 64 bits, negative and sparse")
+        << insert + u"(9223372036854775807, 'A', 'a'), (-9223372036854775808, 'B', 'b'), (0, 'C', 'c'), "
+                    "(-5, 'D', 'd'), (1000000, 'E', 'e')"_s
+        << ContactTable::Query << Names
+        << QStringList{u"9223372036854775807 A|a"_s, u"-9223372036854775808 B|b"_s, u"0 C|c"_s, u"-5 D|d"_s,
+                       u"1000000 E|e"_s};
+    QTest::newRow("non-ASCII names prefetched as UTF-8")
+        << insert + u"(1, '\u00c9mile', '\u0130pek'), (2, '\U0001F600', '\u4e2d\u6587')"_s << ContactTable::Query
+        << Names << QStringList{u"1 \u00c9mile|\u0130pek"_s, u"2 \U0001F600|\u4e2d\u6587"_s};
+    QTest::newRow("nothing prefetched")
+        << insert + u"(2, 'Brown', 'Bo'), (1, 'Clark', 'Cy')"_s << ContactTable::Query << QStringList()
+        << QStringList{u"2"_s, u"1"_s};
+    QTest::newRow("a foreign table's rows without a record number left out")
+        << u"CREATE TABLE Other (ID, LastName, FirstName); "
+           "INSERT INTO Other VALUES (NULL, 'Adams', 'Al'), (7, 'Brown', 'Bo'), (3, 'Clark', NULL)"_s
+        << u"SELECT * FROM Other ORDER BY LastName"_s << Names << QStringList{u"7 Brown|Bo"_s, u"3 Clark|<null>"_s};
+}
+
+void TestKeysetScan::readsTheQueryInItsOrder()
+{
+    QFETCH(QString, people);
+    QFETCH(QString, query);
+    QFETCH(QStringList, prefetch);
+    QFETCH(QStringList, keyset);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {});
+    if (!people.isEmpty())
+        Fixture::execute(path, people);
+    SqliteConnection connection(path);
+    KeysetScan scan(connection, query, prefetch);
+    const std::shared_ptr<Keyset> read = scan.read(0);
+    QCOMPARE(describe(*read), keyset);
+    QCOMPARE(read->prefetched() != nullptr, !prefetch.isEmpty());
+    QVERIFY(!scan.changedElsewhere());
+}
+
+void TestKeysetScan::rereadLandsOnTheNearestLivingRow_data()
+{
+    // Adams, Brown, Clark, Dunn and Evans hold the record numbers 1 to 5.
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QStringList>("keyset");
+    QTest::addColumn<qsizetype>("position");
+    const QStringList everyone{u"1 Adams"_s, u"2 Brown"_s, u"3 Clark"_s, u"4 Dunn"_s, u"5 Evans"_s};
+    QTest::newRow("nobody wrote: the same row, from the middle") << QString() << qsizetype(2) << true << everyone
+                                                                << qsizetype(2);
+    QTest::newRow("the row and the next deleted, forward: the next that lives")
+        << u"DELETE FROM PhoneList WHERE ID IN (3, 4)"_s << qsizetype(2) << true
+        << QStringList{u"1 Adams"_s, u"2 Brown"_s, u"5 Evans"_s} << qsizetype(2);
+    QTest::newRow("the row and the one before deleted, backward: the one before that")
+        << u"DELETE FROM PhoneList WHERE ID IN (2, 3)"_s << qsizetype(2) << false
+        << QStringList{u"1 Adams"_s, u"4 Dunn"_s, u"5 Evans"_s} << qsizetype(0);
+    QTest::newRow("the row and all after it deleted, forward: the one before")
+        << u"DELETE FROM PhoneList WHERE ID >= 3"_s << qsizetype(2) << true << QStringList{u"1 Adams"_s, u"2 Brown"_s}
+        << qsizetype(1);
+    QTest::newRow("a newcomer before the row: the same person, one place on")
+        << u"INSERT INTO PhoneList (ID, LastName) VALUES (9, 'Baker')"_s << qsizetype(2) << true
+        << QStringList{u"1 Adams"_s, u"9 Baker"_s, u"2 Brown"_s, u"3 Clark"_s, u"4 Dunn"_s, u"5 Evans"_s}
+        << qsizetype(3);
+    QTest::newRow("the row renamed: it is followed to its new place")
+        << u"UPDATE PhoneList SET LastName = 'Zorn' WHERE ID = 3"_s << qsizetype(2) << true
+        << QStringList{u"1 Adams"_s, u"2 Brown"_s, u"4 Dunn"_s, u"5 Evans"_s, u"3 Zorn"_s} << qsizetype(4);
+    QTest::newRow("from past the end, the last deleted and a newcomer after it: the old one before it")
+        << u"DELETE FROM PhoneList WHERE ID = 5; INSERT INTO PhoneList (ID, LastName) VALUES (9, 'Zorn')"_s
+        << qsizetype(5) << true << QStringList{u"1 Adams"_s, u"2 Brown"_s, u"3 Clark"_s, u"4 Dunn"_s, u"9 Zorn"_s}
+        << qsizetype(3);
+    QTest::newRow("every old row gone: the same place among the newcomers, or the last of them")
+        << u"DELETE FROM PhoneList; INSERT INTO PhoneList (ID, LastName) VALUES (8, 'Xu'), (9, 'Young')"_s
+        << qsizetype(2) << true << QStringList{u"8 Xu"_s, u"9 Young"_s} << qsizetype(1);
+    QTest::newRow("every row gone: an empty keyset") << u"DELETE FROM PhoneList"_s << qsizetype(2) << true
+                                                     << QStringList() << qsizetype(0);
+}
+
+void TestKeysetScan::rereadLandsOnTheNearestLivingRow()
+{
+    QFETCH(QString, otherProgram);
+    QFETCH(qsizetype, from);
+    QFETCH(bool, forward);
+    QFETCH(QStringList, keyset);
+    QFETCH(qsizetype, position);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {{u"Adams"_s, u"Al"_s},
+                                                                     {u"Brown"_s, u"Bo"_s},
+                                                                     {u"Clark"_s, u"Cy"_s},
+                                                                     {u"Dunn"_s, u"Di"_s},
+                                                                     {u"Evans"_s, u"Ed"_s}});
+    SqliteConnection connection(path);
+    KeysetScan scan(connection, ContactTable::Query, {ContactTable::LastNameColumn});
+    const std::shared_ptr<Keyset> old = scan.read(0);
+    if (!otherProgram.isEmpty())
+        Fixture::execute(path, otherProgram);
+    QCOMPARE(scan.changedElsewhere(), !otherProgram.isEmpty());
+
+    SqliteStatement row(connection, u"SELECT ID FROM PhoneList WHERE ID = ?"_s);
+    const auto lives = [&row](qint64 id) {
+        row.start({id});
+        const bool there = row.step();
+        row.start();
+        return there;
+    };
+    const KeysetScan::Reread reread = scan.reread(*old, from, forward, lives);
+    QCOMPARE(describe(*reread.keyset), keyset);
+    QCOMPARE(reread.position, position);
+    QVERIFY(!scan.changedElsewhere());
+    // The old keyset is left as it was, for the clones that still walk it.
+    QCOMPARE(old->size(), 5);
+}
+
+void TestKeysetScan::orderIsKnownOnlyAlongAnIndex_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("the window's query walks the name index, ties by record number")
+        << ContactTable::Query << uR"("LastName" COLLATE "NOCASE", "FirstName" COLLATE "NOCASE", "ID")"_s;
+    QTest::newRow("a sort SQLite does itself") << u"SELECT * FROM PhoneList ORDER BY Notes"_s << QString();
+    QTest::newRow("the table's own order, no index") << u"SELECT * FROM PhoneList ORDER BY ID"_s << QString();
+    QTest::newRow("the name index, then a sort by another column")
+        << u"SELECT * FROM PhoneList ORDER BY LastName, Notes"_s << QString();
+}
+
+void TestKeysetScan::orderIsKnownOnlyAlongAnIndex()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, order);
+    SqliteConnection connection(Fixture::createPhoneFile(m_folder->path(), {{u"Adams"_s, u"Al"_s}}));
+    QCOMPARE(KeysetScan(connection, query, Names).order(), order);
+}
+
+QTEST_GUILESS_MAIN(TestKeysetScan)
+#include "tst_keysetscan.moc"
