@@ -57,6 +57,7 @@ SqliteConnection::SqliteConnection(const QString &path, Access access)
 
 SqliteConnection::~SqliteConnection()
 {
+    sqlite3_finalize(m_dataVersion);
     sqlite3_close_v2(m_handle);
 }
 
@@ -72,12 +73,13 @@ bool SqliteConnection::inTransaction() const
 
 qint64 SqliteConnection::dataVersion()
 {
-    sqlite3_stmt *statement = nullptr;
-    qint64 version = 0;
-    if (sqlite3_prepare_v2(m_handle, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        version = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
+    if (!m_dataVersion
+        && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr)
+            != SQLITE_OK)
+        return 0;
+    const qint64 version = sqlite3_step(m_dataVersion) == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : 0;
+    // Reset at once, so that no read of the file stays open between calls.
+    sqlite3_reset(m_dataVersion);
     return version;
 }
 

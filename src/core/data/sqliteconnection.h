@@ -3,6 +3,7 @@
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // One open SQLite database file; closes in its destructor.
 class SqliteConnection
@@ -33,4 +34,6 @@ public:
 private:
     QString m_path;
     sqlite3 *m_handle = nullptr;
+    // Asked before every pick in the index, so prepared once.
+    sqlite3_stmt *m_dataVersion = nullptr;
 };

@@ -3,6 +3,10 @@
 #include "fieldarray.h"
 #include "keycharacter.h"
 
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <vector>
 
 MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataField, QWidget *parent)
@@ -14,6 +18,7 @@ MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataF
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
     document()->setModified(false);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_caretAtStart = false; });
 }
 
 MultiLineTextField *MultiLineTextField::createMember(int index) const
@@ -110,11 +115,29 @@ void MultiLineTextField::showEvent(QShowEvent *event)
 
 void MultiLineTextField::display(const QString &text)
 {
-    // Straight into the document: half the cost of the widget's own setPlainText, which also scrolls and
-    // re-centres what nobody has looked at yet.
-    document()->setPlainText(text);
-    moveCursor(QTextCursor::Start);
-    document()->setModified(false);
+    QTextDocument *shown = document();
+    const int oldLength = shown->characterCount() - 1;
+    // Text put in at the caret pushes it along, so only a caret at the start of some text stays there.
+    const bool caretStays = m_caretAtStart && oldLength > 0 && verticalScrollBar()->value() == 0
+        && horizontalScrollBar()->value() == 0;
+    // Not setPlainText, which lays the text out twice and then again as the caret goes back to the start: the
+    // new text goes in after the old one, which is then taken out, and is laid out once, when it is painted.
+    // Without undo, as setPlainText does it, since showing another person is nothing to undo.
+    shown->setUndoRedoEnabled(false);
+    QTextCursor edit(shown);
+    edit.beginEditBlock();
+    edit.setPosition(oldLength);
+    edit.insertText(text);
+    edit.setPosition(0);
+    edit.setPosition(oldLength, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    shown->setUndoRedoEnabled(true);
+    // This also scrolls the view back to the top.
+    if (!caretStays)
+        moveCursor(QTextCursor::Start);
+    shown->setModified(false);
+    m_caretAtStart = true;
 }
 
 void MultiLineTextField::keyPressEvent(QKeyEvent *event)

@@ -34,4 +34,6 @@ private:
 
     QString m_dataField;
     DeferredValue m_deferred;
+    // Nobody has moved the caret since a value was displayed, so it still stands at the start of the text.
+    bool m_caretAtStart = false;
 };

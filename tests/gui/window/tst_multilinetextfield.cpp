@@ -3,6 +3,7 @@
 #include "gui/window/messagebox.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -22,6 +23,8 @@ private slots:
     void untouchedTextComesBackAsItWas();
     void scrollBarWhenTheTextIsLongerThanTheField_data();
     void scrollBarWhenTheTextIsLongerThanTheField();
+    void stepShowsTheNextTextFromItsStart_data();
+    void stepShowsTheNextTextFromItsStart();
 
 private:
     void load(const QString &text);
@@ -109,6 +112,77 @@ void TestMultiLineTextField::scrollBarWhenTheTextIsLongerThanTheField()
         field("tNotes")->setPlainText(text.repeated(10));
         QTRY_VERIFY(field("tNotes")->verticalScrollBar()->isVisible());
     }
+    QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
+}
+
+namespace {
+
+// What the user does in the address field before the step.
+enum class Before { Nothing, CaretToTheEnd, ScrollDown, Undo };
+
+QString lines(int count)
+{
+    QStringList numbered;
+    for (int line = 1; line <= count; ++line)
+        numbered << QStringLiteral("line %1").arg(line);
+    return numbered.join(QLatin1Char('\n'));
+}
+
+}
+
+Q_DECLARE_METATYPE(Before)
+
+void TestMultiLineTextField::stepShowsTheNextTextFromItsStart_data()
+{
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Before>("before");
+    const QString street = QStringLiteral("1 High Street");
+    QTest::newRow("one line after another") << QVariant(street) << QVariant(QStringLiteral("22 Low Road"))
+                                            << QStringLiteral("22 Low Road") << Before::Nothing;
+    QTest::newRow("into an empty field") << QVariant() << QVariant(street) << street << Before::Nothing;
+    QTest::newRow("emptied") << QVariant(street) << QVariant() << QString() << Before::Nothing;
+    QTest::newRow("lines after one") << QVariant(street) << QVariant(QStringLiteral("Flat 2\r\nHouse\r\nLeeds"))
+                                     << QStringLiteral("Flat 2\nHouse\nLeeds") << Before::Nothing;
+    QTest::newRow("one after lines") << QVariant(QStringLiteral("Flat 2\nHouse\nLeeds")) << QVariant(street) << street
+                                     << Before::Nothing;
+    QTest::newRow("a prefix of the text before") << QVariant(QStringLiteral("1 High Street West")) << QVariant(street)
+                                                 << street << Before::Nothing;
+    QTest::newRow("caret moved to the end") << QVariant(QStringLiteral("9 Mill Lane")) << QVariant(street) << street
+                                            << Before::CaretToTheEnd;
+    QTest::newRow("view scrolled down") << QVariant(lines(12)) << QVariant(lines(11)) << lines(11) << Before::ScrollDown;
+    QTest::newRow("undo after the step") << QVariant(QStringLiteral("9 Mill Lane")) << QVariant(street) << street
+                                         << Before::Undo;
+}
+
+void TestMultiLineTextField::stepShowsTheNextTextFromItsStart()
+{
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    QFETCH(QString, shown);
+    QFETCH(Before, before);
+    m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("WorkAddress"), first}}},
+                                {QStringLiteral("Baker"), QStringLiteral("Bo"), {{QStringLiteral("WorkAddress"), second}}}});
+    QVERIFY(m_fixture->load());
+    QPlainTextEdit *address = field("tAddress");
+    if (before == Before::CaretToTheEnd) {
+        QTest::keyClick(address, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(address->textCursor().position() > 0);
+    } else if (before == Before::ScrollDown) {
+        QScrollBar *bar = address->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        // The lower arrow, as a user scrolls without moving the caret.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+        QVERIFY(bar->value() > 0);
+    }
+    QTest::mouseClick(m_fixture->control<QToolButton>("Next"), Qt::LeftButton);
+    if (before == Before::Undo)
+        QTest::keyClick(address, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(address->toPlainText(), shown);
+    QCOMPARE(address->textCursor().position(), 0);
+    QVERIFY(!address->textCursor().hasSelection());
+    QCOMPARE(address->verticalScrollBar()->value(), 0);
     QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
 }
 
