@@ -101,10 +101,23 @@ private:
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
     QLineEdit *lineEdit(const char *name, int member = 0) const { return m_fixture->control<QLineEdit>(name, member); }
     void click(const char *name) { QTest::mouseClick(m_fixture->control<QWidget>(name), Qt::LeftButton); }
+    // Saves an "x" typed before the first person's first name, then adds Clark, Cy and answers Yes.
+    void editThenAddClark();
 
     std::unique_ptr<WindowFixture> m_fixture;
     QString m_immutable;
 };
+
+void TestBadFiles::editThenAddClark()
+{
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    click("cNew");
+    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Clark"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Cy"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cUpdate");
+}
 
 void TestBadFiles::init()
 {
@@ -199,13 +212,7 @@ void TestBadFiles::extraColumnsAreCarriedAlong()
                                                        "ALTER TABLE PhoneList ADD COLUMN Score INTEGER;"
                                                        "UPDATE PhoneList SET Birthday = '1970-01-0' || ID, Score = 40 + ID"));
     QVERIFY(m_fixture->load());
-    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
-    click("cUpdate");
-    click("cNew");
-    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Clark"));
-    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Cy"));
-    MessageBox::setNextAnswer(MessageBox::Yes);
-    click("cUpdate");
+    editThenAddClark();
     const auto rows = Fixture::rows(m_fixture->path());
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("xAl"));
@@ -316,13 +323,7 @@ void TestBadFiles::uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange()
     Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES (70, 'Adams', 'Al'), (7, 'Brown', 'Bo')"));
     QVERIFY(m_fixture->load());
     QCOMPARE(MessageBox::takeShown(), QList<Shown>());
-    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
-    click("cUpdate");
-    click("cNew");
-    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Clark"));
-    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Cy"));
-    MessageBox::setNextAnswer(MessageBox::Yes);
-    click("cUpdate");
+    editThenAddClark();
     QCOMPARE(prompts(MessageBox::takeShown()), QStringList{QStringLiteral("Commit Changes?")});
     QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
     // The new person takes the number after the highest, as the table cannot give one itself.
