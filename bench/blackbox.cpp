@@ -1,5 +1,7 @@
 #include "blackbox.h"
 
+#include "processmemory.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -83,17 +85,6 @@ pid_t spawn(const QString &program, const QStringList &arguments, char **environ
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
-}
-
-double peakOf(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    return 0;
 }
 
 }
@@ -224,7 +215,7 @@ BlackBox::Run BlackBox::window(const QString &program)
             break;
         }
     }
-    run.peakBytes = peakOf(pid);
+    run.peakBytes = ProcessMemory::peakBytesOf(pid);
     end();
     run.ok = run.seconds > 0;
     if (!run.ok)
@@ -282,7 +273,7 @@ BlackBox::Run BlackBox::sqliteRead(const QString &file, const QString &query)
         if (tail.size() > marker.size())
             tail = tail.right(marker.size());
     }
-    run.peakBytes = peakOf(pid);
+    run.peakBytes = ProcessMemory::peakBytesOf(pid);
     close(input[1]);
     close(output[0]);
     int status = 0;

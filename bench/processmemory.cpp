@@ -4,9 +4,9 @@
 
 namespace {
 
-double statusFigure(const QByteArray &name)
+double statusFigure(const QByteArray &name, const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -25,6 +25,11 @@ double ProcessMemory::residentBytes()
 double ProcessMemory::peakBytes()
 {
     return statusFigure("VmHWM:");
+}
+
+double ProcessMemory::peakBytesOf(long pid)
+{
+    return statusFigure("VmHWM:", QString::number(pid));
 }
 
 bool ProcessMemory::resetPeak()

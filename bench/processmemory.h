@@ -11,4 +11,6 @@ public:
     // Starts a new phase for peakBytes(); false when the kernel does not offer it, and the peak then counts
     // from the start of the process.
     static bool resetPeak();
+    // The high-water mark of another process of ours, read before it is reaped.
+    static double peakBytesOf(long pid);
 };
