@@ -6,6 +6,7 @@
 #include "synccommand.h"
 
 #include "core/data/addressbooklocation.h"
+#include "core/data/filesizelimit.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
 #include "core/exchange/exchangeerror.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <csignal>
 
 namespace {
 
@@ -175,9 +175,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     Translations::install();
-    // Past a file-size limit a write then fails with an error the command reports, instead of the signal ending
-    // the tool in the middle of a file.
-    std::signal(SIGXFSZ, SIG_IGN);
+    FileSizeLimit::failWritesInsteadOfStopping();
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);

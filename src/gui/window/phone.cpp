@@ -7,6 +7,7 @@
 
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
+#include "core/data/filesizelimit.h"
 #include "core/data/storeerror.h"
 #include "gui/index/outlineview.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include <csignal>
 #include <new>
 
 namespace {
@@ -90,9 +90,8 @@ Phone::~Phone() = default;
 
 bool Phone::Load()
 {
-    // Past a file-size limit a write then fails with an error, and the save is refused like one on a full disk,
-    // instead of the signal ending the program with the edit in it.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A save past a file-size limit is refused like one on a full disk, with the edit kept.
+    FileSizeLimit::failWritesInsteadOfStopping();
     // The separator goes in unchanged, even after a folder that already ends in one.
     if (DbPath.isEmpty())
         DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
