@@ -4,9 +4,9 @@
 // Usage: quellory-bench-exchange FOLDER, where FOLDER holds phone.mdb; the files it writes go beside it.
 
 #include "benchtable.h"
-#include "phonefile.h"
 
 #include "core/data/contacttable.h"
+#include "core/data/phonefile.h"
 #include "core/exchange/exporter.h"
 #include "core/exchange/importer.h"
 

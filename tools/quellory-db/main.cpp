@@ -1,5 +1,4 @@
 #include "commandline.h"
-#include "phonefile.h"
 #include "progress.h"
 #include "safetycommands.h"
 #include "samplepeople.h"
@@ -7,6 +6,7 @@
 
 #include "core/data/addressbooklocation.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/phonefile.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
 #include "core/exchange/exchangeerror.h"

@@ -1,8 +1,8 @@
 #include "phonefile.h"
 
-#include "core/data/contacttable.h"
-#include "core/data/sqliteconnection.h"
-#include "core/data/storeerror.h"
+#include "contacttable.h"
+#include "sqliteconnection.h"
+#include "storeerror.h"
 
 #include <QCoreApplication>
 #include <QFile>
