@@ -3,7 +3,6 @@
 #include "carddavbook.h"
 #include "cardeditor.h"
 #include "davclient.h"
-#include "syncerror.h"
 #include "syncstate.h"
 
 #include "core/data/contacttable.h"
@@ -11,6 +10,7 @@
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -501,7 +501,7 @@ void SyncRun::push(Item item, ServerSide server)
         const auto now = book().get(item.href);
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
-    throw SyncError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
+    throw ExchangeError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
                         .arg(displayName(ours), m_book.urlOf(item.href).toDisplayString()));
 }
 
@@ -639,7 +639,7 @@ void SyncRun::run()
                 unsent << record;
         uploadNew(unsent);
         m_batch.commit();
-    } catch (const SyncError &) {
+    } catch (const ExchangeError &) {
         // What the server has accepted so far is true; keep it, so the next run goes on from there.
         m_batch.commit();
         throw;
@@ -667,18 +667,18 @@ SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)
 SyncEngine::Summary SyncEngine::run()
 {
     if (const auto why = DavClient::refusal(m_url))
-        throw SyncError(*why + QLatin1Char('.'));
+        throw ExchangeError(*why + QLatin1Char('.'));
     // Two syncs of one file at once would each send what the other is about to record.
     QLockFile lock(m_file + QStringLiteral(".sync-lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError)
-            throw SyncError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
-        throw SyncError(Text::tr("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
+            throw ExchangeError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
+        throw ExchangeError(Text::tr("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
     }
     auto connection = DBEngine::OpenDatabase(m_file);
     if (connection->isReadOnly())
-        throw SyncError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
+        throw ExchangeError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
     SyncState state(*connection);
 
     QUrl collection = m_url;
@@ -689,7 +689,7 @@ SyncEngine::Summary SyncEngine::run()
     CardDavBook book(m_client, collection);
     const QString url = book.url().toString(QUrl::FullyEncoded);
     if (!state.collection().isEmpty() && state.collection() != url)
-        throw SyncError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
+        throw ExchangeError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
     if (state.collection().isEmpty()) {
         connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
