@@ -17,7 +17,6 @@ namespace SyncCommand {
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(SyncCommand)
 };
