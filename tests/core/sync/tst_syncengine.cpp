@@ -1,6 +1,5 @@
-#include "radicaleserver.h"
-
 #include "common/fixture.h"
+#include "common/radicaleserver.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
