@@ -1,7 +1,7 @@
 #include "syncengine.h"
 
 #include "carddavbook.h"
-#include "cardeditor.h"
+#include "core/exchange/cardeditor.h"
 #include "davclient.h"
 #include "syncerror.h"
 #include "syncstate.h"
