@@ -10,7 +10,7 @@
 #include "core/data/dbengine.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
-#include "core/data/storeerror.h"
+#include "core/data/transaction.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -39,60 +40,6 @@ using Column = ContactTable::Column;
 constexpr int BatchOperations = 300;
 constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
-
-// A write transaction begun at the first change and committed every few hundred changes or before a request.
-class Batch
-{
-public:
-    explicit Batch(SqliteConnection &connection)
-        : m_connection(connection)
-    {
-    }
-    ~Batch()
-    {
-        if (m_open) {
-            try {
-                m_connection.execute(QStringLiteral("ROLLBACK"));
-            } catch (const StoreError &) {
-            }
-        }
-    }
-    void begin()
-    {
-        if (m_open)
-            return;
-        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        m_open = true;
-        m_operations = 0;
-        m_clock.start();
-        if (m_kept)
-            m_kept();
-    }
-    void done()
-    {
-        if (++m_operations >= BatchOperations || m_clock.elapsed() >= BatchMilliseconds)
-            commit();
-    }
-    bool isOpen() const { return m_open; }
-    // Writes what was kept back from the file; called at the start of every transaction and before every commit.
-    void setKept(std::function<void()> kept) { m_kept = std::move(kept); }
-    void commit()
-    {
-        if (m_kept)
-            m_kept();
-        if (!m_open)
-            return;
-        m_connection.execute(QStringLiteral("COMMIT"));
-        m_open = false;
-    }
-
-private:
-    SqliteConnection &m_connection;
-    std::function<void()> m_kept;
-    bool m_open = false;
-    int m_operations = 0;
-    QElapsedTimer m_clock;
-};
 
 struct Local {
     Contact row;
@@ -129,9 +76,7 @@ public:
         , m_summary(summary)
         , m_today(today)
         , m_progress(progress)
-        , m_batch(connection)
     {
-        m_batch.setKept([this] { writeUnsaved(); });
         const QStringList &columns = ContactTable::columnNames();
         QStringList assignments;
         for (const QString &column : columns) {
@@ -180,14 +125,37 @@ private:
     // confirmed, and sends them again to the same href, which the server takes as the same card.
     void save(const Item &item)
     {
-        if (m_batch.isOpen()) {
+        if (m_transaction) {
             m_state.save(item);
-            m_batch.done();
+            wrote();
             return;
         }
         m_unsaved << item;
         if (m_unsaved.size() >= BatchOperations || m_unsavedClock.elapsed() >= BatchMilliseconds)
-            m_batch.commit();
+            commitWrites();
+    }
+    // Writes go into one transaction begun at the first of them, committed every few hundred or before a request.
+    void beginWrites()
+    {
+        if (m_transaction)
+            return;
+        m_transaction.emplace(m_connection, Transaction::Mode::Immediate);
+        m_writes = 0;
+        m_writeClock.start();
+        writeUnsaved();
+    }
+    void wrote()
+    {
+        if (++m_writes >= BatchOperations || m_writeClock.elapsed() >= BatchMilliseconds)
+            commitWrites();
+    }
+    void commitWrites()
+    {
+        writeUnsaved();
+        if (!m_transaction)
+            return;
+        m_transaction->commit();
+        m_transaction.reset();
     }
     // Before anything else in a transaction, so that a later save of the same card is not overwritten.
     void writeUnsaved()
@@ -196,24 +164,24 @@ private:
         if (unsaved.isEmpty())
             return;
         m_unsavedClock.restart();
-        m_batch.begin();
+        beginWrites();
         for (const Item &item : unsaved)
             m_state.save(item);
     }
     void forget(const QString &href)
     {
         m_items.remove(href);
-        m_batch.begin();
+        beginWrites();
         m_state.remove(href);
-        m_batch.done();
+        wrote();
     }
     void note(const QString &text) { m_summary.notes << text; }
     // The address book, for one request: what was saved before it is committed first, so that no transaction
     // stays open while the network takes its time and the window can always save.
     CardDavBook &book()
     {
-        if (m_batch.isOpen())
-            m_batch.commit();
+        if (m_transaction)
+            commitWrites();
         return m_book;
     }
     void progress()
@@ -245,7 +213,9 @@ private:
     QString m_today;
     const std::function<void(const QString &)> &m_progress;
     QElapsedTimer m_progressClock;
-    Batch m_batch;
+    std::optional<Transaction> m_transaction;
+    int m_writes = 0;
+    QElapsedTimer m_writeClock;
     QList<Item> m_unsaved;
     QElapsedTimer m_unsavedClock;
     std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
@@ -270,7 +240,7 @@ void SyncRun::readRows()
 
 bool SyncRun::stillAsRead(qint64 record)
 {
-    m_batch.begin();
+    beginWrites();
     m_selectOne->start({record});
     const bool present = m_selectOne->step();
     const bool same = present && m_rows.contains(record) && SyncState::digest(rowFrom(*m_selectOne)) == m_rows[record].digest;
@@ -282,22 +252,22 @@ bool SyncRun::stillAsRead(qint64 record)
 
 void SyncRun::writeRow(qint64 record, const Contact &row)
 {
-    m_batch.begin();
+    beginWrites();
     QVariantList values = valuesOf(row);
     values << record;
     m_update->execute(values);
     m_rows[record] = Local{row, SyncState::digest(row)};
-    m_batch.done();
+    wrote();
 }
 
 qint64 SyncRun::insertRow(const Contact &row)
 {
-    m_batch.begin();
+    beginWrites();
     m_insert->execute(valuesOf(row));
     const qint64 record = m_connection.lastInsertId();
     m_rows.insert(record, Local{row, SyncState::digest(row)});
     m_done.insert(record);
-    m_batch.done();
+    wrote();
     return record;
 }
 
@@ -424,10 +394,10 @@ void SyncRun::serverRemoved(const QString &href)
     if (m_rows[record].digest == item.digest) {
         if (!stillAsRead(record))
             return;
-        m_batch.begin();
+        beginWrites();
         m_delete->execute({record});
         m_state.remove(href);
-        m_batch.done();
+        wrote();
         ++m_summary.deletedHere;
         m_rows.remove(record);
         return;
@@ -484,8 +454,8 @@ void SyncRun::push(Item item, ServerSide server)
             m_summary.conflicts += conflicted ? 1 : 0;
             return;
         }
-        const CardDavBook::Stored stored = book().put(item.href, text, ifMatch);
-        if (stored.status >= 200 && stored.status < 300) {
+        const DavResponse stored = book().put(item.href, text, ifMatch);
+        if (stored.ok()) {
             item.card = text;
             item.etag = stored.etag;
             item.digest = SyncState::digest(sent);
@@ -507,8 +477,8 @@ void SyncRun::push(Item item, ServerSide server)
 
 void SyncRun::deleteThere(const Item &item)
 {
-    const int status = book().remove(item.href, item.pending() ? QByteArray("*") : item.etag);
-    if (status == 412 && !item.pending()) {
+    const DavResponse removed = book().remove(item.href, item.pending() ? QByteArray("*") : item.etag);
+    if (removed.status == 412 && !item.pending()) {
         const auto card = book().get(item.href);
         const CardEditor::Reading reading = card ? CardEditor::read(card->text) : CardEditor::Reading{};
         if (card && reading.contact) {
@@ -517,7 +487,7 @@ void SyncRun::deleteThere(const Item &item)
         }
     }
     forget(item.href);
-    if (status >= 200 && status < 300)
+    if (removed.ok())
         ++m_summary.sent;
 }
 
@@ -535,11 +505,11 @@ void SyncRun::uploadNew(const QList<qint64> &records)
     // Recorded before the first upload, so that a run cut short never sends the same person twice.
     for (const Item &item : fresh)
         save(item);
-    m_batch.commit();
+    commitWrites();
     for (Item item : fresh) {
         const QByteArray text = CardEditor::newCard(m_rows[*item.record].row, item.uid);
-        const CardDavBook::Stored stored = book().put(item.href, text, {});
-        if (stored.status >= 200 && stored.status < 300) {
+        const DavResponse stored = book().put(item.href, text, {});
+        if (stored.ok()) {
             const Contact sent = CardEditor::read(text).contact.value_or(m_rows[*item.record].row);
             if (!CardEditor::sameColumns(sent, m_rows[*item.record].row) && stillAsRead(*item.record))
                 writeRow(*item.record, sent);
@@ -595,9 +565,9 @@ void SyncRun::run()
         for (const QString &href : std::as_const(removed))
             serverRemoved(href);
         if (!m_deferred) {
-            m_batch.begin();
+            beginWrites();
             m_state.setCollection(m_book.url().toString(QUrl::FullyEncoded), changes.syncToken);
-            m_batch.commit();
+            commitWrites();
         }
 
         QList<qint64> fresh;
@@ -638,10 +608,10 @@ void SyncRun::run()
             if (!m_done.contains(record))
                 unsent << record;
         uploadNew(unsent);
-        m_batch.commit();
+        commitWrites();
     } catch (const SyncError &) {
         // What the server has accepted so far is true; keep it, so the next run goes on from there.
-        m_batch.commit();
+        commitWrites();
         throw;
     }
 }
@@ -692,10 +662,10 @@ SyncEngine::Summary SyncEngine::run()
         throw SyncError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
     if (state.collection().isEmpty()) {
-        connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        Transaction transaction(*connection, Transaction::Mode::Immediate);
         state.create();
         state.setCollection(url, QString());
-        connection->execute(QStringLiteral("COMMIT"));
+        transaction.commit();
     }
 
     Summary summary;
