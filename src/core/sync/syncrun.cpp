@@ -31,7 +31,7 @@ constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
 
 // "Ada Lovelace", for the summary.
-QString displayName(const Contact &contact)
+QString firstAndLast(const Contact &contact)
 {
     const QString name = (contact.value(Column::FirstName) + QLatin1Char(' ') + contact.value(Column::LastName)).trimmed();
     return name.isEmpty() ? Text::tr("(no name)") : name;
@@ -102,8 +102,8 @@ void SyncRun::save(const Item &item)
         wrote();
         return;
     }
-    m_unsaved << item;
-    if (m_unsaved.size() >= BatchOperations || m_unsavedClock.elapsed() >= BatchMilliseconds)
+    m_heldConfirmations << item;
+    if (m_heldConfirmations.size() >= BatchOperations || m_heldClock.elapsed() >= BatchMilliseconds)
         commitWrites();
 }
 
@@ -114,7 +114,7 @@ void SyncRun::beginWrites()
     m_transaction.emplace(m_connection, Transaction::Mode::Immediate);
     m_writes = 0;
     m_writeClock.start();
-    writeUnsaved();
+    writeHeldConfirmations();
 }
 
 void SyncRun::wrote()
@@ -125,21 +125,21 @@ void SyncRun::wrote()
 
 void SyncRun::commitWrites()
 {
-    writeUnsaved();
+    writeHeldConfirmations();
     if (!m_transaction)
         return;
     m_transaction->commit();
     m_transaction.reset();
 }
 
-void SyncRun::writeUnsaved()
+void SyncRun::writeHeldConfirmations()
 {
-    const QList<Item> unsaved = std::exchange(m_unsaved, {});
-    if (unsaved.isEmpty())
+    const QList<Item> held = std::exchange(m_heldConfirmations, {});
+    if (held.isEmpty())
         return;
-    m_unsavedClock.restart();
+    m_heldClock.restart();
     beginWrites();
-    for (const Item &item : unsaved)
+    for (const Item &item : held)
         m_state.save(item);
 }
 
@@ -171,7 +171,7 @@ void SyncRun::readRows()
     m_select->start();
     while (m_select->step()) {
         const Contact row = rowFrom(*m_select);
-        m_rows.insert(m_select->int64(0), Local{row, SyncState::digest(row)});
+        m_rows.insert(m_select->int64(0), LocalPerson{row, SyncState::digest(row)});
     }
 }
 
@@ -183,7 +183,7 @@ bool SyncRun::stillAsRead(qint64 record)
     const bool same = present && m_rows.contains(record) && SyncState::digest(rowFrom(*m_selectOne)) == m_rows[record].digest;
     m_selectOne->start({qint64(-1)});
     if (!same)
-        m_deferred = true;
+        m_keepOldToken = true;
     return same;
 }
 
@@ -193,7 +193,7 @@ void SyncRun::writeRow(qint64 record, const Contact &row)
     QVariantList values = valuesOf(row);
     values << record;
     m_update->execute(values);
-    m_rows[record] = Local{row, SyncState::digest(row)};
+    m_rows[record] = LocalPerson{row, SyncState::digest(row)};
     wrote();
 }
 
@@ -202,7 +202,7 @@ qint64 SyncRun::insertRow(const Contact &row)
     beginWrites();
     m_insert->execute(valuesOf(row));
     const qint64 record = m_connection.lastInsertId();
-    m_rows.insert(record, Local{row, SyncState::digest(row)});
+    m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
     m_done.insert(record);
     wrote();
     return record;
@@ -246,7 +246,7 @@ void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const Conta
     item.digest = SyncState::digest(row);
     save(item);
     ++m_summary.received;
-    note(Text::tr("kept %1: %2").arg(displayName(row), why));
+    note(Text::tr("kept %1: %2").arg(firstAndLast(row), why));
 }
 
 void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
@@ -261,9 +261,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             note(Text::tr("left on the server, as this program cannot read it: %1 (%2)").arg(href, reading.problem));
             return;
         }
-        QList<qint64> &twins = m_twins[SyncState::digest(*reading.contact)];
-        if (!twins.isEmpty()) {
-            const qint64 record = twins.takeFirst();
+        QList<qint64> &unpaired = m_unpairedByDigest[SyncState::digest(*reading.contact)];
+        if (!unpaired.isEmpty()) {
+            const qint64 record = unpaired.takeFirst();
             m_done.insert(record);
             m_hrefOf.insert(record, href);
             save(Item{href, record, card.etag, {}, card.text, m_rows[record].digest});
@@ -339,7 +339,7 @@ void SyncRun::serverRemoved(const QString &href)
         m_rows.remove(record);
         return;
     }
-    note(Text::tr("kept %1: deleted on the server, changed here; sent again").arg(displayName(m_rows[record].row)));
+    note(Text::tr("kept %1: deleted on the server, changed here; sent again").arg(firstAndLast(m_rows[record].row)));
     push(item, ServerSide{ServerSide::Gone, {}});
 }
 
@@ -372,7 +372,7 @@ void SyncRun::push(Item item, ServerSide server)
             conflicted = !merged.conflicts.isEmpty();
             if (conflicted)
                 note(Text::tr("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
-                         .arg(displayName(toSend), merged.conflicts.join(QStringLiteral(", "))));
+                         .arg(firstAndLast(toSend), merged.conflicts.join(QStringLiteral(", "))));
         }
         const QByteArray text = CardEditor::edited(onto, toSend);
         // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
@@ -409,7 +409,7 @@ void SyncRun::push(Item item, ServerSide server)
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
     throw SyncError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
-                        .arg(displayName(ours), m_book.urlOf(item.href).toDisplayString()));
+                        .arg(firstAndLast(ours), m_book.urlOf(item.href).toDisplayString()));
 }
 
 void SyncRun::deleteThere(const Item &item)
@@ -430,20 +430,20 @@ void SyncRun::deleteThere(const Item &item)
 
 void SyncRun::uploadNew(const QList<qint64> &records)
 {
-    QList<Item> fresh;
+    QList<Item> newCards;
     for (const qint64 record : records) {
         if (!m_rows[record].row.hasName()) {
             note(Text::tr("not sent: record %1 has no name, and a card needs one").arg(record));
             continue;
         }
         const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        fresh << Item{m_book.hrefFor(uid), record, {}, uid, {}, {}};
+        newCards << Item{m_book.hrefFor(uid), record, {}, uid, {}, {}};
     }
     // Recorded before the first upload, so that a run cut short never sends the same person twice.
-    for (const Item &item : fresh)
+    for (const Item &item : newCards)
         save(item);
     commitWrites();
-    for (Item item : fresh) {
+    for (Item item : newCards) {
         const QByteArray text = CardEditor::newCard(m_rows[*item.record].row, item.uid);
         const DavResponse stored = book().put(item.href, text, {});
         if (stored.ok()) {
@@ -466,7 +466,7 @@ void SyncRun::uploadNew(const QList<qint64> &records)
 void SyncRun::run()
 {
     m_progressClock.start();
-    m_unsavedClock.start();
+    m_heldClock.start();
     m_items = m_state.items();
     for (const Item &item : std::as_const(m_items))
         if (item.record)
@@ -474,7 +474,7 @@ void SyncRun::run()
     readRows();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         if (!m_hrefOf.contains(it.key()))
-            m_twins[SyncState::digest(normalized(it.value().row))] << it.key();
+            m_unpairedByDigest[SyncState::digest(normalized(it.value().row))] << it.key();
 
     try {
         const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
@@ -501,25 +501,26 @@ void SyncRun::run()
         }
         for (const QString &href : std::as_const(removed))
             serverRemoved(href);
-        if (!m_deferred) {
+        if (!m_keepOldToken) {
             beginWrites();
             m_state.setCollection(m_book.url().toString(QUrl::FullyEncoded), changes.syncToken);
             commitWrites();
         }
 
-        QList<qint64> fresh;
+        // New here, or sent before and never confirmed.
+        QList<qint64> notYetConfirmed;
         QList<qint64> records = m_rows.keys();
         std::sort(records.begin(), records.end());
         for (const qint64 record : records) {
             if (m_done.contains(record))
                 continue;
             if (!m_hrefOf.contains(record)) {
-                fresh << record;
+                notYetConfirmed << record;
                 continue;
             }
             const Item item = m_items.value(m_hrefOf[record]);
             if (item.pending())
-                fresh << record;
+                notYetConfirmed << record;
             else if (m_rows[record].digest != item.digest)
                 push(item, ServerSide{});
         }
@@ -527,7 +528,7 @@ void SyncRun::run()
             if (item.record && !m_rows.contains(*item.record) && !m_done.contains(*item.record))
                 deleteThere(item);
         // A person recorded as sent but not confirmed is sent again under the same name of card.
-        for (const qint64 record : std::as_const(fresh)) {
+        for (const qint64 record : std::as_const(notYetConfirmed)) {
             if (m_hrefOf.contains(record)) {
                 Item item = m_items.value(m_hrefOf[record]);
                 const auto now = book().get(item.href);
@@ -541,7 +542,7 @@ void SyncRun::run()
             }
         }
         QList<qint64> unsent;
-        for (const qint64 record : std::as_const(fresh))
+        for (const qint64 record : std::as_const(notYetConfirmed))
             if (!m_done.contains(record))
                 unsent << record;
         uploadNew(unsent);

@@ -33,13 +33,13 @@ private:
     using Item = SyncState::Item;
 
     // A person of the file as this run read them.
-    struct Local {
+    struct LocalPerson {
         Contact row;
         QByteArray digest;
     };
-    // The server's side of one card during a run: unchanged since the last sync, gone, or this card.
+    // The server's side of one card during a run: not fetched in this run, gone, or this card.
     struct ServerSide {
-        enum Kind { Unchanged, Gone, Present } kind = Unchanged;
+        enum Kind { NotFetched, Gone, Present } kind = NotFetched;
         CardDavBook::Card card;
     };
     struct Merge {
@@ -59,7 +59,7 @@ private:
     void commitWrites();
     void save(const Item &item);
     // Before anything else in a transaction, so that a later save of the same card is not overwritten.
-    void writeUnsaved();
+    void writeHeldConfirmations();
     void forget(const QString &href);
     void note(const QString &text) { m_summary.notes << text; }
     // The address book, for one request: what was saved before it is committed first, so that no transaction
@@ -88,15 +88,17 @@ private:
     std::optional<Transaction> m_transaction;
     int m_writes = 0;
     QElapsedTimer m_writeClock;
-    QList<Item> m_unsaved;
-    QElapsedTimer m_unsavedClock;
+    // Confirmations of cards the server took between two transactions, written at the start of the next one.
+    QList<Item> m_heldConfirmations;
+    QElapsedTimer m_heldClock;
     std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
 
     QHash<QString, Item> m_items;
     QHash<qint64, QString> m_hrefOf;
-    QHash<qint64, Local> m_rows;
+    QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;
     // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
-    QHash<QByteArray, QList<qint64>> m_twins;
-    bool m_deferred = false;
+    QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
+    // A person the window saved during the run was left alone: the next run must see the server's change again.
+    bool m_keepOldToken = false;
 };
