@@ -43,8 +43,6 @@ SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)
 
 SyncEngine::Summary SyncEngine::run()
 {
-    if (const auto why = DavClient::refusal(m_url))
-        throw SyncError(*why + QLatin1Char('.'));
     // Two syncs of one file at once would each send what the other is about to record.
     QLockFile lock(m_file + QStringLiteral(".sync-lock"));
     lock.setStaleLockTime(0);
