@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.21)
 # Run as a test (cmake -P): the layers only point down.
 # No source under CORE_DIR includes a widgets header or anything from the gui folder, so the core libraries keep
-# building and testing without a window; no source under SRC_DIR includes a header from TOOLS_DIR, since the
+# building and testing without a window; no source of the exchange or the sync includes SQLite's own header, as
+# they reach the table through the store's classes; and no source under SRC_DIR includes a header from TOOLS_DIR, since the
 # tools use the program's libraries and are used by nothing in them.
 # WIDGETS_DIR: the folder of the QtWidgets headers, whose file names are the names a widgets include can take.
 file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
@@ -34,6 +35,9 @@ foreach(source IN LISTS sources)
                         OR name IN_LIST widget_headers))
             list(APPEND faults "${shown}: ${included} (widgets or gui in the core)")
         endif()
+        if(included STREQUAL "sqlite3.h" AND source MATCHES "/core/(exchange|sync)/")
+            list(APPEND faults "${shown}: ${included} (SQLite's own header in the exchange or the sync)")
+        endif()
         # A bare name found neither beside the source nor from src/ is reached through a tool's include folder.
         if(included MATCHES "(^|/)tools/" OR (name IN_LIST tool_headers AND NOT EXISTS "${folder}/${included}"
                                                AND NOT EXISTS "${SRC_DIR}/${included}"))
@@ -47,5 +51,5 @@ if(faults)
 endif()
 list(LENGTH core_sources core_count)
 list(LENGTH sources count)
-message(STATUS "${core_count} core sources include no widgets or gui header; ${count} sources under src include "
-               "nothing from the tools")
+message(STATUS "${core_count} core sources include no widgets or gui header, and the exchange and sync no "
+               "sqlite3.h; ${count} sources under src include nothing from the tools")
