@@ -239,9 +239,12 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
         first = firstPositionFound(*statement, bound);
     }
     if (first >= 0) {
+        // The current row found again is kept as read, unless another program may have written it since.
+        const bool kept = first == m_position && hasCurrentRow() && !m_values.isEmpty() && !changedElsewhere();
         m_position = first;
         m_currentDeleted = false;
-        loadCurrentRow();
+        if (!kept)
+            loadCurrentRow();
     }
     notifyMoved();
     return first >= 0;
@@ -336,6 +339,11 @@ void Recordset::setValue(const QString &column, const QVariant &value)
     m_writer->setValue(index, value);
 }
 
+void Recordset::setValue(int columnIndex, const QVariant &value)
+{
+    m_writer->setValue(columnIndex, value);
+}
+
 bool Recordset::Update()
 {
     m_writer->requireEditing();
@@ -374,8 +382,11 @@ void Recordset::commitEdit()
 {
     // The values the window showed, read out of the stream or the prefetched names first.
     value(0);
-    if (m_writer->saveEdit(m_keyset->at(m_position), m_values, *m_rowStatement))
-        loadCurrentRow();
+    if (m_writer->saveEdit(m_keyset->at(m_position), m_values, *m_rowStatement)) {
+        if (!m_utf8.isEmpty())
+            m_utf8.clear();
+        ++m_rowGeneration;
+    }
 }
 
 void Recordset::CancelUpdate()
@@ -395,6 +406,7 @@ void Recordset::Delete()
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
+    ++m_rowGeneration;
 }
 
 bool Recordset::Updatable() const
@@ -409,6 +421,7 @@ QString Recordset::whyNotUpdatable() const
 
 void Recordset::loadCurrentRow()
 {
+    ++m_rowGeneration;
     if (!m_values.isEmpty())
         m_values.clear();
     if (!m_utf8.isEmpty())

@@ -88,11 +88,16 @@ public:
     // The current row's value as UTF-8 text, null for a null value; valid until the cursor moves.
     // Scans read names this way without making a string of every column.
     QByteArrayView utf8(int columnIndex) const;
+    // Changes whenever another row becomes current or the current row's values change, so that whoever shows
+    // the row can tell that what it shows is still the current row as it is.
+    quint64 rowGeneration() const { return m_rowGeneration; }
 
     EditMode editMode() const { return m_writer->editMode(); }
     void AddNew();
     void Edit();
     void setValue(const QString &column, const QVariant &value);
+    // By position in columns(); needs AddNew or Edit first.
+    void setValue(int columnIndex, const QVariant &value);
     // Saves the pending row after the navigator agreed to it; false when it did not, and nothing was saved.
     bool Update();
     // Saves the pending row without asking anybody.
@@ -159,6 +164,7 @@ private:
     bool m_rowInPrefetch = false;
     mutable QVector<QVariant> m_values;
     mutable QList<QByteArray> m_utf8;
+    quint64 m_rowGeneration = 0;
 
     RecordsetListener *m_listener = nullptr;
 };

@@ -131,14 +131,14 @@ qint64 RowWriter::nextRecordNumber() const
     return top.isValid() ? top.toLongLong() + 1 : 1;
 }
 
-bool RowWriter::saveEdit(qint64 id, const QVector<QVariant> &shown, SqliteStatement &rowReader)
+bool RowWriter::saveEdit(qint64 id, QVector<QVariant> &row, SqliteStatement &rowReader)
 {
     if (m_buffer.isEmpty()) {
         drop();
         return false;
     }
     Transaction transaction(m_connection, Transaction::Mode::Immediate);
-    requireRowAsShown(id, shown, m_buffer.keys(), rowReader);
+    requireRowAsShown(id, row, m_buffer.keys(), rowReader);
     QStringList assignments;
     QVariantList values;
     for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
@@ -146,10 +146,20 @@ bool RowWriter::saveEdit(qint64 id, const QVector<QVariant> &shown, SqliteStatem
         values << it.value();
     }
     values << id;
-    statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                  .arg(quotedIdentifier(m_table), assignments.join(QStringLiteral(", ")), quotedIdentifier(IdColumn)))
-        .execute(values);
+    // The row comes back as the file now holds it, the column types applied to what was written, so it need
+    // not be read again.
+    SqliteStatement &update = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %4")
+                                            .arg(quotedIdentifier(m_table), assignments.join(QStringLiteral(", ")),
+                                                 quotedIdentifier(IdColumn), selectList(m_columns)));
+    update.start(values);
+    QVector<QVariant> saved = row;
+    if (update.step())
+        for (int i = 0; i < m_columns.size(); ++i)
+            saved[i] = update.value(i);
+    update.start();
     transaction.commit();
+    // Only a save that went through changes what the row shows.
+    row = std::move(saved);
     drop();
     return true;
 }

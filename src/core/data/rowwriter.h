@@ -45,9 +45,9 @@ public:
     // Inserts the pending new row in one write transaction and gives its record number.
     qint64 saveNew();
     // Writes the typed columns of the row with this record number in one write transaction, once the file is
-    // seen to hold what was shown in them and in the names. rowReader reads a row by record number, in the
-    // record set's columns. False when nothing was typed, and nothing was written.
-    bool saveEdit(qint64 id, const QVector<QVariant> &shown, SqliteStatement &rowReader);
+    // seen to hold what row shows in them and in the names; row then holds what the file holds. rowReader reads
+    // a row by record number, in the record set's columns. False when nothing was typed, and nothing was written.
+    bool saveEdit(qint64 id, QVector<QVariant> &row, SqliteStatement &rowReader);
     // Deletes the row with this record number when it still carries the names shown; a row already gone is
     // no failure.
     void remove(qint64 id, const QVector<QVariant> &shown, SqliteStatement &rowReader);
