@@ -214,5 +214,6 @@ void AddUpdate::selectShownPerson()
     const Recordset &records = m_navigator.Recordset();
     if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
         m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)));
+                                                 records.value(ContactTable::FirstNameColumn)),
+                           records.currentId());
 }

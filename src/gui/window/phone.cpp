@@ -232,7 +232,8 @@ void Phone::Data1RecordMoved()
     m_data1.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
         m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)));
+                                                 records.value(ContactTable::FirstNameColumn)),
+                           records.currentId());
 }
 
 void Phone::Outline1Click()
@@ -245,15 +246,16 @@ void Phone::Outline1Click()
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
         Recordset &records = m_data1.Recordset();
         const bool changedElsewhere = records.changedElsewhere();
-        // By name first, so that of two people listed alike the first is shown; by record number when the
-        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
-        // is found as somebody listed otherwise.
-        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
-            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                     records.value(ContactTable::FirstNameColumn))
-                == listed)
+        const auto showsListed = [&records, &listed] {
+            return NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                         records.value(ContactTable::FirstNameColumn))
+                == listed;
+        };
+        // By record number, so that each of two people listed alike can be reached; by name when the number
+        // finds nobody listed so (a record number another program gave to somebody else).
+        if (records.FindFirst(ContactTable::idCondition(id)) && showsListed())
             return;
-        if (records.FindFirst(ContactTable::idCondition(id)))
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second}) && showsListed())
             return;
         // A person another program deleted meanwhile gives way to the next one in name order, else the last.
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
