@@ -48,6 +48,8 @@ public:
 
     // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
     int editMode() const;
+    // Whether something was typed into a bound field since the row was shown.
+    bool fieldsChanged() const;
 
     // Shows the current row in the field from now on; throws when the record set has no such column.
     void bind(BoundField *field);
@@ -73,7 +75,6 @@ private:
     void newRowStarted() override;
     void keysetReread() override;
 
-    bool fieldsChanged() const;
     void copyFieldsIntoRow(bool changedOnly);
     void saveFields();
     void showCurrentRow();

@@ -215,6 +215,12 @@ void Phone::closeEvent(QCloseEvent *event)
 
 void Phone::cExitClick()
 {
+    // Typing is not thrown away unasked: with a change pending, Exit goes the way closing goes.
+    if (m_data1.hasRecordset() && m_data1.fieldsChanged()) {
+        if (close())
+            emit programEnded(0);
+        return;
+    }
     if (MessageBox::show(this, tr("Are you sure you want to quit?"), MessageBox::YesNo | MessageBox::QuestionIcon,
                          QStringLiteral("Zandrel V2.0"))
         == MessageBox::Yes)

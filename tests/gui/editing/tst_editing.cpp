@@ -56,7 +56,8 @@ private slots:
 
     void closingWithAPendingChange_data();
     void closingWithAPendingChange();
-    void exitAnsweredYesDropsPendingChanges();
+    void exitAsksWhatClosingAsks_data();
+    void exitAsksWhatClosingAsks();
     void escapeSettlesNoCommitQuestion_data();
     void escapeSettlesNoCommitQuestion();
     void closingAfterAnUntouchedAddAsksNothing();
@@ -586,18 +587,65 @@ void TestEditing::escapeSettlesNoCommitQuestion()
     QCOMPARE(stored(1, "FirstName").toString(), firstNameAfter);
 }
 
-void TestEditing::exitAnsweredYesDropsPendingChanges()
+void TestEditing::exitAsksWhatClosingAsks_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("firstNameAfter");
+    const Shown sureToQuit{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")};
+    const Shown namesMissing{QStringLiteral("First and last name must have a value"), 0, QStringLiteral("Quellory")};
+    QTest::addColumn<QList<Shown>>("asked");
+    QTest::newRow("typed, Yes saves the typing, not drops it")
+        << QStringLiteral("first name") << MessageBox::Yes << true << 3 << QStringLiteral("DiAl") << QList<Shown>{CommitBeforeClosing};
+    QTest::newRow("typed, No drops the typing and ends")
+        << QStringLiteral("first name") << MessageBox::No << true << 3 << QStringLiteral("Al") << QList<Shown>{CommitBeforeClosing};
+    QTest::newRow("new person typed, Yes adds them")
+        << QStringLiteral("new person") << MessageBox::Yes << true << 4 << QStringLiteral("Al") << QList<Shown>{CommitBeforeClosing};
+    QTest::newRow("a name erased, Yes keeps the window, not ends it")
+        << QStringLiteral("last name erased") << MessageBox::Yes << false << 3 << QStringLiteral("Al")
+        << QList<Shown>{CommitBeforeClosing, namesMissing};
+    QTest::newRow("nothing typed keeps Exit's own question, Yes")
+        << QStringLiteral("none") << MessageBox::Yes << true << 3 << QStringLiteral("Al") << QList<Shown>{sureToQuit};
+    QTest::newRow("nothing typed keeps Exit's own question, No")
+        << QStringLiteral("none") << MessageBox::No << false << 3 << QStringLiteral("Al") << QList<Shown>{sureToQuit};
+    QTest::newRow("untouched Add keeps Exit's own question")
+        << QStringLiteral("untouched add") << MessageBox::Yes << true << 3 << QStringLiteral("Al") << QList<Shown>{sureToQuit};
+}
+
+void TestEditing::exitAsksWhatClosingAsks()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, firstNameAfter);
+    QFETCH(QList<Shown>, asked);
     load();
-    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    if (change == QLatin1String("first name")) {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    } else if (change == QLatin1String("new person") || change == QLatin1String("untouched add")) {
+        click("cNew");
+        if (change == QLatin1String("new person")) {
+            QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+            QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+        }
+    } else if (change == QLatin1String("last name erased")) {
+        lineEdit("tLName")->selectAll();
+        QTest::keyClick(lineEdit("tLName"), Qt::Key_Delete);
+    }
     QSignalSpy ended(&m_fixture->window(), &Phone::programEnded);
-    MessageBox::setNextAnswer(MessageBox::Yes);
+    MessageBox::setNextAnswer(answer);
     click("cExit");
-    QCOMPARE(ended.count(), 1);
-    // The one question is Exit's own; the end asks nothing more and writes nothing.
-    QCOMPARE(MessageBox::takeShown(),
-             (QList<Shown>{{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")}}));
-    QCOMPARE(Fixture::rows(m_fixture->path()).first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
+    QCOMPARE(MessageBox::takeShown(), asked);
+    QCOMPARE(ended.count(), ends ? 1 : 0);
+    if (!ends)
+        QVERIFY(m_fixture->window().isVisible());
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), rowsAfter);
+    QCOMPARE(stored(1, "FirstName").toString(), firstNameAfter);
+    if (rowsAfter == 4)
+        QCOMPARE(stored(4, "LastName").toString(), QStringLiteral("Dunn"));
 }
 
 void TestEditing::closingAfterAnUntouchedAddAsksNothing()
