@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.21)
 # Run as a test (cmake -P): no source under CORE_DIR includes a widgets header or anything from the gui folder,
-# so the core libraries keep building and testing without a window.
+# so the core libraries keep building and testing without a window; and no source of the exchange or the sync
+# includes SQLite's own header, as they reach the table through the store's classes.
 # CORE_DIR: the core sources; WIDGETS_DIR: the folder of the QtWidgets headers, whose file names are the
 # names a widgets include can take.
 file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
@@ -18,11 +19,15 @@ foreach(source IN LISTS sources)
             file(RELATIVE_PATH shown "${CORE_DIR}" "${source}")
             list(APPEND faults "${shown}: ${included}")
         endif()
+        if(included STREQUAL "sqlite3.h" AND source MATCHES "/core/(exchange|sync)/")
+            file(RELATIVE_PATH shown "${CORE_DIR}" "${source}")
+            list(APPEND faults "${shown}: ${included}")
+        endif()
     endforeach()
 endforeach()
 if(faults)
     list(JOIN faults "\n  " shown)
-    message(FATAL_ERROR "core sources include widgets or gui headers:\n  ${shown}")
+    message(FATAL_ERROR "core sources include widgets or gui headers, or the exchange or sync SQLite's:\n  ${shown}")
 endif()
 list(LENGTH sources count)
-message(STATUS "${count} core sources include no widgets or gui header")
+message(STATUS "${count} core sources include no widgets or gui header, and the exchange and sync no sqlite3.h")

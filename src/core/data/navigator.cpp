@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "boundfield.h"
+#include "contactrows.h"
 #include "dbengine.h"
 #include "storeerror.h"
 
@@ -10,12 +11,6 @@ void requireColumn(const Recordset &recordset, const QString &column)
 {
     if (recordset.columnIndex(column) < 0)
         throw StoreError(StoreError::ColumnNotFound, Recordset::tr("The column %1 is not in the table.").arg(column));
-}
-
-// An emptied field stores nothing rather than an empty text.
-QVariant storedValue(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 }
@@ -160,7 +155,7 @@ void Navigator::copyFieldsIntoRow(bool changedOnly)
 {
     for (BoundField *field : m_fields)
         if (!changedOnly || field->isChanged())
-            m_recordset->setValue(field->dataField(), storedValue(field->text()));
+            m_recordset->setValue(field->dataField(), ContactRows::typedValue(field->text()));
 }
 
 void Navigator::saveFields()

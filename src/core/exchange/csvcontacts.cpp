@@ -1,8 +1,10 @@
 #include "csvcontacts.h"
 
 #include "bytesource.h"
+#include "formattedname.h"
 #include "placement.h"
 #include "textcodec.h"
+#include "utf8columns.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -266,7 +266,7 @@ std::optional<CardDavBook::Card> CardDavBook::get(const QString &href)
     return Card{response.etag, response.body};
 }
 
-CardDavBook::Stored CardDavBook::put(const QString &href, const QByteArray &card, const QByteArray &ifMatch)
+DavResponse CardDavBook::put(const QString &href, const QByteArray &card, const QByteArray &ifMatch)
 {
     const QUrl url = urlOf(href);
     DavClient::Headers headers{{"Content-Type", "text/vcard; charset=utf-8"}};
@@ -275,14 +275,14 @@ CardDavBook::Stored CardDavBook::put(const QString &href, const QByteArray &card
     const DavResponse response = m_client.send("PUT", url, card, headers);
     if (!response.ok() && response.status != 412 && response.status != 404)
         fail(response, url);
-    return Stored{response.status, response.etag};
+    return response;
 }
 
-int CardDavBook::remove(const QString &href, const QByteArray &ifMatch)
+DavResponse CardDavBook::remove(const QString &href, const QByteArray &ifMatch)
 {
     const QUrl url = urlOf(href);
     const DavResponse response = m_client.send("DELETE", url, {}, {{"If-Match", ifMatch}});
     if (!response.ok() && response.status != 412 && response.status != 404)
         fail(response, url);
-    return response.status;
+    return response;
 }

@@ -27,10 +27,6 @@ public:
         bool complete = false;
         QString syncToken;
     };
-    struct Stored {
-        int status = 0;
-        QByteArray etag;
-    };
 
     CardDavBook(DavClient &client, const QUrl &collection);
 
@@ -47,8 +43,8 @@ public:
     QHash<QString, Card> fetch(const QList<QString> &hrefs);
     std::optional<Card> get(const QString &href);
     // PUT with If-Match (an ETag) or If-None-Match: * (no ETag); 412 and 404 come back as the status.
-    Stored put(const QString &href, const QByteArray &card, const QByteArray &ifMatch);
-    int remove(const QString &href, const QByteArray &ifMatch);
+    DavResponse put(const QString &href, const QByteArray &card, const QByteArray &ifMatch);
+    DavResponse remove(const QString &href, const QByteArray &ifMatch);
 
 private:
     [[noreturn]] void fail(const DavResponse &response, const QUrl &url) const;

@@ -81,6 +81,7 @@ DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QBy
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
+        // The URL given was checked before the password was asked; this holds every address a server leads to.
         if (const auto why = refusal(target)) {
             DavResponse refused;
             refused.error = *why;

@@ -1,6 +1,6 @@
 #include "radicaleserver.h"
 
-#include "core/sync/cardeditor.h"
+#include "core/exchange/cardeditor.h"
 #include "common/fixture.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"

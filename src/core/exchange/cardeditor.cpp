@@ -1,9 +1,9 @@
 #include "cardeditor.h"
 
-#include "core/exchange/bytesource.h"
-#include "core/exchange/importreport.h"
-#include "core/exchange/vcardcontacts.h"
-#include "core/exchange/vcardsyntax.h"
+#include "bytesource.h"
+#include "importreport.h"
+#include "vcardcontacts.h"
+#include "vcardsyntax.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
