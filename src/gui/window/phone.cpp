@@ -47,6 +47,10 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_deletePerson(this, m_controls, m_data1, m_outline)
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
+    m_editState.setBeforeTyping([this] {
+        if (m_data1.hasRecordset())
+            m_addUpdate.typingWithNobodyShown();
+    });
     connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
     connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
     m_data1.setLeavingHandler(

@@ -44,6 +44,8 @@ private slots:
     void addThenUpdate_data();
     void addThenUpdate();
     void addOnAnEmptyTableAnsweredNo();
+    void typingIntoAnEmptyBookStartsANewPerson_data();
+    void typingIntoAnEmptyBookStartsANewPerson();
     void addFromTheNotesPageTypesIntoTheLastName();
     void addPastRecordNumber32767();
     void updateNeedsBothNames();
@@ -300,6 +302,44 @@ void TestEditing::addOnAnEmptyTableAnsweredNo()
     QCOMPARE(caption(), NameIndex::endOfTableCaption());
     QVERIFY(browsing());
     QVERIFY(Fixture::rows(m_fixture->path()).isEmpty());
+}
+
+void TestEditing::typingIntoAnEmptyBookStartsANewPerson_data()
+{
+    QTest::addColumn<QString>("firstField");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("last name first, the first letter kept") << QStringLiteral("tLName") << MessageBox::Yes;
+    QTest::newRow("first name first, the first letter kept") << QStringLiteral("tFName") << MessageBox::Yes;
+    QTest::newRow("answered No, nothing saved and browsing again") << QStringLiteral("tLName") << MessageBox::No;
+}
+
+void TestEditing::typingIntoAnEmptyBookStartsANewPerson()
+{
+    QFETCH(QString, firstField);
+    QFETCH(int, answer);
+    m_fixture->createPhoneFile({});
+    QVERIFY(m_fixture->load());
+    const bool lastNameFirst = firstField == QLatin1String("tLName");
+    QTest::keyClick(lineEdit(lastNameFirst ? "tLName" : "tFName"), lastNameFirst ? 'N' : 'L');
+    QCOMPARE(caption(), QStringLiteral("New Record"));
+    QVERIFY(editing());
+    QCOMPARE(lineEdit(lastNameFirst ? "tLName" : "tFName")->text(), lastNameFirst ? QStringLiteral("N") : QStringLiteral("L"));
+    QTest::keyClicks(lineEdit("tLName"), lastNameFirst ? QStringLiteral("g") : QStringLiteral("Ng"));
+    QTest::keyClicks(lineEdit("tFName"), lastNameFirst ? QStringLiteral("Lan") : QStringLiteral("an"));
+    MessageBox::setNextAnswer(answer);
+    click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
+    QVERIFY(browsing());
+    const auto rows = Fixture::rows(m_fixture->path());
+    if (answer == MessageBox::No) {
+        QVERIFY(rows.isEmpty());
+        QCOMPARE(caption(), NameIndex::endOfTableCaption());
+        return;
+    }
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("LastName")).toString(), QStringLiteral("Ng"));
+    QCOMPARE(rows.first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Lan"));
+    QCOMPARE(caption(), QStringLiteral("Ng, Lan"));
 }
 
 void TestEditing::addFromTheNotesPageTypesIntoTheLastName()
