@@ -1,8 +1,7 @@
 #include "common/contactfiles.h"
 #include "common/fixture.h"
 
-#include "phonefile.h"
-
+#include "core/data/phonefile.h"
 #include "core/data/storeerror.h"
 #include "core/exchange/exporter.h"
 #include "core/exchange/importer.h"
