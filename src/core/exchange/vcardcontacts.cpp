@@ -484,7 +484,7 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
 QByteArray card(const Contact &contact)
 {
     QByteArray out;
-    appendCard(out, Utf8Columns(contact).texts(), contact.uid.toUtf8(), contact.card);
+    appendCard(out, Utf8Columns(contact).texts());
     return out;
 }
 

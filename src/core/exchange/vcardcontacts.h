@@ -53,6 +53,7 @@ namespace VCardWriter {
 // Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns, with the
 // UID and the kept content lines (each ended by CR LF) after the columns' own.
 void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid = {}, QByteArrayView keptLines = {});
+// The card of the columns alone; the kept lines go out with an export, which sees what the notes made of them.
 QByteArray card(const Contact &contact);
 
 }
