@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BoundField;
@@ -56,8 +57,6 @@ public:
 
     // Writes the bound fields into the current (or pending new) row and saves it without asking.
     void CommitFields();
-    // Shows the current row's stored values again.
-    void ReloadFields();
     // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
     // for failed.
     bool Close();
@@ -70,12 +69,14 @@ signals:
 
 private:
     bool recordLeaving(LeavingAction action) override;
-    LeavingDecision askLeaving(LeavingAction action) const;
+    LeavingDecision askLeaving(LeavingAction action, bool changed) const;
     void recordMoved() override;
     void newRowStarted() override;
     void keysetReread() override;
 
-    void copyFieldsIntoRow(bool changedOnly);
+    // By their place among the bound fields.
+    void copyFieldsIntoRow(const std::vector<size_t> &fields);
+    std::vector<size_t> allFields() const;
     void saveFields();
     void showCurrentRow();
     void lookUpFieldColumns();
@@ -90,4 +91,6 @@ private:
     std::vector<BoundField *> m_fields;
     // Each bound field's column in the current record set, looked up once a refresh.
     std::vector<int> m_fieldColumns;
+    // The record set's row generation the fields show untouched, none when they show something else.
+    std::optional<quint64> m_shownGeneration;
 };

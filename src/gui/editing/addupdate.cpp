@@ -74,7 +74,7 @@ void AddUpdate::cUpdateClick()
         MessageBox::show(m_window, tr("First and last name must have a value"));
         return;
     }
-    if (m_navigator.editMode() == Recordset::EditAdd)
+    if (m_navigator.Recordset().editMode() == Recordset::EditAdd)
         saveNewRecord();
     else
         saveShownRecord();
@@ -108,12 +108,8 @@ void AddUpdate::saveShownRecord()
                                                                           records.value(ContactTable::FirstNameColumn)))
                                     : std::nullopt;
         m_navigator.CommitFields();
-        if (m_navigator.editMode() != Recordset::EditNone) {
-            m_navigator.ReloadFields();
-        } else {
-            SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
-            placeAndFindSaved(shownName);
-        }
+        SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
+        placeAndFindSaved(shownName);
         m_editState.EndEdit();
     } catch (const StoreError &error) {
         // The beep says the save was refused and the message why; the window stays editing with everything typed.
