@@ -375,7 +375,14 @@ void Recordset::commitNewRow()
     m_keyset->append(newId);
     if (wasAtEnd)
         m_position = m_keyset->size();
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // The new row is saved: a person shown before whom another program deleted stays marked as gone, and
+        // must not make the save look failed, where a second Update would save the person twice.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+    }
 }
 
 void Recordset::commitEdit()
