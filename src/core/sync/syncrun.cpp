@@ -1,12 +1,12 @@
 #include "syncrun.h"
 
 #include "davclient.h"
-#include "syncerror.h"
 
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/exchange/cardeditor.h"
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -408,7 +408,7 @@ void SyncRun::push(Item item, ServerSide server)
         const auto now = book().get(item.href);
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
-    throw SyncError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
+    throw ExchangeError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
                         .arg(firstAndLast(ours), m_book.urlOf(item.href).toDisplayString()));
 }
 
@@ -547,7 +547,7 @@ void SyncRun::run()
                 unsent << record;
         uploadNew(unsent);
         commitWrites();
-    } catch (const SyncError &) {
+    } catch (const ExchangeError &) {
         // What the server has accepted so far is true; keep it, so the next run goes on from there.
         commitWrites();
         throw;
