@@ -576,6 +576,22 @@
         <source>Work phone</source>
         <translation>Telefon (Arbeit)</translation>
     </message>
+    <message>
+        <source>Separator line</source>
+        <translation>Trennlinie</translation>
+    </message>
+    <message>
+        <source>Page tabs, Home in front</source>
+        <translation>Seitenreiter, Privat vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Notes in front</source>
+        <translation>Seitenreiter, Notizen vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Work in front</source>
+        <translation>Seitenreiter, Arbeit vorn</translation>
+    </message>
 </context>
 <context>
     <name>QuelloryDb</name>
