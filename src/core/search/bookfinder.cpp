@@ -126,8 +126,9 @@ void BookFinder::personSaved(qint64 id)
     try {
         bringUpToDate(id);
         m_index->setFingerprint(BookFingerprint::of(m_bookPath));
-    } catch (const StoreError &error) {
-        fail(error.text());
+    } catch (const StoreError &) {
+        // No room left between two names, or an index a crash cut short: the finds go on from a new one.
+        buildInBackground();
     }
 }
 
