@@ -463,6 +463,7 @@ void Recordset::commitNewRow()
     if (m_idIsRowid)
         newId = m_connection.lastInsertId();
     transaction.commit();
+    notifyWritten(newId);
 
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
@@ -491,6 +492,7 @@ void Recordset::commitEdit()
                                                   quotedIdentifier(IdColumn)));
     update.execute(values);
     transaction.commit();
+    notifyWritten(m_keyset->at(m_position));
     loadCurrentRow();
 }
 
@@ -553,6 +555,7 @@ void Recordset::Delete()
                            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(m_table), quotedIdentifier(IdColumn)));
     remove.execute({m_keyset->at(m_position)});
     transaction.commit();
+    notifyWritten(m_keyset->at(m_position));
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
@@ -649,6 +652,12 @@ void Recordset::requireUpdatable() const
 {
     if (!Updatable())
         throw StoreError(StoreError::NotUpdatable, whyNotUpdatable());
+}
+
+void Recordset::notifyWritten(qint64 id)
+{
+    if (m_listener)
+        m_listener->rowWritten(id);
 }
 
 void Recordset::notifyMoved()

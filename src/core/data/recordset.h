@@ -40,6 +40,8 @@ public:
     virtual void newRowStarted() = 0;
     // After the record numbers were read again because another program changed the rows; a move follows.
     virtual void keysetReread() = 0;
+    // After the row with this record number was written to the file, or deleted from it.
+    virtual void rowWritten(qint64 id) = 0;
 };
 
 // A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
@@ -131,6 +133,7 @@ private:
     // Throws unless the current row in the file still holds what was shown in these columns and the names.
     void requireRowAsShown(const QList<int> &changedColumns);
     void notifyMoved();
+    void notifyWritten(qint64 id);
 
     KeysetScan m_scan;
     SqliteConnection &m_connection;

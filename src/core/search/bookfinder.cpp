@@ -115,7 +115,7 @@ QList<FindMatch> BookFinder::find(const QString &text, int limit)
     }
 }
 
-void BookFinder::personSaved(qint64 id)
+void BookFinder::personWritten(qint64 id)
 {
     if (isBuilding()) {
         m_pending.insert(id);
@@ -130,11 +130,6 @@ void BookFinder::personSaved(qint64 id)
         // No room left between two names, or an index a crash cut short: the finds go on from a new one.
         buildInBackground();
     }
-}
-
-void BookFinder::personDeleted(qint64 id)
-{
-    personSaved(id);
 }
 
 void BookFinder::bringUpToDate(qint64 id)
