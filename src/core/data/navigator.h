@@ -66,6 +66,8 @@ signals:
     // The rows were read again from the file because another program changed them; RecordMoved follows.
     void Reread();
     void captionChanged(const QString &caption);
+    // A row was saved to the file or deleted from it by this navigator's record set.
+    void RowWritten(qint64 id);
 
 private:
     bool recordLeaving(LeavingAction action) override;
@@ -73,6 +75,7 @@ private:
     void recordMoved() override;
     void newRowStarted() override;
     void keysetReread() override;
+    void rowWritten(qint64 id) override { emit RowWritten(id); }
 
     // By their place among the bound fields.
     void copyFieldsIntoRow(const std::vector<size_t> &fields);

@@ -370,6 +370,7 @@ void Recordset::commit()
 void Recordset::commitNewRow()
 {
     const qint64 newId = m_writer->saveNew();
+    notifyWritten(newId);
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
     m_keyset->append(newId);
@@ -393,6 +394,7 @@ void Recordset::commitEdit()
         if (!m_utf8.isEmpty())
             m_utf8.clear();
         ++m_rowGeneration;
+        notifyWritten(m_keyset->at(m_position));
     }
 }
 
@@ -410,6 +412,7 @@ void Recordset::Delete()
         return;
     value(0);
     m_writer->remove(m_keyset->at(m_position), m_values, *m_rowStatement);
+    notifyWritten(m_keyset->at(m_position));
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
@@ -495,6 +498,12 @@ void Recordset::requireCurrentRow() const
 {
     if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream && !m_rowInPrefetch))
         throw noCurrentRecord();
+}
+
+void Recordset::notifyWritten(qint64 id)
+{
+    if (m_listener)
+        m_listener->rowWritten(id);
 }
 
 void Recordset::notifyMoved()

@@ -42,6 +42,8 @@ public:
     virtual void newRowStarted() = 0;
     // After the record numbers were read again because another program changed the rows; a move follows.
     virtual void keysetReread() = 0;
+    // After the row with this record number was written to the file, or deleted from it.
+    virtual void rowWritten(qint64 id) = 0;
 };
 
 // A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
@@ -138,6 +140,7 @@ private:
     void commitNewRow();
     void commitEdit();
     void notifyMoved();
+    void notifyWritten(qint64 id);
 
     KeysetScan m_scan;
     SqliteConnection &m_connection;

@@ -45,6 +45,7 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_editState(m_controls)
     , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
     , m_deletePerson(this, m_controls, m_data1, m_outline)
+    , m_findBox(*new FindBox(this, [this](qint64 id) { showPerson(id); }))
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     m_editState.setBeforeTyping([this] {
@@ -156,6 +157,7 @@ void Phone::LoadContacts()
     m_nameIndex.CollapseOutline();
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;
+    m_findBox.follow(m_data1, DbPath);
 }
 
 void Phone::bindFieldArrays()
@@ -271,5 +273,16 @@ void Phone::Outline1Click()
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
             && records.recordCount() > 0)
             records.MoveLast();
+    });
+}
+
+void Phone::showPerson(qint64 id)
+{
+    // As a pick in the index: typed changes are asked about first, and the index follows the move.
+    m_addUpdate.pickFromIndex([this, id] {
+        if (!m_data1.Recordset().FindFirst(ContactTable::idCondition(id))) {
+            MessageBox::beep();
+            MessageBox::show(this, tr("This person is no longer in the address book."));
+        }
     });
 }
