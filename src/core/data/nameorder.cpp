@@ -36,7 +36,7 @@ struct Group {
 }
 
 NameOrder::NameOrder(const QLocale &locale)
-    : m_collator(locale)
+    : m_collator(locale.collation())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_asciiByRank = ranksOrderAscii();

@@ -23,7 +23,7 @@ public:
     };
     using NamesAt = std::function<Names(qsizetype)>;
 
-    // The collation of the locale's language; by default the desktop's.
+    // The collation of the locale's language; by default the desktop's (LC_COLLATE where it is set).
     explicit NameOrder(const QLocale &locale = QLocale());
 
     bool comesBefore(const Names &a, const Names &b) const;
