@@ -5,10 +5,10 @@
 // Usage: quellory-bench-exchange FOLDER, where FOLDER holds phone.mdb; the files it writes go beside it.
 
 #include "benchtable.h"
-#include "phonefile.h"
 #include "toolrun.h"
 
 #include "core/data/contacttable.h"
+#include "core/data/phonefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

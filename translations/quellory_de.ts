@@ -677,6 +677,13 @@
         <translation>Kein aktueller Datensatz.</translation>
     </message>
     <message>
+        <source>The record has been deleted.</source>
+        <translation>Der Datensatz wurde gelöscht.</translation>
+    </message>
+</context>
+<context>
+    <name>RowWriter</name>
+    <message>
         <source>This person was changed by another program. Your changes are still here; copy what you need, then pick the person again.</source>
         <translation>Diese Person wurde von einem anderen Programm geändert. Ihre Änderungen sind noch da; kopieren Sie, was Sie brauchen, und wählen Sie die Person dann erneut.</translation>
     </message>
@@ -711,10 +718,6 @@
     <message>
         <source>The address book cannot be changed: it is read-only.</source>
         <translation>Das Adressbuch kann nicht geändert werden: Es ist schreibgeschützt.</translation>
-    </message>
-    <message>
-        <source>The record has been deleted.</source>
-        <translation>Der Datensatz wurde gelöscht.</translation>
     </message>
 </context>
 <context>

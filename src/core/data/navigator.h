@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BoundField;
@@ -51,14 +52,14 @@ public:
 
     // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
     int editMode() const;
+    // Whether something was typed into a bound field since the row was shown.
+    bool fieldsChanged() const;
 
     // Shows the current row in the field from now on; throws when the record set has no such column.
     void bind(BoundField *field);
 
     // Writes the bound fields into the current (or pending new) row and saves it without asking.
     void CommitFields();
-    // Shows the current row's stored values again.
-    void ReloadFields();
     // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
     // for failed.
     bool Close();
@@ -71,13 +72,14 @@ signals:
 
 private:
     bool recordLeaving(LeavingAction action) override;
-    LeavingDecision askLeaving(LeavingAction action) const;
+    LeavingDecision askLeaving(LeavingAction action, bool changed) const;
     void recordMoved() override;
     void newRowStarted() override;
     void keysetReread() override;
 
-    bool fieldsChanged() const;
-    void copyFieldsIntoRow(bool changedOnly);
+    // By their place among the bound fields.
+    void copyFieldsIntoRow(const std::vector<size_t> &fields);
+    std::vector<size_t> allFields() const;
     void saveFields();
     void showCurrentRow();
     void lookUpFieldColumns();
@@ -93,4 +95,6 @@ private:
     std::vector<BoundField *> m_fields;
     // Each bound field's column in the current record set, looked up once a refresh.
     std::vector<int> m_fieldColumns;
+    // The record set's row generation the fields show untouched, none when they show something else.
+    std::optional<quint64> m_shownGeneration;
 };
