@@ -8,6 +8,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/nameorder.h"
 #include "core/data/storeerror.h"
 #include "gui/index/outlineview.h"
 
@@ -151,6 +152,8 @@ void Phone::LoadContacts()
     m_data1.setRecordSource(ContactTable::Query);
     // The index is filled right after every refresh; reading the names in the same pass spares it one.
     m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    // People stand in the order of the desktop's language, which the file's NOCASE index cannot give.
+    m_data1.setNameOrder(std::make_shared<NameOrder>());
     m_data1.Refresh();
     bindFieldArrays();
     m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
