@@ -116,8 +116,6 @@ class Namesakes(AcceptanceCase):
 
     people = [("Smith", "Ann", "Paris"), ("Smith", "Ann", "Rome"), ("Taylor", "Tom", "Oslo")]
 
-    # Fails until a pick shows the picked item's own person, not the first of that name (work on another branch).
-    @unittest.expectedFailure
     def test_each_namesake_is_reached_from_the_index(self):
         window = self.start()
         window.unfold("S")
