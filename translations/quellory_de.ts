@@ -68,6 +68,13 @@
     </message>
 </context>
 <context>
+    <name>BookFinder</name>
+    <message>
+        <source>There is not enough memory to build the find index.</source>
+        <translation>Für den Suchindex ist nicht genug Speicher frei.</translation>
+    </message>
+</context>
+<context>
     <name>ByteSource</name>
     <message>
         <source>Cannot read %1: %2</source>
@@ -252,6 +259,28 @@
     <message>
         <source>%1 already exists; it was left as it is (--force replaces it).</source>
         <translation>%1 gibt es schon; die Datei bleibt unverändert (--force ersetzt sie).</translation>
+    </message>
+</context>
+<context>
+    <name>FindCommand</name>
+    <message>
+        <source>%1 takes one TEXT to look for</source>
+        <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
+    </message>
+    <message>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
+        <translation>
+            <numerusform>%n E-Mail-Adresse zu &quot;%1&quot; gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu &quot;%1&quot; gefunden.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -642,44 +671,58 @@
     <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
        quellory-db where
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  and replaces a file that exists only with --force.
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
   when there is one, else the one in the user&apos;s data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
   comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
         quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
+        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
         quellory-db where
         quellory-db backup [DATEI] [--to PFAD]
         quellory-db restore SICHERUNG [DATEI] [--yes]
         quellory-db sync --url URL --user NAME [DATEI]
+        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+        quellory-db query TEXT [--from phone.mdb]
         quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt.
+  find listet alle, bei denen ein Feld TEXT enthält (eine Telefonnummer auch nach ihren Ziffern), nach Namen
+  geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
     <message>
-        <source>a command is needed: create, import, export, where, backup, restore or sync</source>
-        <translation>ein Befehl fehlt: create, import, export, where, backup, restore oder sync</translation>
+        <source>--excel is for a CSV file</source>
+        <translation>--excel ist für eine CSV-Datei</translation>
+    </message>
+    <message>
+        <source>a command is needed: create, import, export, where, backup, restore, sync, find or query</source>
+        <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
     </message>
 </context>
 <context>
