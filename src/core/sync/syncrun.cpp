@@ -29,6 +29,8 @@ using Column = ContactTable::Column;
 constexpr int BatchOperations = 300;
 constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
+// Deletes beyond this many, and beyond a tenth of a side, wait for --allow-mass-delete.
+constexpr qsizetype MassDeleteCount = 5;
 
 // "Ada Lovelace", for the summary.
 QString firstAndLast(const Contact &contact)
@@ -253,6 +255,15 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
 {
     const CardEditor::Reading reading = CardEditor::read(card.text);
     Item item = m_items.value(href, Item{href, std::nullopt, {}, {}, {}, {}});
+    if (CardEditor::isGroup(card.text)) {
+        // A group lists people for every device; it is nobody here, and it is never edited or deleted from here.
+        if (item.record)
+            note(Text::tr("%1 became a contact group on the server; the person here was left as they were").arg(href));
+        item.etag = card.etag;
+        item.card = card.text;
+        save(item);
+        return;
+    }
     if (!item.record) {
         if (!reading.contact) {
             item.etag = card.etag;
@@ -312,6 +323,55 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     push(item, ServerSide{ServerSide::Present, card});
 }
 
+void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
+{
+    if (m_allowMassDelete)
+        return;
+    // More than a few people and more than a tenth of a side looks like a server that lost its cards or a file
+    // emptied by mistake, not like anyone's edits.
+    const auto tooMany = [](qsizetype deletes, qsizetype side) { return deletes > MassDeleteCount && deletes * 10 > side; };
+    qsizetype here = 0;
+    for (const QString &href : removedThere) {
+        const Item item = m_items.value(href);
+        if (item.record && !item.pending() && m_rows.contains(*item.record))
+            ++here;
+    }
+    qsizetype there = 0;
+    qsizetype paired = 0;
+    for (const Item &item : std::as_const(m_items)) {
+        if (!item.record)
+            continue;
+        ++paired;
+        if (!m_rows.contains(*item.record))
+            ++there;
+    }
+    if (tooMany(here, m_rows.size()))
+        throw SyncError(Text::tr("This sync would delete %1 of the %2 people here, as the address book %3 no longer lists "
+                                 "their cards; nothing was changed. If the server really lost them on purpose, run the sync "
+                                 "again with --allow-mass-delete.")
+                            .arg(here)
+                            .arg(m_rows.size())
+                            .arg(DavClient::shown(m_book.url())));
+    if (tooMany(there, paired))
+        throw SyncError(Text::tr("This sync would delete %1 of the %2 cards of the address book %3, as their people are "
+                                 "gone from the file; nothing was changed. If they were deleted on purpose, run the sync "
+                                 "again with --allow-mass-delete.")
+                            .arg(there)
+                            .arg(paired)
+                            .arg(DavClient::shown(m_book.url())));
+}
+
+void SyncRun::notFetched(const QString &href)
+{
+    // Only a 404 says a card is gone; one the server did not give this time is asked for again next run.
+    m_keepOldToken = true;
+    const Item item = m_items.value(href);
+    if (item.record)
+        m_done.insert(*item.record);
+    const QString who = item.record && m_rows.contains(*item.record) ? firstAndLast(m_rows[*item.record].row) : href;
+    note(Text::tr("not received: %1; the server did not give its card this time, it is asked for again next run").arg(who));
+}
+
 void SyncRun::serverRemoved(const QString &href)
 {
     if (!m_items.contains(href))
@@ -332,8 +392,9 @@ void SyncRun::serverRemoved(const QString &href)
         if (!stillAsRead(record))
             return;
         beginWrites();
-        m_delete->execute({record});
+        // The card's record goes first, so that the delete is not noted as one made here.
         m_state.remove(href);
+        m_delete->execute({record});
         wrote();
         ++m_summary.deletedHere;
         m_rows.remove(record);
@@ -347,6 +408,8 @@ void SyncRun::push(Item item, ServerSide server)
 {
     const qint64 record = *item.record;
     const Contact ours = m_rows[record].row;
+    if (CardEditor::isGroup(item.card))
+        return;
     const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
     bool conflicted = false;
     for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
@@ -402,14 +465,26 @@ void SyncRun::push(Item item, ServerSide server)
             progress();
             return;
         }
-        // 412 or 404: the card changed or went after we looked; look again and merge with what is there now.
         if (conflicted)
             m_summary.notes.removeLast();
+        if (stored.status != 412 && stored.status != 404) {
+            refused(item, ours, stored);
+            return;
+        }
+        // The card changed or went after we looked; look again and merge with what is there now.
         const auto now = book().get(item.href);
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
-    throw SyncError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
-                        .arg(firstAndLast(ours), m_book.urlOf(item.href).toDisplayString()));
+    note(Text::tr("not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run")
+             .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(item.href))));
+}
+
+void SyncRun::refused(const Item &item, const Contact &person, const DavResponse &response)
+{
+    // Left as it was in the state, so the next run tries this person again.
+    note(Text::tr("not sent: %1; the server refused the card at %2 (%3)")
+             .arg(firstAndLast(person), DavClient::shown(m_book.urlOf(item.href)),
+                  QString::number(response.status) + (response.reason.isEmpty() ? QString() : QLatin1Char(' ') + response.reason)));
 }
 
 void SyncRun::deleteThere(const Item &item)
@@ -422,6 +497,10 @@ void SyncRun::deleteThere(const Item &item)
             recreateHere(item, *card, *reading.contact, Text::tr("deleted here, changed on the server"));
             return;
         }
+    }
+    if (!removed.ok() && removed.status != 412 && removed.status != 404) {
+        refused(item, CardEditor::read(item.card).contact.value_or(Contact()), removed);
+        return;
     }
     forget(item.href);
     if (removed.ok())
@@ -456,6 +535,8 @@ void SyncRun::uploadNew(const QList<qint64> &records)
             save(item);
             ++m_summary.sent;
             progress();
+        } else if (stored.status != 412) {
+            refused(item, m_rows[*item.record].row, stored);
         } else {
             const auto now = book().get(item.href);
             push(item, now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}});
@@ -468,6 +549,13 @@ void SyncRun::run()
     m_progressClock.start();
     m_heldClock.start();
     m_items = m_state.items();
+    // A card whose person was deleted here keeps a number no row holds, so it reads as deleted here even when a
+    // newcomer has the old number.
+    m_deletedRecords = m_state.deletedRecords();
+    qint64 unheld = 0;
+    for (Item &item : m_items)
+        if (item.record && m_deletedRecords.contains(*item.record))
+            item.record = --unheld;
     for (const Item &item : std::as_const(m_items))
         if (item.record)
             m_hrefOf.insert(*item.record, item.href);
@@ -488,15 +576,18 @@ void SyncRun::run()
             for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
                 if (!changes.etags.contains(it.key()) && !it.value().pending())
                     removed << it.key();
+        refuseMassDelete(removed);
         constexpr qsizetype Chunk = 1000;
         for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
             const QList<QString> chunk = wanted.mid(start, Chunk);
-            const QHash<QString, CardDavBook::Card> cards = book().fetch(chunk);
+            const CardDavBook::Fetched fetched = book().fetch(chunk);
             for (const QString &href : chunk) {
-                if (cards.contains(href))
-                    serverChanged(href, cards[href]);
-                else
+                if (fetched.cards.contains(href))
+                    serverChanged(href, fetched.cards[href]);
+                else if (fetched.gone.contains(href))
                     serverRemoved(href);
+                else
+                    notFetched(href);
             }
         }
         for (const QString &href : std::as_const(removed))
@@ -527,6 +618,11 @@ void SyncRun::run()
         for (const Item &item : m_items.values())
             if (item.record && !m_rows.contains(*item.record) && !m_done.contains(*item.record))
                 deleteThere(item);
+        if (!m_deletedRecords.isEmpty()) {
+            beginWrites();
+            m_state.forgetDeletedRecords(m_deletedRecords);
+            wrote();
+        }
         // A person recorded as sent but not confirmed is sent again under the same name of card.
         for (const qint64 record : std::as_const(notYetConfirmed)) {
             if (m_hrefOf.contains(record)) {

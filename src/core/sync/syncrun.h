@@ -27,6 +27,8 @@ public:
             const QString &today, const std::function<void(const QString &)> &progress);
     ~SyncRun();
 
+    // Lets a run delete more than a few people and a tenth of a side; refused otherwise.
+    void allowMassDelete() { m_allowMassDelete = true; }
     void run();
 
 private:
@@ -71,6 +73,11 @@ private:
 
     void serverChanged(const QString &href, const CardDavBook::Card &card);
     void serverRemoved(const QString &href);
+    void notFetched(const QString &href);
+    // Throws before anything changed when the deletes on either side look like a loss, not like edits.
+    void refuseMassDelete(const QList<QString> &removedThere) const;
+    // The server refused this person's card (413, 403, ...): named in the summary, tried again next run.
+    void refused(const Item &item, const Contact &person, const DavResponse &response);
     void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);
     // Sends our row over the card: merges with the server's changes first, and again after a 412.
     void push(Item item, ServerSide server);
@@ -97,8 +104,10 @@ private:
     QHash<qint64, QString> m_hrefOf;
     QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;
+    QSet<qint64> m_deletedRecords;
     // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
     QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;
+    bool m_allowMassDelete = false;
 };
