@@ -39,7 +39,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db where\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
-    "       quellory-db sync --url URL --user NAME [FILE]\n"
+    "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]\n"
     "       quellory-db --help | --version\n"
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
@@ -49,7 +49,8 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
-    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n");
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than\n"
+    "  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.\n");
 
 QString defaultAddressBook()
 {

@@ -347,7 +347,7 @@ void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
     }
     if (tooMany(here, m_rows.size()))
         throw SyncError(Text::tr("This sync would delete %1 of the %2 people here, as the address book %3 no longer lists "
-                                 "their cards; nothing was changed. If the server really lost them on purpose, run the sync "
+                                 "their cards; nothing was changed. If they were deleted there on purpose, run the sync "
                                  "again with --allow-mass-delete.")
                             .arg(here)
                             .arg(m_rows.size())
