@@ -68,6 +68,13 @@
     </message>
 </context>
 <context>
+    <name>BookFinder</name>
+    <message>
+        <source>There is not enough memory to build the find index.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ByteSource</name>
     <message>
         <source>Cannot read %1: %2</source>
@@ -263,6 +270,62 @@
     </message>
 </context>
 <context>
+    <name>FindCommand</name>
+    <message>
+        <source>%1 takes one TEXT to look for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>FindDialog</name>
+    <message>
+        <source>Find</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Any part of a name, number, address or note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The find index could not be built: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The find index is being built; the matches appear when it is ready.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nobody matches.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More than %1 people match; type more to narrow the list.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n people match.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ImportReport</name>
     <message>
         <source>Read %1 from %2: added %3</source>
@@ -438,6 +501,10 @@
         <source>About Quellory V2.0</source>
         <translation>Über Quellory V2.0</translation>
     </message>
+    <message>
+        <source>This person is no longer in the address book.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PhoneFile</name>
@@ -584,6 +651,22 @@
         <source>Work phone</source>
         <translation>Telefon (Arbeit)</translation>
     </message>
+    <message>
+        <source>Separator line</source>
+        <translation>Trennlinie</translation>
+    </message>
+    <message>
+        <source>Page tabs, Home in front</source>
+        <translation>Seitenreiter, Privat vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Notes in front</source>
+        <translation>Seitenreiter, Notizen vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Work in front</source>
+        <translation>Seitenreiter, Arbeit vorn</translation>
+    </message>
 </context>
 <context>
     <name>QuelloryDb</name>
@@ -632,10 +715,6 @@
         <translation>export schreibt eine Datei, nicht die Standardausgabe; nennen Sie die Datei (./- für eine namens -)</translation>
     </message>
     <message>
-        <source>a command is needed: create, import, export, where, backup, restore or sync</source>
-        <translation>ein Befehl fehlt: create, import, export, where, backup, restore oder sync</translation>
-    </message>
-    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
        quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]
@@ -643,6 +722,8 @@
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
@@ -654,6 +735,8 @@
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
   comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
   5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
         quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
@@ -662,6 +745,8 @@
         quellory-db backup [DATEI] [--to PFAD]
         quellory-db restore SICHERUNG [DATEI] [--yes]
         quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+        quellory-db query TEXT [--from phone.mdb]
         quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
@@ -673,7 +758,13 @@
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
   als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nach ihren Ziffern), in
+  Namensfolge, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
+    </message>
+    <message>
+        <source>a command is needed: create, import, export, where, backup, restore, sync, find or query</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -686,6 +777,13 @@
         <source>No current record.</source>
         <translation>Kein aktueller Datensatz.</translation>
     </message>
+    <message>
+        <source>The record has been deleted.</source>
+        <translation>Der Datensatz wurde gelöscht.</translation>
+    </message>
+</context>
+<context>
+    <name>RowWriter</name>
     <message>
         <source>This person was changed by another program. Your changes are still here; copy what you need, then pick the person again.</source>
         <translation>Diese Person wurde von einem anderen Programm geändert. Ihre Änderungen sind noch da; kopieren Sie, was Sie brauchen, und wählen Sie die Person dann erneut.</translation>
@@ -721,10 +819,6 @@
     <message>
         <source>The address book cannot be changed: it is read-only.</source>
         <translation>Das Adressbuch kann nicht geändert werden: Es ist schreibgeschützt.</translation>
-    </message>
-    <message>
-        <source>The record has been deleted.</source>
-        <translation>Der Datensatz wurde gelöscht.</translation>
     </message>
 </context>
 <context>
@@ -999,6 +1093,10 @@
     <message>
         <source>the line is longer than 16 MB</source>
         <translation>die Zeile ist länger als 16 MB</translation>
+    </message>
+    <message>
+        <source>the card is a contact group, not a person</source>
+        <translation>die Karte ist eine Kontaktgruppe, keine Person</translation>
     </message>
 </context>
 </TS>

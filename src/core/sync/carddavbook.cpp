@@ -1,14 +1,14 @@
 #include "carddavbook.h"
 
 #include "multistatus.h"
-#include "syncerror.h"
+
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamWriter>
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(CardDavBook)
 };
@@ -69,12 +69,12 @@ QString statusText(const DavResponse &response)
 {
     const QString shown = DavClient::shown(url);
     if (response.status == 0)
-        throw SyncError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
+        throw ExchangeError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
     if (response.status == 401 || response.status == 403)
-        throw SyncError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
+        throw ExchangeError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
     if (response.status == 404)
-        throw SyncError(Text::tr("There is no address book at %1 (404).").arg(shown));
-    throw SyncError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));
+        throw ExchangeError(Text::tr("There is no address book at %1 (404).").arg(shown));
+    throw ExchangeError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));
 }
 
 Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
@@ -83,7 +83,7 @@ Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
         failOn(response, url);
     Multistatus answer = Multistatus::parse(response.body);
     if (!answer.error.isEmpty())
-        throw SyncError(Text::tr("The server at %1 answered something this program cannot read: %2.")
+        throw ExchangeError(Text::tr("The server at %1 answered something this program cannot read: %2.")
                             .arg(DavClient::shown(url), answer.error));
     return answer;
 }
@@ -131,7 +131,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
                     if (addressBooks.size() == 1)
                         return addressBooks.first();
                     if (addressBooks.size() > 1)
-                        throw SyncError(Text::tr("There are %1 address books at %2; name one with --url:\n  %3")
+                        throw ExchangeError(Text::tr("There are %1 address books at %2; name one with --url:\n  %3")
                                             .arg(addressBooks.size())
                                             .arg(DavClient::shown(start), names.join(QStringLiteral("\n  "))));
                 }
@@ -146,7 +146,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
             next << start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
         }
     }
-    throw SyncError(Text::tr("There is no address book at %1.").arg(DavClient::shown(start)));
+    throw ExchangeError(Text::tr("There is no address book at %1.").arg(DavClient::shown(start)));
 }
 
 void CardDavBook::fail(const DavResponse &response, const QUrl &url) const
@@ -232,7 +232,7 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
         if (!truncated)
             return changes;
         if (page == MaxListingPages)
-            throw SyncError(Text::tr("The server at %1 kept saying its listing goes on; nothing more was asked.")
+            throw ExchangeError(Text::tr("The server at %1 kept saying its listing goes on; nothing more was asked.")
                                 .arg(DavClient::shown(m_collection)));
         response = report(answer.syncToken);
     }

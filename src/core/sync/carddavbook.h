@@ -12,7 +12,7 @@
 #include <optional>
 
 // One address book collection on a CardDAV server: finding it, listing its cards, fetching and storing them.
-// Every failure is thrown as a SyncError that names the URL.
+// Every failure is thrown as a ExchangeError that names the URL.
 class CardDavBook
 {
 public:

@@ -2,13 +2,13 @@
 
 #include "carddavbook.h"
 #include "davclient.h"
-#include "syncerror.h"
 #include "syncrun.h"
 #include "syncstate.h"
 
 #include "core/data/dbengine.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/transaction.h"
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -18,7 +18,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(SyncEngine)
 };
@@ -48,12 +47,12 @@ SyncEngine::Summary SyncEngine::run()
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError)
-            throw SyncError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
-        throw SyncError(Text::tr("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
+            throw ExchangeError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
+        throw ExchangeError(Text::tr("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
     }
     auto connection = DBEngine::OpenDatabase(m_file);
     if (connection->isReadOnly())
-        throw SyncError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
+        throw ExchangeError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
     SyncState state(*connection);
 
     QUrl collection = m_url;
@@ -64,7 +63,7 @@ SyncEngine::Summary SyncEngine::run()
     CardDavBook book(m_client, collection);
     const QString url = book.url().toString(QUrl::FullyEncoded);
     if (!state.collection().isEmpty() && state.collection() != url)
-        throw SyncError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
+        throw ExchangeError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
     {
         // Files synced by earlier versions get what is new in the state too.

@@ -33,7 +33,7 @@ public:
     // Without it a run that would delete more than a few people and a tenth of either side stops unchanged.
     void setAllowMassDelete(bool allow) { m_allowMassDelete = allow; }
 
-    // Throws SyncError or StoreError; what finished before a failure is committed and recorded.
+    // Throws ExchangeError or StoreError; what finished before a failure is committed and recorded.
     Summary run();
 
 private:

@@ -1,12 +1,12 @@
 #include "syncrun.h"
 
 #include "davclient.h"
-#include "syncerror.h"
 
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/exchange/cardeditor.h"
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -346,14 +346,14 @@ void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
             ++there;
     }
     if (tooMany(here, m_rows.size()))
-        throw SyncError(Text::tr("This sync would delete %1 of the %2 people here, as the address book %3 no longer lists "
+        throw ExchangeError(Text::tr("This sync would delete %1 of the %2 people here, as the address book %3 no longer lists "
                                  "their cards; nothing was changed. If they were deleted there on purpose, run the sync "
                                  "again with --allow-mass-delete.")
                             .arg(here)
                             .arg(m_rows.size())
                             .arg(DavClient::shown(m_book.url())));
     if (tooMany(there, paired))
-        throw SyncError(Text::tr("This sync would delete %1 of the %2 cards of the address book %3, as their people are "
+        throw ExchangeError(Text::tr("This sync would delete %1 of the %2 cards of the address book %3, as their people are "
                                  "gone from the file; nothing was changed. If they were deleted on purpose, run the sync "
                                  "again with --allow-mass-delete.")
                             .arg(there)
@@ -643,7 +643,7 @@ void SyncRun::run()
                 unsent << record;
         uploadNew(unsent);
         commitWrites();
-    } catch (const SyncError &) {
+    } catch (const ExchangeError &) {
         // What the server has accepted so far is true; keep it, so the next run goes on from there.
         commitWrites();
         throw;

@@ -5,7 +5,7 @@
 #include "syncstate.h"
 
 #include "core/data/transaction.h"
-#include "core/exchange/contact.h"
+#include "core/data/contact.h"
 
 #include <QElapsedTimer>
 #include <QHash>

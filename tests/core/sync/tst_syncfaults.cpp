@@ -1,11 +1,10 @@
-#include "misbehavingfront.h"
-#include "radicaleserver.h"
-
 #include "common/fixture.h"
+#include "common/misbehavingfront.h"
+#include "common/radicaleserver.h"
 #include "core/data/contacttable.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
-#include "core/sync/syncerror.h"
+#include "core/exchange/exchangeerror.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -195,7 +194,7 @@ void TestSyncFaults::misbehavingServer()
         try {
             sync(false, 300);
             QFAIL("a server that drips its answer kept the run going to the end");
-        } catch (const SyncError &error) {
+        } catch (const ExchangeError &error) {
             QVERIFY2(error.text().contains(note) && error.text().contains(DavClient::shown(through)), qPrintable(error.text()));
         }
         QVERIFY(clock.elapsed() < 5000);
@@ -265,7 +264,7 @@ void TestSyncFaults::massDelete()
     try {
         const SyncEngine::Summary result = sync();
         QFAIL(qPrintable(QStringLiteral("a run that deletes everyone on one side went ahead unasked: ") + result.line()));
-    } catch (const SyncError &error) {
+    } catch (const ExchangeError &error) {
         QVERIFY2(error.text().contains(refusal) && error.text().contains(QLatin1String("--allow-mass-delete")), qPrintable(error.text()));
     }
     QCOMPARE(lastNames(m_file).size(), peopleBefore);
