@@ -2,9 +2,9 @@
 
 #include "davclient.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
-#include "core/data/sqlitestatement.h"
 #include "core/exchange/cardeditor.h"
 #include "core/exchange/exchangeerror.h"
 
@@ -45,24 +45,12 @@ Contact normalized(const Contact &contact)
     return CardEditor::read(CardEditor::newCard(contact, QStringLiteral("x"))).contact.value_or(contact);
 }
 
-Contact rowFrom(const SqliteStatement &statement)
+// The columns alone: the sync keeps the server's card in its own state, not in the table of kept cards.
+Contact columnsOf(const Contact &contact)
 {
-    Contact row;
-    for (int i = 0; i < ContactTable::ColumnCount; ++i)
-        row.values[size_t(i)] = statement.value(i + 1).toString();
-    return row;
-}
-
-// As the import stores a person: names as text even when empty, so the index lists them; other empty columns null.
-QVariantList valuesOf(const Contact &row)
-{
-    QVariantList values;
-    for (int i = 0; i < ContactTable::ColumnCount; ++i) {
-        const QString &value = row.values[size_t(i)];
-        const bool name = Column(i) == Column::LastName || Column(i) == Column::FirstName;
-        values << (value.isEmpty() && !name ? QVariant() : QVariant(value));
-    }
-    return values;
+    Contact columns;
+    columns.values = contact.values;
+    return columns;
 }
 
 }
@@ -75,20 +63,8 @@ SyncRun::SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &sta
     , m_summary(summary)
     , m_today(today)
     , m_progress(progress)
+    , m_contactRows(connection)
 {
-    const QStringList &columns = ContactTable::columnNames();
-    QStringList assignments;
-    for (const QString &column : columns) {
-        assignments << column + QStringLiteral(" = ?");
-    }
-    m_select = std::make_unique<SqliteStatement>(
-        connection, QStringLiteral("SELECT ID, %1 FROM %2").arg(columns.join(QLatin1Char(',')), ContactTable::TableName));
-    m_selectOne = std::make_unique<SqliteStatement>(
-        connection, QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID = ?").arg(columns.join(QLatin1Char(',')), ContactTable::TableName));
-    m_insert = std::make_unique<SqliteStatement>(connection, ContactTable::insertStatement());
-    m_update = std::make_unique<SqliteStatement>(
-        connection, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(ContactTable::TableName, assignments.join(QLatin1Char(','))));
-    m_delete = std::make_unique<SqliteStatement>(connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ContactTable::TableName));
 }
 
 SyncRun::~SyncRun() = default;
@@ -170,20 +146,17 @@ void SyncRun::progress()
 
 void SyncRun::readRows()
 {
-    m_select->start();
-    while (m_select->step()) {
-        const Contact row = rowFrom(*m_select);
-        m_rows.insert(m_select->int64(0), LocalPerson{row, SyncState::digest(row)});
-    }
+    m_contactRows.forEach(ContactRows::Order::ByRecord, [this](qint64 record, const Contact &contact) {
+        const Contact row = columnsOf(contact);
+        m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
+    });
 }
 
 bool SyncRun::stillAsRead(qint64 record)
 {
     beginWrites();
-    m_selectOne->start({record});
-    const bool present = m_selectOne->step();
-    const bool same = present && m_rows.contains(record) && SyncState::digest(rowFrom(*m_selectOne)) == m_rows[record].digest;
-    m_selectOne->start({qint64(-1)});
+    const std::optional<Contact> now = m_contactRows.read(record);
+    const bool same = now && m_rows.contains(record) && SyncState::digest(columnsOf(*now)) == m_rows[record].digest;
     if (!same)
         m_keepOldToken = true;
     return same;
@@ -192,19 +165,17 @@ bool SyncRun::stillAsRead(qint64 record)
 void SyncRun::writeRow(qint64 record, const Contact &row)
 {
     beginWrites();
-    QVariantList values = valuesOf(row);
-    values << record;
-    m_update->execute(values);
-    m_rows[record] = LocalPerson{row, SyncState::digest(row)};
+    m_contactRows.update(record, row);
+    m_rows[record] = LocalPerson{columnsOf(row), SyncState::digest(row)};
     wrote();
 }
 
 qint64 SyncRun::insertRow(const Contact &row)
 {
     beginWrites();
-    m_insert->execute(valuesOf(row));
-    const qint64 record = m_connection.lastInsertId();
-    m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
+    const Contact columns = columnsOf(row);
+    const qint64 record = m_contactRows.insert(columns);
+    m_rows.insert(record, LocalPerson{columns, SyncState::digest(row)});
     m_done.insert(record);
     wrote();
     return record;
@@ -394,7 +365,7 @@ void SyncRun::serverRemoved(const QString &href)
         beginWrites();
         // The card's record goes first, so that the delete is not noted as one made here.
         m_state.remove(href);
-        m_delete->execute({record});
+        m_contactRows.remove(record);
         wrote();
         ++m_summary.deletedHere;
         m_rows.remove(record);

@@ -4,6 +4,7 @@
 #include "syncengine.h"
 #include "syncstate.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/transaction.h"
 #include "core/data/contact.h"
 
@@ -13,11 +14,9 @@
 #include <QSet>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class SqliteConnection;
-class SqliteStatement;
 
 // One pass of a sync: what the server changed comes down, then what changed here goes up, each person merged once.
 class SyncRun
@@ -98,7 +97,7 @@ private:
     // Confirmations of cards the server took between two transactions, written at the start of the next one.
     QList<Item> m_heldConfirmations;
     QElapsedTimer m_heldClock;
-    std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
+    ContactRows m_contactRows;
 
     QHash<QString, Item> m_items;
     QHash<qint64, QString> m_hrefOf;
