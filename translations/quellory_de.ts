@@ -989,5 +989,9 @@
         <source>the line is longer than 16 MB</source>
         <translation>die Zeile ist länger als 16 MB</translation>
     </message>
+    <message>
+        <source>the card is a contact group, not a person</source>
+        <translation>die Karte ist eine Kontaktgruppe, keine Person</translation>
+    </message>
 </context>
 </TS>
