@@ -576,6 +576,22 @@
         <source>Work phone</source>
         <translation>Telefon (Arbeit)</translation>
     </message>
+    <message>
+        <source>Separator line</source>
+        <translation>Trennlinie</translation>
+    </message>
+    <message>
+        <source>Page tabs, Home in front</source>
+        <translation>Seitenreiter, Privat vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Notes in front</source>
+        <translation>Seitenreiter, Notizen vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Work in front</source>
+        <translation>Seitenreiter, Arbeit vorn</translation>
+    </message>
 </context>
 <context>
     <name>QuelloryDb</name>
@@ -677,6 +693,13 @@
         <translation>Kein aktueller Datensatz.</translation>
     </message>
     <message>
+        <source>The record has been deleted.</source>
+        <translation>Der Datensatz wurde gelöscht.</translation>
+    </message>
+</context>
+<context>
+    <name>RowWriter</name>
+    <message>
         <source>This person was changed by another program. Your changes are still here; copy what you need, then pick the person again.</source>
         <translation>Diese Person wurde von einem anderen Programm geändert. Ihre Änderungen sind noch da; kopieren Sie, was Sie brauchen, und wählen Sie die Person dann erneut.</translation>
     </message>
@@ -711,10 +734,6 @@
     <message>
         <source>The address book cannot be changed: it is read-only.</source>
         <translation>Das Adressbuch kann nicht geändert werden: Es ist schreibgeschützt.</translation>
-    </message>
-    <message>
-        <source>The record has been deleted.</source>
-        <translation>Der Datensatz wurde gelöscht.</translation>
     </message>
 </context>
 <context>
@@ -969,6 +988,10 @@
     <message>
         <source>the line is longer than 16 MB</source>
         <translation>die Zeile ist länger als 16 MB</translation>
+    </message>
+    <message>
+        <source>the card is a contact group, not a person</source>
+        <translation>die Karte ist eine Kontaktgruppe, keine Person</translation>
     </message>
 </context>
 </TS>

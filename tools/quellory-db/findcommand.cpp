@@ -2,12 +2,13 @@
 
 #include "commandline.h"
 
+#include "core/data/contact.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/sqlnames.h"
-#include "core/exchange/contact.h"
 #include "core/exchange/notesemails.h"
+#include "core/exchange/utf8columns.h"
 #include "core/exchange/vcardcontacts.h"
 #include "core/search/bookfinder.h"
 #include "core/search/findtext.h"

@@ -1,6 +1,5 @@
 #include "commandline.h"
 #include "findcommand.h"
-#include "phonefile.h"
 #include "progress.h"
 #include "safetycommands.h"
 #include "samplepeople.h"
@@ -8,6 +7,7 @@
 
 #include "core/data/addressbooklocation.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/phonefile.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
 #include "core/exchange/exchangeerror.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(QuelloryDb)
 };

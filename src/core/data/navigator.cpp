@@ -1,8 +1,11 @@
 #include "navigator.h"
 
 #include "boundfield.h"
+#include "contactrows.h"
 #include "dbengine.h"
 #include "storeerror.h"
+
+#include <numeric>
 
 namespace {
 
@@ -10,12 +13,6 @@ void requireColumn(const Recordset &recordset, const QString &column)
 {
     if (recordset.columnIndex(column) < 0)
         throw StoreError(StoreError::ColumnNotFound, Recordset::tr("The column %1 is not in the table.").arg(column));
-}
-
-// An emptied field stores nothing rather than an empty text.
-QVariant storedValue(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 }
@@ -33,11 +30,12 @@ void Navigator::Refresh()
         m_connection = DBEngine::OpenDatabase(m_databaseName);
     // The last refresh is the best guess at the size of this one.
     auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns,
-                                     m_recordset ? m_recordset->recordCount() + 16 : 0);
+                                     m_recordset ? m_recordset->recordCount() + 16 : 0, m_nameOrder);
     for (const BoundField *field : m_fields)
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);
     m_recordset->setListener(this);
+    m_shownGeneration.reset();
     lookUpFieldColumns();
     recordMoved();
 }
@@ -90,16 +88,11 @@ void Navigator::CommitFields()
     }
 }
 
-void Navigator::ReloadFields()
-{
-    showCurrentRow();
-}
-
 bool Navigator::Close()
 {
     if (!m_recordset)
         return true;
-    const LeavingDecision leaving = askLeaving(LeavingAction::Close);
+    const LeavingDecision leaving = askLeaving(LeavingAction::Close, fieldsChanged());
     if (!leaving.proceed)
         return false;
     if (leaving.save)
@@ -108,22 +101,25 @@ bool Navigator::Close()
     return true;
 }
 
-LeavingDecision Navigator::askLeaving(LeavingAction action) const
+LeavingDecision Navigator::askLeaving(LeavingAction action, bool changed) const
 {
     // As for every action, there is something to save only when a bound field was changed.
-    const bool changed = fieldsChanged();
     return m_leavingHandler ? m_leavingHandler(action, changed) : LeavingDecision{true, changed};
 }
 
 bool Navigator::recordLeaving(LeavingAction action)
 {
-    const LeavingDecision leaving = askLeaving(action);
+    const bool changed = fieldsChanged();
+    const LeavingDecision leaving = askLeaving(action, changed);
     if (!leaving.proceed)
         return false;
+    // What was typed and is not saved goes, so the fields show the row again even when it stays current.
+    if (changed && !leaving.save)
+        m_shownGeneration.reset();
     if (action == LeavingAction::Update) {
         // The record set saves the pending row itself once it has the fields.
         if (leaving.save)
-            copyFieldsIntoRow(false);
+            copyFieldsIntoRow(allFields());
         return true;
     }
     if (leaving.save)
@@ -133,12 +129,15 @@ bool Navigator::recordLeaving(LeavingAction action)
 
 void Navigator::recordMoved()
 {
-    showCurrentRow();
+    // A find that lands on the row just saved and shown leaves the fields as they are.
+    if (m_shownGeneration != m_recordset->rowGeneration())
+        showCurrentRow();
     emit RecordMoved();
 }
 
 void Navigator::newRowStarted()
 {
+    m_shownGeneration.reset();
     for (BoundField *field : m_fields)
         field->showValue(QVariant());
 }
@@ -156,23 +155,33 @@ bool Navigator::fieldsChanged() const
     return false;
 }
 
-void Navigator::copyFieldsIntoRow(bool changedOnly)
+void Navigator::copyFieldsIntoRow(const std::vector<size_t> &fields)
 {
-    for (BoundField *field : m_fields)
-        if (!changedOnly || field->isChanged())
-            m_recordset->setValue(field->dataField(), storedValue(field->text()));
+    for (const size_t i : fields)
+        m_recordset->setValue(m_fieldColumns[i], ContactRows::typedValue(m_fields[i]->text()));
+}
+
+std::vector<size_t> Navigator::allFields() const
+{
+    std::vector<size_t> all(m_fields.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    return all;
 }
 
 void Navigator::saveFields()
 {
     if (m_recordset->editMode() == Recordset::EditAdd) {
-        copyFieldsIntoRow(false);
+        copyFieldsIntoRow(allFields());
     } else {
-        if (!fieldsChanged())
+        // Only what was typed is written, so columns the window never showed keep their values.
+        std::vector<size_t> typed;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i]->isChanged())
+                typed.push_back(i);
+        if (typed.empty())
             return;
         m_recordset->Edit();
-        // Only what was typed is written, so columns the window never showed keep their values.
-        copyFieldsIntoRow(true);
+        copyFieldsIntoRow(typed);
     }
     m_recordset->commit();
     showCurrentRow();
@@ -182,7 +191,9 @@ void Navigator::showCurrentRow()
 {
     if (!m_recordset)
         return;
-    const bool current = m_recordset->hasCurrentRow() && m_recordset->editMode() != Recordset::EditAdd;
+    const bool adding = m_recordset->editMode() == Recordset::EditAdd;
+    const bool current = m_recordset->hasCurrentRow() && !adding;
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->showValue(current ? m_recordset->value(m_fieldColumns[i]) : QVariant());
+    m_shownGeneration = adding ? std::nullopt : std::optional(m_recordset->rowGeneration());
 }

@@ -62,6 +62,26 @@ void SqliteStatement::bind(int position, const QVariant &value)
         m_connection.fail();
 }
 
+void SqliteStatement::bindUtf8(int position, QByteArrayView utf8)
+{
+    // SQLite reads a null pointer as no value.
+    const char *text = utf8.data() ? utf8.data() : "";
+    if (sqlite3_bind_text64(m_statement, position, text, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        m_connection.fail();
+}
+
+void SqliteStatement::bindNull(int position)
+{
+    if (sqlite3_bind_null(m_statement, position) != SQLITE_OK)
+        m_connection.fail();
+}
+
+void SqliteStatement::bindInt64(int position, qint64 value)
+{
+    if (sqlite3_bind_int64(m_statement, position, value) != SQLITE_OK)
+        m_connection.fail();
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_statement);
@@ -75,12 +95,22 @@ bool SqliteStatement::step()
     throw error;
 }
 
-void SqliteStatement::execute(const QVariantList &values)
+void SqliteStatement::run()
 {
-    start(values);
     while (step()) {
     }
     sqlite3_reset(m_statement);
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_statement);
+}
+
+void SqliteStatement::execute(const QVariantList &values)
+{
+    start(values);
+    run();
 }
 
 int SqliteStatement::columnCount() const

@@ -19,9 +19,18 @@ public:
     // Clears the previous run and binds the values to the parameters in order.
     void start(const QVariantList &values = {});
     void bind(int position, const QVariant &value);
+    // Binds the bytes themselves, not a copy: they must stay as they are until the statement is reset. An empty
+    // view binds an empty text, never no value.
+    void bindUtf8(int position, QByteArrayView utf8);
+    void bindNull(int position);
+    void bindInt64(int position, qint64 value);
 
     // True while there is a row to read; throws on a failure.
     bool step();
+    // Steps to the end and resets, so that no read of the file stays open.
+    void run();
+    // Ends a run before its last row, so that its read of the file does not stay open.
+    void reset();
     void execute(const QVariantList &values = {});
 
     int columnCount() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contact.h"
+#include "core/data/contact.h"
 
 // Reads people one at a time from a contact file, so memory does not grow with the file.
 class ContactReader

@@ -1,8 +1,10 @@
 #include "csvcontacts.h"
 
 #include "bytesource.h"
+#include "formattedname.h"
 #include "placement.h"
 #include "textcodec.h"
+#include "utf8columns.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -11,7 +13,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(CsvReader)
 };

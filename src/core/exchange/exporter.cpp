@@ -2,18 +2,17 @@
 
 #include "csvcontacts.h"
 #include "exchangeerror.h"
+#include "keptcard.h"
 #include "vcardcontacts.h"
 
-#include "core/data/contacttable.h"
+#include "core/data/contactrows.h"
 #include "core/data/dbengine.h"
-#include "core/data/storeerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -24,7 +23,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(Exporter)
 };
@@ -101,21 +99,8 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
 {
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
-    const QStringList &columns = ContactTable::columnNames();
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns.join(QLatin1Char(',')), ContactTable::TableName).toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(connection->handle(), sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
-        connection->fail();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> select(raw, sqlite3_finalize);
-    qint64 total = 0;
-    if (progress) {
-        sqlite3_stmt *count = nullptr;
-        const QByteArray countSql = ContactTable::CountQuery.toUtf8();
-        if (sqlite3_prepare_v2(connection->handle(), countSql.constData(), int(countSql.size()), &count, nullptr) == SQLITE_OK
-            && sqlite3_step(count) == SQLITE_ROW)
-            total = sqlite3_column_int64(count, 0);
-        sqlite3_finalize(count);
-    }
+    ContactRows rows(*connection);
+    const qint64 total = progress ? rows.count() : 0;
 
     const QFileInfo info(target);
     QTemporaryFile file(QDir(info.absolutePath()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX")));
@@ -133,28 +118,28 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     };
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
-    ColumnTexts row;
     qint64 written = 0;
-    for (;;) {
-        const int rc = sqlite3_step(select.get());
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw StoreError(rc, QString::fromUtf8(sqlite3_errmsg(connection->handle())));
-        for (int i = 0; i < ContactTable::ColumnCount; ++i) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(select.get(), i));
-            row[size_t(i)] = QByteArrayView(text, text ? sqlite3_column_bytes(select.get(), i) : 0);
+    QByteArray notes;
+    rows.forEachText(ContactRows::Order::ByRecord, [&](const ContactRows::RowTexts &row) {
+        if (format == ExchangeFormat::Csv) {
+            CsvWriter::appendRow(out, row.columns);
+        } else if (row.card.isEmpty()) {
+            VCardWriter::appendCard(out, row.columns, row.uid);
+        } else {
+            // The notes show the kept card; what the person changed there is what the card now says.
+            const KeptCard::ForExport kept
+                = KeptCard::forExport(row.card, QString::fromUtf8(row.columns[size_t(ContactTable::Column::Notes)]));
+            ColumnTexts columns = row.columns;
+            notes = kept.notes.toUtf8();
+            columns[size_t(ContactTable::Column::Notes)] = notes;
+            VCardWriter::appendCard(out, columns, row.uid, kept.lines);
         }
-        if (format == ExchangeFormat::VCard)
-            VCardWriter::appendCard(out, row);
-        else
-            CsvWriter::appendRow(out, row);
         ++written;
         if (out.size() >= FlushSize)
             flush();
         if (progress && written % 1000 == 0)
             progress(written, total);
-    }
+    });
     flush();
     if (!file.flush() || ::fsync(file.handle()) != 0)
         throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));

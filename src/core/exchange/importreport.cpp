@@ -1,6 +1,6 @@
 #include "importreport.h"
 
-#include "contact.h"
+#include "core/data/contact.h"
 
 #include <QCoreApplication>
 

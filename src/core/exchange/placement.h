@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contact.h"
+#include "core/data/contact.h"
 
 #include <QByteArrayList>
 #include <QList>

@@ -1,23 +1,6 @@
-#include "contact.h"
+#include "formattedname.h"
 
-Utf8Columns::Utf8Columns(const Contact &contact)
-{
-    for (size_t i = 0; i < m_bytes.size(); ++i) {
-        m_bytes[i] = contact.values[i].toUtf8();
-        m_texts[i] = m_bytes[i];
-    }
-}
-
-void Contact::keepDetailsInNotes()
-{
-    if (details.isEmpty())
-        return;
-    QString &notes = (*this)[Column::Notes];
-    if (!notes.isEmpty())
-        notes += QLatin1Char('\n');
-    notes += ContactNotes::Heading + QLatin1Char('\n') + details.join(QLatin1Char('\n'));
-    details.clear();
-}
+#include <QStringList>
 
 namespace FormattedName {
 

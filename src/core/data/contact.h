@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/data/contacttable.h"
+#include "contacttable.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -17,6 +16,11 @@ struct Contact
     std::array<QString, ContactTable::ColumnCount> values;
     // What the file holds beyond the table, kept at the end of the notes under one heading.
     QStringList details;
+    // The card's properties that have no column, kept beside the row: vCard 4.0 content lines in UTF-8,
+    // unfolded, each ended by CR LF; empty for none.
+    QByteArray card;
+    // The card's UID, kept with them; empty for none.
+    QString uid;
     // Where the person starts in the file read, for messages.
     int line = 0;
 
@@ -27,38 +31,9 @@ struct Contact
     void keepDetailsInNotes();
 };
 
-// A display name ("FN", "Display Name") stands in for the two names when a file gives no others.
-namespace FormattedName {
-
-struct Names
-{
-    QString last;
-    QString first;
-};
-
-// "Doe, John Paul", as address books file people, gives Doe and John Paul; otherwise the last word is the last name.
-Names split(const QString &formatted);
-// Whether the display name says no more than the two names, in either order or filed last name first.
-bool repeats(const QString &formatted, const QString &last, const QString &first);
-
-}
-
 // The UTF-8 texts of a person's columns, in the order of the table's columns: what the writers take, straight
 // from the table when exporting.
 using ColumnTexts = std::array<QByteArrayView, ContactTable::ColumnCount>;
-
-// A contact's columns encoded once, with views on them for the writers.
-class Utf8Columns
-{
-public:
-    explicit Utf8Columns(const Contact &contact);
-
-    const ColumnTexts &texts() const { return m_texts; }
-
-private:
-    std::array<QByteArray, ContactTable::ColumnCount> m_bytes;
-    ColumnTexts m_texts;
-};
 
 namespace ContactNotes {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/exchange/contact.h"
+#include "core/data/contact.h"
 
 #include <QByteArray>
 #include <QString>

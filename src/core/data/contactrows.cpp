@@ -1,0 +1,248 @@
+#include "contactrows.h"
+
+#include "sqliteconnection.h"
+#include "sqlitestatement.h"
+
+#include <QStringEncoder>
+#include <QStringList>
+
+namespace {
+
+using Column = ContactTable::Column;
+
+bool isName(int column)
+{
+    return column == int(Column::LastName) || column == int(Column::FirstName);
+}
+
+const QString CardTable = QStringLiteral("ContactCard");
+
+// The row a statement of select() stands on.
+ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
+{
+    ContactRows::RowTexts row;
+    row.record = statement.int64(0);
+    for (int i = 0; i < ContactTable::ColumnCount; ++i)
+        row.columns[size_t(i)] = statement.utf8(i + 1);
+    if (withCard) {
+        row.card = statement.utf8(ContactTable::ColumnCount + 1);
+        row.uid = statement.utf8(ContactTable::ColumnCount + 2);
+    }
+    return row;
+}
+
+// Resets a scan however it ends, so that no read of the file stays open after it.
+struct ResetAtEnd {
+    SqliteStatement &statement;
+    ~ResetAtEnd() { statement.reset(); }
+};
+
+}
+
+ContactRows::ContactRows(SqliteConnection &connection)
+    : m_connection(connection)
+{
+}
+
+ContactRows::~ContactRows() = default;
+
+QVariant ContactRows::typedValue(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+SqliteStatement &ContactRows::prepared(std::unique_ptr<SqliteStatement> &statement, const QString &sql)
+{
+    if (!statement)
+        statement = std::make_unique<SqliteStatement>(m_connection, sql);
+    return *statement;
+}
+
+Contact ContactRows::contactOf(const RowTexts &row)
+{
+    Contact contact;
+    for (size_t i = 0; i < row.columns.size(); ++i)
+        contact.values[i] = QString::fromUtf8(row.columns[i]);
+    contact.card = row.card.toByteArray();
+    contact.uid = QString::fromUtf8(row.uid);
+    return contact;
+}
+
+QString ContactRows::select(const QString &tail)
+{
+    QStringList columns{QStringLiteral("p.") + ContactTable::IdColumn};
+    for (const QString &column : ContactTable::columnNames())
+        columns << QStringLiteral("p.") + column;
+    if (!keepsCards())
+        return QStringLiteral("SELECT %1 FROM %2 p %3").arg(columns.join(QLatin1Char(',')), ContactTable::TableName, tail);
+    return QStringLiteral("SELECT %1, c.Card, c.UID FROM %2 p LEFT JOIN %3 c ON c.ID = p.%4 %5")
+        .arg(columns.join(QLatin1Char(',')), ContactTable::TableName, CardTable, ContactTable::IdColumn, tail);
+}
+
+bool ContactRows::keepsCards()
+{
+    if (!m_keepsCards) {
+        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+        table.start({CardTable});
+        m_keepsCards = table.step() && table.int64(0) > 0;
+        table.reset();
+    }
+    return *m_keepsCards;
+}
+
+void ContactRows::createCardTable()
+{
+    if (keepsCards())
+        return;
+    // Keyed by the person's record number; the trigger keeps a card from outliving its person, so a record
+    // number used again never finds another person's card.
+    m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL);"
+                                        "CREATE INDEX IF NOT EXISTS %1ByUID ON %1 (UID);"
+                                        "CREATE TRIGGER IF NOT EXISTS %1GoesWithPerson AFTER DELETE ON %2 "
+                                        "BEGIN DELETE FROM %1 WHERE ID = old.%3; END")
+                             .arg(CardTable, ContactTable::TableName, ContactTable::IdColumn));
+    m_keepsCards = true;
+    // Statements prepared before read no card.
+    m_byRecord.reset();
+    m_byName.reset();
+    m_one.reset();
+}
+
+qint64 ContactRows::count()
+{
+    SqliteStatement statement(m_connection, ContactTable::CountQuery);
+    statement.start();
+    const qint64 count = statement.step() ? statement.int64(0) : 0;
+    statement.reset();
+    return count;
+}
+
+qint64 ContactRows::lastRecord()
+{
+    SqliteStatement statement(m_connection, QStringLiteral("SELECT max(rowid) FROM ") + ContactTable::TableName);
+    statement.start();
+    const qint64 last = statement.step() ? statement.int64(0) : 0;
+    statement.reset();
+    return last;
+}
+
+void ContactRows::forEachText(Order order, const std::function<void(const RowTexts &)> &visit)
+{
+    SqliteStatement &scan = order == Order::ByRecord
+        ? prepared(m_byRecord, select(QStringLiteral("ORDER BY p.") + ContactTable::IdColumn))
+        : prepared(m_byName, select(QStringLiteral("ORDER BY p.LastName, p.FirstName")));
+    const bool withCard = keepsCards();
+    scan.start();
+    const ResetAtEnd reset{scan};
+    while (scan.step())
+        visit(textsOf(scan, withCard));
+}
+
+void ContactRows::forEach(Order order, const std::function<void(qint64, const Contact &)> &visit)
+{
+    forEachText(order, [&visit](const RowTexts &row) { visit(row.record, contactOf(row)); });
+}
+
+std::optional<Contact> ContactRows::read(qint64 record)
+{
+    SqliteStatement &one = prepared(m_one, select(QStringLiteral("WHERE p.%1 = ?").arg(ContactTable::IdColumn)));
+    const bool withCard = keepsCards();
+    one.start();
+    one.bindInt64(1, record);
+    const ResetAtEnd reset{one};
+    if (!one.step())
+        return std::nullopt;
+    return contactOf(textsOf(one, withCard));
+}
+
+void ContactRows::bindColumns(SqliteStatement &statement, const Contact &contact)
+{
+    qsizetype needed = 0;
+    for (const QString &value : contact.values)
+        needed += value.size() * 3;
+    // Grown only, never moved while bound: the bytes stay where SQLite was told they are until the next reset.
+    if (m_buffer.size() < needed + 1)
+        m_buffer.resize(needed + 1);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char *out = m_buffer.data();
+    for (int i = 0; i < ContactTable::ColumnCount; ++i) {
+        const QString &value = contact.values[size_t(i)];
+        if (value.isEmpty() && !isName(i)) {
+            statement.bindNull(i + 1);
+            continue;
+        }
+        char *end = encoder.appendToBuffer(out, value);
+        statement.bindUtf8(i + 1, QByteArrayView(out, end - out));
+        out = end;
+    }
+}
+
+qint64 ContactRows::insert(const Contact &contact)
+{
+    SqliteStatement &insert = prepared(m_insert, ContactTable::insertStatement());
+    insert.start();
+    bindColumns(insert, contact);
+    insert.run();
+    const qint64 record = m_connection.lastInsertId();
+    if ((!contact.card.isEmpty() || !contact.uid.isEmpty()) && keepsCards()) {
+        SqliteStatement &card = prepared(
+            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card) VALUES (?, ?, ?)").arg(CardTable));
+        card.start();
+        card.bindInt64(1, record);
+        const QByteArray uid = contact.uid.toUtf8();
+        if (uid.isEmpty())
+            card.bindNull(2);
+        else
+            card.bindUtf8(2, uid);
+        card.bindUtf8(3, contact.card);
+        card.run();
+    }
+    return record;
+}
+
+void ContactRows::update(qint64 record, const Contact &contact)
+{
+    QStringList assignments;
+    for (const QString &column : ContactTable::columnNames())
+        assignments << column + QStringLiteral(" = ?");
+    SqliteStatement &update = prepared(m_update, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                                     .arg(ContactTable::TableName, assignments.join(QLatin1Char(',')),
+                                                          ContactTable::IdColumn));
+    update.start();
+    bindColumns(update, contact);
+    update.bindInt64(ContactTable::ColumnCount + 1, record);
+    update.run();
+}
+
+void ContactRows::remove(qint64 record)
+{
+    SqliteStatement &remove = prepared(
+        m_delete, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(ContactTable::TableName, ContactTable::IdColumn));
+    remove.start();
+    remove.bindInt64(1, record);
+    remove.run();
+}
+
+bool ContactRows::holdsUpTo(const Contact &contact, qint64 lastRecord)
+{
+    if (!m_holds) {
+        const QStringList &columns = ContactTable::columnNames();
+        QStringList same;
+        for (int i = 0; i < columns.size(); ++i) {
+            // An import cannot tell an empty text from no value, so neither can "the same".
+            same << (isName(i) ? QStringLiteral("%1 = ?%2 COLLATE BINARY").arg(columns.at(i)).arg(i + 1)
+                               : QStringLiteral("coalesce(%1, '') = coalesce(?%2, '')").arg(columns.at(i)).arg(i + 1));
+        }
+        // The names first, as the name index has them, then every column byte for byte.
+        m_holds = std::make_unique<SqliteStatement>(
+            m_connection,
+            QStringLiteral("SELECT 1 FROM %1 WHERE LastName = ?1 AND FirstName = ?2 AND %2 AND rowid <= ?%3 LIMIT 1")
+                .arg(ContactTable::TableName, same.join(QStringLiteral(" AND ")))
+                .arg(columns.size() + 1));
+    }
+    m_holds->start();
+    bindColumns(*m_holds, contact);
+    m_holds->bindInt64(ContactTable::ColumnCount + 1, lastRecord);
+    const ResetAtEnd reset{*m_holds};
+    return m_holds->step();
+}

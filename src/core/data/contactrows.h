@@ -1,0 +1,76 @@
+#pragma once
+
+#include "contact.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SqliteConnection;
+class SqliteStatement;
+
+// How a person's row is read from and written to the table, for the import, the export, the sync and the
+// window alike: a whole person goes in with the names as text even when empty, so the index lists them, and
+// any other empty column as no value. Statements are prepared at their first use and kept.
+class ContactRows
+{
+public:
+    enum class Order { ByRecord, ByName };
+
+    // A person's columns and kept card as the table holds them, valid during the call that hands it out only.
+    struct RowTexts {
+        qint64 record = 0;
+        ColumnTexts columns;
+        QByteArrayView card;
+        QByteArrayView uid;
+    };
+
+    explicit ContactRows(SqliteConnection &connection);
+    ~ContactRows();
+
+    ContactRows(const ContactRows &) = delete;
+    ContactRows &operator=(const ContactRows &) = delete;
+
+    // What one field typed into in the window stores: an emptied field no value, in any column (the window
+    // asks for both names before it saves a person).
+    static QVariant typedValue(const QString &text);
+
+    qint64 count();
+    // The highest record number so far; 0 for an empty table.
+    qint64 lastRecord();
+
+    // Whether the file has the table of kept cards; files of older versions have not.
+    bool keepsCards();
+    // Makes the table of kept cards where it is missing; a card goes when its person is deleted, by whichever
+    // program deletes them.
+    void createCardTable();
+
+    // Every person with their record number and kept card; the texts are SQLite's own.
+    void forEachText(Order order, const std::function<void(const RowTexts &row)> &visit);
+    void forEach(Order order, const std::function<void(qint64 record, const Contact &contact)> &visit);
+    // The person's columns and kept card.
+    std::optional<Contact> read(qint64 record);
+
+    // Adds the person, and their card when there is one and the file keeps cards.
+    qint64 insert(const Contact &contact);
+    void update(qint64 record, const Contact &contact);
+    void remove(qint64 record);
+    // Someone up to that record number holds the same names, letter case included, and the same text in every
+    // other column, where no value and an empty text are the same.
+    bool holdsUpTo(const Contact &contact, qint64 lastRecord);
+
+private:
+    SqliteStatement &prepared(std::unique_ptr<SqliteStatement> &statement, const QString &sql);
+    // Binds the columns to parameters 1 to 15 from one buffer that is reused, so SQLite converts and copies nothing.
+    void bindColumns(SqliteStatement &statement, const Contact &contact);
+    static Contact contactOf(const RowTexts &row);
+    QString select(const QString &tail);
+
+    SqliteConnection &m_connection;
+    QByteArray m_buffer;
+    std::optional<bool> m_keepsCards;
+    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_insertCard;
+};

@@ -1,0 +1,135 @@
+#include "common/fixture.h"
+
+#include "core/data/contactrows.h"
+#include "core/data/sqliteconnection.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestContactRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void storesAsTheImportDoes_data();
+    void storesAsTheImportDoes();
+    void readsBackWhatWasWritten();
+    void scansInTheOrderAsked();
+    void holdsOnlyTheSameUpToTheRecord();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
+
+namespace {
+
+using Column = ContactTable::Column;
+
+Contact person(const QString &last, const QString &first, const QString &city = {})
+{
+    Contact contact;
+    contact[Column::LastName] = last;
+    contact[Column::FirstName] = first;
+    contact[Column::HomeCity] = city;
+    return contact;
+}
+
+}
+
+void TestContactRows::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_path = Fixture::createPhoneFile(m_folder->path(), {});
+}
+
+void TestContactRows::storesAsTheImportDoes_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("storedLast");
+    QTest::addColumn<QString>("storedCity");
+
+    QTest::newRow("empty last name stays a text, so the index lists the person") << "" << "Oslo" << "text" << "text";
+    QTest::newRow("empty other column is no value") << "Ng" << "" << "text" << "null";
+    QTest::newRow("non-ASCII goes in as UTF-8") << QString::fromUtf8("Ørsted") << QString::fromUtf8("Łódź") << "text" << "text";
+}
+
+void TestContactRows::storesAsTheImportDoes()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, city);
+    QFETCH(QString, storedLast);
+    QFETCH(QString, storedCity);
+    {
+        SqliteConnection connection(m_path);
+        ContactRows(connection).insert(person(last, QStringLiteral("Ada"), city));
+    }
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT typeof(LastName) FROM PhoneList")).toString(), storedLast);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT typeof(HomeCity) FROM PhoneList")).toString(), storedCity);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT LastName FROM PhoneList")).toString(), last);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT coalesce(HomeCity, '') FROM PhoneList")).toString(), city);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT typeof(Notes) FROM PhoneList")).toString(), QStringLiteral("null"));
+}
+
+void TestContactRows::readsBackWhatWasWritten()
+{
+    SqliteConnection connection(m_path);
+    ContactRows rows(connection);
+    const qint64 first = rows.insert(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("London")));
+    const qint64 second = rows.insert(person(QStringLiteral("Hopper"), QStringLiteral("Grace")));
+    QCOMPARE(rows.count(), 2);
+    QCOMPARE(rows.lastRecord(), second);
+    QCOMPARE(rows.read(first)->value(Column::HomeCity), QStringLiteral("London"));
+
+    Contact changed = person(QStringLiteral("Lovelace"), QStringLiteral("Augusta Ada"));
+    changed[Column::Notes] = QStringLiteral("line one\nline two");
+    rows.update(first, changed);
+    const std::optional<Contact> read = rows.read(first);
+    QVERIFY(read);
+    QCOMPARE(read->values, changed.values);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT typeof(HomeCity) FROM PhoneList WHERE ID = 1")).toString(),
+             QStringLiteral("null"));
+
+    rows.remove(second);
+    QVERIFY(!rows.read(second));
+    QCOMPARE(rows.count(), 1);
+}
+
+void TestContactRows::scansInTheOrderAsked()
+{
+    SqliteConnection connection(m_path);
+    ContactRows rows(connection);
+    for (const char *last : {"Zuse", "babbage", "Hopper"})
+        rows.insert(person(QString::fromLatin1(last), QStringLiteral("X")));
+    const auto lastNames = [&rows](ContactRows::Order order) {
+        QStringList names;
+        rows.forEach(order, [&names](qint64, const Contact &contact) { names << contact.value(Column::LastName); });
+        return names.join(QLatin1Char(' '));
+    };
+    QCOMPARE(lastNames(ContactRows::Order::ByRecord), QStringLiteral("Zuse babbage Hopper"));
+    // The window's order, letter case aside.
+    QCOMPARE(lastNames(ContactRows::Order::ByName), QStringLiteral("babbage Hopper Zuse"));
+    // A scan leaves no read open: another connection can write at once.
+    SqliteConnection other(m_path);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE; DELETE FROM PhoneList; COMMIT"));
+}
+
+void TestContactRows::holdsOnlyTheSameUpToTheRecord()
+{
+    SqliteConnection connection(m_path);
+    ContactRows rows(connection);
+    const qint64 record = rows.insert(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("London")));
+    QVERIFY(rows.holdsUpTo(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("London")), record));
+    QVERIFY(!rows.holdsUpTo(person(QStringLiteral("lovelace"), QStringLiteral("Ada"), QStringLiteral("London")), record));
+    QVERIFY(!rows.holdsUpTo(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("Paris")), record));
+    QVERIFY(!rows.holdsUpTo(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("London")), record - 1));
+}
+
+QTEST_GUILESS_MAIN(TestContactRows)
+#include "tst_contactrows.moc"
