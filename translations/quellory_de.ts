@@ -68,6 +68,13 @@
     </message>
 </context>
 <context>
+    <name>BookFinder</name>
+    <message>
+        <source>There is not enough memory to build the find index.</source>
+        <translation>Für den Suchindex ist nicht genug Speicher frei.</translation>
+    </message>
+</context>
+<context>
     <name>ByteSource</name>
     <message>
         <source>Cannot read %1: %2</source>
@@ -255,6 +262,62 @@
     </message>
 </context>
 <context>
+    <name>FindCommand</name>
+    <message>
+        <source>%1 takes one TEXT to look for</source>
+        <translation>%1 erwartet einen TEXT, nach dem gesucht wird</translation>
+    </message>
+    <message>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu „%1“ gefunden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
+        <translation>
+            <numerusform>%n E-Mail-Adresse zu „%1“ gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu „%1“ gefunden.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>FindDialog</name>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Any part of a name, number, address or note</source>
+        <translation>Ein Teil eines Namens, einer Nummer, Adresse oder Notiz</translation>
+    </message>
+    <message>
+        <source>The find index could not be built: %1</source>
+        <translation>Der Suchindex konnte nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>The find index is being built; the matches appear when it is ready.</source>
+        <translation>Der Suchindex wird angelegt; die Treffer erscheinen, sobald er fertig ist.</translation>
+    </message>
+    <message>
+        <source>Nobody matches.</source>
+        <translation>Niemand passt.</translation>
+    </message>
+    <message>
+        <source>More than %1 people match; type more to narrow the list.</source>
+        <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n people match.</source>
+        <translation>
+            <numerusform>%n Person passt.</numerusform>
+            <numerusform>%n Personen passen.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ImportReport</name>
     <message>
         <source>Read %1 from %2: added %3</source>
@@ -429,6 +492,10 @@
     <message>
         <source>About Quellory V2.0</source>
         <translation>Über Quellory V2.0</translation>
+    </message>
+    <message>
+        <source>This person is no longer in the address book.</source>
+        <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
     </message>
 </context>
 <context>
@@ -647,6 +714,8 @@
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
@@ -657,6 +726,8 @@
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
   comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
         quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
@@ -665,6 +736,8 @@
         quellory-db backup [DATEI] [--to PFAD]
         quellory-db restore SICHERUNG [DATEI] [--yes]
         quellory-db sync --url URL --user NAME [DATEI]
+        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+        quellory-db query TEXT [--from phone.mdb]
         quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
@@ -675,11 +748,13 @@
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
     <message>
-        <source>a command is needed: create, import, export, where, backup, restore or sync</source>
-        <translation>ein Befehl fehlt: create, import, export, where, backup, restore oder sync</translation>
+        <source>a command is needed: create, import, export, where, backup, restore, sync, find or query</source>
+        <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
     </message>
 </context>
 <context>
