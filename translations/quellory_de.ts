@@ -295,33 +295,33 @@
     <name>FindDialog</name>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen</translation>
     </message>
     <message>
         <source>Any part of a name, number, address or note</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Teil eines Namens, einer Nummer, Adresse oder Notiz</translation>
     </message>
     <message>
         <source>The find index could not be built: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Suchindex konnte nicht angelegt werden: %1</translation>
     </message>
     <message>
         <source>The find index is being built; the matches appear when it is ready.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Suchindex wird angelegt; die Treffer erscheinen, sobald er fertig ist.</translation>
     </message>
     <message>
         <source>Nobody matches.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niemand passt.</translation>
     </message>
     <message>
         <source>More than %1 people match; type more to narrow the list.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
     <message numerus="yes">
         <source>%n people match.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Person passt.</numerusform>
+            <numerusform>%n Personen passen.</numerusform>
         </translation>
     </message>
 </context>
@@ -503,7 +503,7 @@
     </message>
     <message>
         <source>This person is no longer in the address book.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
     </message>
 </context>
 <context>
