@@ -47,8 +47,8 @@ public:
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
 
-    // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
-    int editMode() const;
+    // EditNone with nothing pending, EditInProgress when a bound field was changed, EditAdd with a new row pending.
+    Recordset::EditMode editMode() const;
 
     // Shows the current row in the field from now on; throws when the record set has no such column.
     void bind(BoundField *field);

@@ -125,6 +125,11 @@ QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstNam
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
 }
 
+QString NameIndex::listedNameOf(const Recordset &records)
+{
+    return listedName(records.value(ContactTable::LastNameColumn), records.value(ContactTable::FirstNameColumn));
+}
+
 void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
 {
     fill(records, reportError);
@@ -259,6 +264,12 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
     m_outline.foldAll();
 }
 
+void NameIndex::refill(const Recordset &records, const StoreErrorReporter &reportError)
+{
+    FillOutline(records, reportError);
+    CollapseOutline();
+}
+
 void NameIndex::CollapseOutline()
 {
     const int count = m_outline.itemCount();
@@ -276,16 +287,16 @@ QString NameIndex::captionFor(const Recordset &records)
 {
     if (!records.hasCurrentRow())
         return endOfTableCaption();
-    return ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                     records.value(ContactTable::FirstNameColumn))
-        .value_or(QString());
+    const QVariant lastName = records.value(ContactTable::LastNameColumn);
+    const QVariant firstName = records.value(ContactTable::FirstNameColumn);
+    return lastName.isNull() || firstName.isNull() ? QString() : listedName(lastName, firstName);
 }
 
-void NameIndex::follow(const std::optional<QString> &displayName)
+void NameIndex::follow(const std::optional<QString> &listedName)
 {
-    if (!displayName)
+    if (!listedName)
         return;
-    const int item = m_outline.findItem(*displayName);
+    const int item = m_outline.findItem(*listedName);
     if (item < 0)
         return;
     if (m_outline.isItemVisible(item)) {

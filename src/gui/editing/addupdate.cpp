@@ -26,8 +26,8 @@ AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &
 
 void AddUpdate::cNewClick()
 {
-    if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, tr("Record is not updatable."));
+    if (const std::optional<QString> refusal = notUpdatableRefusal()) {
+        MessageBox::show(m_window, *refusal);
         return;
     }
     try {
@@ -49,14 +49,31 @@ void AddUpdate::cNewClick()
     }
 }
 
+std::optional<QString> AddUpdate::notUpdatableRefusal() const
+{
+    if (!m_navigator.Recordset().Updatable())
+        return tr("Record is not updatable.");
+    return std::nullopt;
+}
+
+std::optional<QString> AddUpdate::saveRefusal() const
+{
+    if (std::optional<QString> refusal = notUpdatableRefusal())
+        return refusal;
+    return missingNameRefusal();
+}
+
+std::optional<QString> AddUpdate::missingNameRefusal() const
+{
+    if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())
+        return tr("First and last name must have a value");
+    return std::nullopt;
+}
+
 void AddUpdate::cUpdateClick()
 {
-    if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, tr("Record is not updatable."));
-        return;
-    }
-    if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
-        MessageBox::show(m_window, tr("First and last name must have a value"));
+    if (const std::optional<QString> refusal = saveRefusal()) {
+        MessageBox::show(m_window, *refusal);
         return;
     }
     if (m_navigator.Recordset().editMode() == Recordset::EditAdd)
@@ -89,9 +106,7 @@ void AddUpdate::saveShownRecord()
     try {
         const Recordset &records = m_navigator.Recordset();
         const std::optional<QString> shownName =
-            records.hasCurrentRow() ? std::optional(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                                          records.value(ContactTable::FirstNameColumn)))
-                                    : std::nullopt;
+            records.hasCurrentRow() ? std::optional(NameIndex::listedNameOf(records)) : std::nullopt;
         m_navigator.CommitFields();
         SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
         placeAndFindSaved(shownName);
@@ -111,9 +126,8 @@ void AddUpdate::placeAndFindSaved(const std::optional<QString> &shownName)
         m_nameIndex.placeName(records, shownName);
     } else {
         m_navigator.Refresh();
-        m_nameIndex.FillOutline(m_navigator.Recordset(),
-                                [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
-        m_nameIndex.CollapseOutline();
+        m_nameIndex.refill(m_navigator.Recordset(),
+                           [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
     }
     m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
 }
@@ -135,12 +149,9 @@ LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed
                 != MessageBox::Yes) {
                 m_pick = Pick::Dropped;
                 save = false;
-            } else if (!m_navigator.Recordset().Updatable()) {
+            } else if (const std::optional<QString> refusal = saveRefusal()) {
                 // Yes saves as Update would, with Update's checks, and stays on the edited person when refused.
-                MessageBox::show(m_window, tr("Record is not updatable."));
-                m_pick = Pick::Refused;
-            } else if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
-                MessageBox::show(m_window, tr("First and last name must have a value"));
+                MessageBox::show(m_window, *refusal);
                 m_pick = Pick::Refused;
             } else {
                 m_pick = Pick::Saved;
@@ -158,8 +169,8 @@ LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed
                 != MessageBox::Yes)
             save = false;
         // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.
-        if (save && (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())) {
-            MessageBox::show(m_window, tr("First and last name must have a value"));
+        if (const std::optional<QString> refusal = save ? missingNameRefusal() : std::nullopt) {
+            MessageBox::show(m_window, *refusal);
             leaving = {false, false};
         }
         break;
@@ -192,9 +203,8 @@ void AddUpdate::pickFromIndex(const std::function<void()> &find)
         if (outcome == Pick::Saved) {
             // As after Update: the saved name may belong under another letter now.
             m_navigator.Refresh();
-            m_nameIndex.FillOutline(m_navigator.Recordset(),
-                                    [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
-            m_nameIndex.CollapseOutline();
+            m_nameIndex.refill(m_navigator.Recordset(),
+                               [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
             find();
         }
     } catch (const StoreError &error) {
@@ -209,6 +219,5 @@ void AddUpdate::selectShownPerson()
     // The click moved the selection to the pick; it goes back to the person still being edited.
     const Recordset &records = m_navigator.Recordset();
     if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)));
+        m_nameIndex.follow(NameIndex::listedNameOf(records));
 }

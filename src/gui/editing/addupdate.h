@@ -33,6 +33,13 @@ public:
     void pickFromIndex(const std::function<void()> &find);
 
 private:
+    // Why a save of what was typed is refused before it is tried: the file takes no change, or a name is
+    // missing; none when it may go ahead.
+    std::optional<QString> saveRefusal() const;
+    // The file's half of it, which Add asks too.
+    std::optional<QString> notUpdatableRefusal() const;
+    // Only the names, which closing asks about too.
+    std::optional<QString> missingNameRefusal() const;
     void saveNewRecord();
     void saveShownRecord();
     // Puts the saved person, now current, in their place in the records and the index, as running the query

@@ -65,8 +65,7 @@ int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
     const Recordset &records = m_navigator.Recordset();
-    const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                              records.value(ContactTable::FirstNameColumn));
+    const std::optional<QString> name = NameIndex::listedNameOf(records);
     // Namesakes read alike; the item that goes is the current person's own, which the next save looks for.
     const qint64 id = records.currentId();
     // The outline keeps its texts as UTF-8, so the name is compared as that.

@@ -20,7 +20,7 @@ public:
 
 private:
     // The item to take out with the current person: the selected name when it is theirs, else the first item
-    // from the selected letter on, else the first anywhere, that reads their display name; -1 when none does.
+    // from the selected letter on, else the first anywhere, that reads their listed name; -1 when none does.
     int itemOfCurrentPerson();
     // Of the namesakes standing together with the item, the one that carries the record number, or the item.
     int namesakeCarrying(int item, qint64 id) const;

@@ -37,30 +37,29 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_programFolder(programFolder)
-    , m_data1(*new Navigator(this))
-    , m_controls(PhoneLayout::layOut(this, m_outline, m_data1,
+    , m_navigator(*new Navigator(this))
+    , m_controls(PhoneLayout::layOut(this, m_outline, m_navigator,
                                      [this](const StoreError &error) { MessageBox::show(this, error.text()); }))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)
     , m_editState(m_controls)
-    , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
-    , m_deletePerson(this, m_controls, m_data1, m_outline)
+    , m_addUpdate(this, m_controls, m_navigator, m_nameIndex, m_editState, m_pages)
+    , m_deletePerson(this, m_controls, m_navigator, m_outline)
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
     connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
-    m_data1.setLeavingHandler(
+    m_navigator.setLeavingHandler(
         [this](LeavingAction action, bool changed) { return m_addUpdate.Data1RecordLeaving(action, changed); });
     connect(m_controls.Label1, &ClickableLabel::Click, this, [this] { m_pages.ShowHomePage(); });
     connect(m_controls.Label2, &ClickableLabel::Click, this, [this] { m_pages.ShowWorkPage(); });
     connect(m_controls.Label3, &ClickableLabel::Click, this, [this] { m_pages.ShowNotesPage(); });
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
-    connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    connect(&m_navigator, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
     // Rows another program changed were read again; the index is built again from them before the move shows.
-    connect(&m_data1, &Navigator::Reread, this, [this] {
-        m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
-        m_nameIndex.CollapseOutline();
+    connect(&m_navigator, &Navigator::Reread, this, [this] {
+        m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
     });
     connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
     connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
@@ -80,9 +79,9 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
              {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
 
-    m_data1.bind(m_controls.tLName);
-    m_data1.bind(m_controls.tFName);
-    m_data1.bind(m_controls.tNotes);
+    m_navigator.bind(m_controls.tLName);
+    m_navigator.bind(m_controls.tFName);
+    m_navigator.bind(m_controls.tNotes);
     m_controls.tLName->setFocus(Qt::OtherFocusReason);
 }
 
@@ -95,7 +94,7 @@ bool Phone::Load()
     // The separator goes in unchanged, even after a folder that already ends in one.
     if (DbPath.isEmpty())
         DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
-    m_data1.setDatabaseName(DbPath);
+    m_navigator.setDatabaseName(DbPath);
     if (!ConnectDatabase(DbPath))
         return false;
     createSecondMembers();
@@ -110,7 +109,7 @@ bool Phone::Load()
         return false;
     }
     // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
-    if (const Recordset &records = m_data1.Recordset(); !records.Updatable() && !m_data1.connection().isReadOnly())
+    if (const Recordset &records = m_navigator.Recordset(); !records.Updatable() && !m_navigator.connection().isReadOnly())
         MessageBox::show(this, records.whyNotUpdatable());
     return true;
 }
@@ -143,13 +142,12 @@ void Phone::createSecondMembers()
 
 void Phone::LoadContacts()
 {
-    m_data1.setRecordSource(ContactTable::Query);
+    m_navigator.setRecordSource(ContactTable::Query);
     // The index is filled right after every refresh; reading the names in the same pass spares it one.
-    m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
-    m_data1.Refresh();
+    m_navigator.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    m_navigator.Refresh();
     bindFieldArrays();
-    m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
-    m_nameIndex.CollapseOutline();
+    m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;
 }
@@ -168,7 +166,7 @@ void Phone::bindFieldArrays()
         c.tPost[member]->setDataField(prefix + QStringLiteral("PostalCode"));
         for (BoundField *field : std::initializer_list<BoundField *>{c.tPhone[member], c.tAddress[member], c.tCity[member],
                                                                      c.tRegion[member], c.tCountry[member], c.tPost[member]})
-            m_data1.bind(field);
+            m_navigator.bind(field);
     }
 }
 
@@ -202,7 +200,7 @@ void Phone::changeEvent(QEvent *event)
 void Phone::closeEvent(QCloseEvent *event)
 {
     try {
-        if (!m_data1.Close()) {
+        if (!m_navigator.Close()) {
             event->ignore();
             return;
         }
@@ -228,11 +226,10 @@ void Phone::cAboutClick()
 
 void Phone::Data1RecordMoved()
 {
-    const Recordset &records = m_data1.Recordset();
-    m_data1.setCaption(NameIndex::captionFor(records));
+    const Recordset &records = m_navigator.Recordset();
+    m_navigator.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)));
+        m_nameIndex.follow(NameIndex::listedNameOf(records));
 }
 
 void Phone::Outline1Click()
@@ -243,15 +240,13 @@ void Phone::Outline1Click()
         return;
     // The find moves the selection, so the item is read before it.
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
-        Recordset &records = m_data1.Recordset();
+        Recordset &records = m_navigator.Recordset();
         const bool changedElsewhere = records.changedElsewhere();
         // By name first, so that of two people listed alike the first is shown; by record number when the
         // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
         // is found as somebody listed otherwise.
         if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
-            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                     records.value(ContactTable::FirstNameColumn))
-                == listed)
+            && NameIndex::listedNameOf(records) == listed)
             return;
         if (records.FindFirst(ContactTable::idCondition(id)))
             return;
