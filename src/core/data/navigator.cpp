@@ -142,7 +142,7 @@ void Navigator::newRowStarted()
         field->showValue(QVariant());
 }
 
-void Navigator::keysetReread()
+void Navigator::recordsReread()
 {
     emit Reread();
 }

@@ -70,7 +70,7 @@ private:
     LeavingDecision askLeaving(LeavingAction action, bool changed) const;
     void recordMoved() override;
     void newRowStarted() override;
-    void keysetReread() override;
+    void recordsReread() override;
 
     bool fieldsChanged() const;
     // By their place among the bound fields.

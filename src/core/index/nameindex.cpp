@@ -190,19 +190,19 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
         m_outline.setIndent(m_outline.itemCount() - 1, 1);
     }
 
-    std::array<int, LetterCount + 1> nextPlace{};
-    for (int letter = 0, place = 0; letter <= LetterCount; ++letter) {
+    std::array<int, LetterCount + 1> nextPosition{};
+    for (int letter = 0, position = 0; letter <= LetterCount; ++letter) {
         const bool shown = letter < LetterCount || namesUnder[size_t(letter)] > 0;
-        nextPlace[size_t(letter)] = place + (shown ? 1 : 0);
-        place = nextPlace[size_t(letter)] + namesUnder[size_t(letter)];
+        nextPosition[size_t(letter)] = position + (shown ? 1 : 0);
+        position = nextPosition[size_t(letter)] + namesUnder[size_t(letter)];
     }
     std::vector<int> order(size_t(m_outline.itemCount()));
     for (int letter = 0; letter < LetterCount; ++letter)
-        order[size_t(nextPlace[size_t(letter)] - 1)] = letter;
+        order[size_t(nextPosition[size_t(letter)] - 1)] = letter;
     if (namesUnder[OtherInitials] > 0)
-        order[size_t(nextPlace[OtherInitials] - 1)] = m_outline.itemCount() - 1;
+        order[size_t(nextPosition[OtherInitials] - 1)] = m_outline.itemCount() - 1;
     for (size_t name = 0; name < filedUnder.size(); ++name)
-        order[size_t(nextPlace[filedUnder[name]]++)] = LetterCount + int(name);
+        order[size_t(nextPosition[filedUnder[name]]++)] = LetterCount + int(name);
     m_outline.arrange(order);
 }
 
@@ -214,7 +214,7 @@ void NameIndex::removeName(Outline &outline, int item)
         outline.removeItem(letter);
 }
 
-void NameIndex::placeName(const Recordset &records, const std::optional<QString> &oldText)
+void NameIndex::reorderName(const Recordset &records, const std::optional<QString> &oldText)
 {
     const qint64 id = records.currentId();
     const QVariant lastName = records.value(ContactTable::LastNameColumn);
@@ -235,14 +235,14 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
         }
     }
     // "#" comes and goes with the people under it; anywhere else the item moves, which costs only the items
-    // between its two places.
+    // between its two positions.
     if (old >= 0 && (initial == OtherInitials || initialOf(m_outline.itemUtf8(old)) == OtherInitials)) {
         removeName(m_outline, old);
         old = -1;
     }
     if (old < 0 && initial == OtherInitials && firstItemFrom(m_outline, OtherInitials, -1) == m_outline.itemCount())
         m_outline.insertItem(m_outline.itemCount(), letterText(OtherInitials), 1, 0);
-    // Places are counted as if the moving item were gone already, which is where it is put back.
+    // Positions are counted as if the moving item were gone already, which is where it is put back.
     const int letterItem = firstItemFrom(m_outline, initial, old);
     const int end = firstItemFrom(m_outline, initial + 1, old);
     int low = letterItem + 1;

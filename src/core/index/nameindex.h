@@ -40,8 +40,8 @@ public:
     // After a save of one person, without a rebuild: takes out the item with this record number that read
     // oldText (none for a new person), lists the names now in the records' current row where a refill would,
     // and folds every item, as a refill and CollapseOutline leave them. The records must allow placing rows
-    // (canPlaceRows).
-    void placeName(const Recordset &records, const std::optional<QString> &oldText);
+    // (canReorderRows).
+    void reorderName(const Recordset &records, const std::optional<QString> &oldText);
 
     // The navigator's caption for its current row: the listed name, empty when a name is missing, or the
     // end-of-table text when no row is current.

@@ -89,7 +89,7 @@ void AddUpdate::saveNewRecord()
         if (records.Update()) {
             records.MoveLast();
             SavedId = records.value(ContactTable::IdColumn).toLongLong();
-            placeAndFindSaved(std::nullopt);
+            reorderAndFindSaved(std::nullopt);
         } else {
             // The save was refused: this find drops the pending row and shows the person from before Add.
             m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
@@ -109,7 +109,7 @@ void AddUpdate::saveShownRecord()
             records.hasCurrentRow() ? std::optional(NameIndex::listedNameOf(records)) : std::nullopt;
         m_navigator.CommitFields();
         SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
-        placeAndFindSaved(shownName);
+        reorderAndFindSaved(shownName);
         m_editState.EndEdit();
     } catch (const StoreError &error) {
         // The beep says the save was refused and the message why; the window stays editing with everything typed.
@@ -119,11 +119,11 @@ void AddUpdate::saveShownRecord()
     }
 }
 
-void AddUpdate::placeAndFindSaved(const std::optional<QString> &shownName)
+void AddUpdate::reorderAndFindSaved(const std::optional<QString> &shownName)
 {
-    if (Recordset &records = m_navigator.Recordset(); records.canPlaceRows()) {
-        records.placeCurrentRow();
-        m_nameIndex.placeName(records, shownName);
+    if (Recordset &records = m_navigator.Recordset(); records.canReorderRows()) {
+        records.reorderCurrentRow();
+        m_nameIndex.reorderName(records, shownName);
     } else {
         m_navigator.Refresh();
         m_nameIndex.refill(m_navigator.Recordset(),

@@ -42,10 +42,10 @@ private:
     std::optional<QString> missingNameRefusal() const;
     void saveNewRecord();
     void saveShownRecord();
-    // Puts the saved person, now current, in their place in the records and the index, as running the query
+    // Puts the saved person, now current, in their position in the records and the index, as running the query
     // again and rebuilding the index would (which it does when another program wrote the file meanwhile), then
     // brings them back. shownName is the name the person was listed under before the save, none for a new one.
-    void placeAndFindSaved(const std::optional<QString> &shownName);
+    void reorderAndFindSaved(const std::optional<QString> &shownName);
     void selectShownPerson();
 
     QWidget *m_window;

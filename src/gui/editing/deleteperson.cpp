@@ -46,7 +46,7 @@ void DeletePerson::cDeleteClick()
                 NameIndex::removeName(m_outline, item);
         }
         if (changedElsewhere) {
-            records.Requery();
+            records.Reread();
         } else {
             records.MoveNext();
             if (records.Eof())

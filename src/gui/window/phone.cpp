@@ -155,15 +155,16 @@ void Phone::LoadContacts()
 void Phone::bindFieldArrays()
 {
     PhoneControls &c = m_controls;
-    const std::array<QString, 2> prefixes{QStringLiteral("Work"), QStringLiteral("Home")};
+    // The first member of each array shows the Work columns, the second the Home columns.
+    const std::array<const ContactTable::Place *, 2> places{&ContactTable::WorkPlace, &ContactTable::HomePlace};
     for (int member = 0; member < 2; ++member) {
-        const QString &prefix = prefixes[size_t(member)];
-        c.tPhone[member]->setDataField(prefix + QStringLiteral("Phone"));
-        c.tAddress[member]->setDataField(prefix + QStringLiteral("Address"));
-        c.tCity[member]->setDataField(prefix + QStringLiteral("City"));
-        c.tRegion[member]->setDataField(prefix + QStringLiteral("Region"));
-        c.tCountry[member]->setDataField(prefix + QStringLiteral("Country"));
-        c.tPost[member]->setDataField(prefix + QStringLiteral("PostalCode"));
+        const ContactTable::Place &place = *places[size_t(member)];
+        c.tPhone[member]->setDataField(ContactTable::columnName(place.phone));
+        c.tAddress[member]->setDataField(ContactTable::columnName(place.address));
+        c.tCity[member]->setDataField(ContactTable::columnName(place.city));
+        c.tRegion[member]->setDataField(ContactTable::columnName(place.region));
+        c.tCountry[member]->setDataField(ContactTable::columnName(place.country));
+        c.tPost[member]->setDataField(ContactTable::columnName(place.postalCode));
         for (BoundField *field : std::initializer_list<BoundField *>{c.tPhone[member], c.tAddress[member], c.tCity[member],
                                                                      c.tRegion[member], c.tCountry[member], c.tPost[member]})
             m_navigator.bind(field);
