@@ -38,6 +38,16 @@ void BenchTable::memory(const QString &what, double bytes, double floor)
     line(what, megabytes(bytes), floor > 0 ? megabytes(floor) : QString(), ratio(bytes, floor));
 }
 
+void BenchTable::time(const QString &what, double seconds, double floor, double ratio)
+{
+    line(what, duration(seconds), duration(floor), QString::number(ratio, 'f', 2));
+}
+
+void BenchTable::memory(const QString &what, double bytes, double floor, double ratio)
+{
+    line(what, megabytes(bytes), megabytes(floor), QString::number(ratio, 'f', 2));
+}
+
 void BenchTable::note(const QString &what, const QString &text)
 {
     line(what, text, QString(), QString());

@@ -12,6 +12,9 @@ public:
 
     void time(const QString &what, double seconds, double floor);
     void memory(const QString &what, double bytes, double floor);
+    // With the ratio given, as the median of the ratios of runs paired with their floors.
+    void time(const QString &what, double seconds, double floor, double ratio);
+    void memory(const QString &what, double bytes, double floor, double ratio);
     void note(const QString &what, const QString &text);
 
 private:

@@ -1,150 +1,77 @@
-// Times import and export on one sample address book, each beside its floor in the same run: for an import,
-// SQLite inserting the same rows in one transaction with one prepared statement; for an export, the bare
-// ordered read of every column. Each measure runs in a child process of its own so its peak memory is its own.
+// Times the tool's own import and export on one sample address book, the real program as a process, each beside
+// its floor in the same run: for an export, the sqlite3 program writing the same columns as CSV; for an import,
+// the sqlite3 program's .import of the very CSV file the tool wrote. Each run of ours is followed by a run of its
+// floor, so drift on a shared machine lands in both, and the ratio quoted is the median of the pairs' ratios.
 // Usage: quellory-bench-exchange FOLDER, where FOLDER holds phone.mdb; the files it writes go beside it.
 
 #include "benchtable.h"
-#include "phonefile.h"
+#include "toolrun.h"
 
 #include "core/data/contacttable.h"
-#include "core/exchange/exporter.h"
-#include "core/exchange/importer.h"
+#include "core/data/phonefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdlib>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
 
-struct Measure {
-    double seconds = 0;
-    double peakBytes = 0;
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Paired {
+    std::vector<double> seconds, floorSeconds, timeRatios;
+    std::vector<double> peak, floorPeak, memoryRatios;
 };
 
-// Runs setup, then times work, in a child; the child's peak memory comes back with its exit.
-Measure inChild(const std::function<void()> &setup, const std::function<void()> &work)
+// Where the programs measured write their standard error, shown when one fails.
+QString errorsFile;
+
+[[noreturn]] void fail(const QString &what)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        qFatal("no pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        setup();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (write(channel[1], &seconds, sizeof seconds) != sizeof seconds)
-            _exit(1);
-        _exit(0);
+    QFile errors(errorsFile);
+    QTextStream(stderr) << what << " failed\n" << (errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray());
+    std::exit(1);
+}
+
+// Runs ours, then its floor, runs times; prepare comes before each, untimed.
+Paired paired(int runs, const std::function<void()> &prepare, const std::function<ToolRun::Result()> &ours,
+              const std::function<ToolRun::Result()> &floor)
+{
+    Paired pairs;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        const ToolRun::Result our = ours();
+        const ToolRun::Result bare = floor();
+        if (!our.ok || !bare.ok)
+            fail(our.ok ? QStringLiteral("the floor") : QStringLiteral("the tool"));
+        pairs.seconds.push_back(our.seconds);
+        pairs.floorSeconds.push_back(bare.seconds);
+        pairs.timeRatios.push_back(our.seconds / bare.seconds);
+        pairs.peak.push_back(our.peakBytes);
+        pairs.floorPeak.push_back(bare.peakBytes);
+        pairs.memoryRatios.push_back(our.peakBytes / bare.peakBytes);
     }
-    close(channel[1]);
-    Measure measure;
-    if (read(channel[0], &measure.seconds, sizeof measure.seconds) != sizeof measure.seconds)
-        qFatal("a measure failed");
-    close(channel[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    measure.peakBytes = double(usage.ru_maxrss) * 1024.0;
-    return measure;
+    return pairs;
 }
 
-Measure median(int runs, const std::function<void()> &setup, const std::function<void()> &work)
+void report(BenchTable &out, const QString &what, const Paired &pairs)
 {
-    std::vector<Measure> measures;
-    for (int i = 0; i < runs; ++i)
-        measures.push_back(inChild(setup, work));
-    std::sort(measures.begin(), measures.end(), [](const Measure &a, const Measure &b) { return a.seconds < b.seconds; });
-    return measures[measures.size() / 2];
-}
-
-QByteArray selectEveryColumn()
-{
-    return QStringLiteral("SELECT %1 FROM PhoneList ORDER BY ID").arg(ContactTable::columnNames().join(QLatin1Char(','))).toUtf8();
-}
-
-using Row = std::array<std::string, ContactTable::ColumnCount>;
-using Nulls = std::array<bool, ContactTable::ColumnCount>;
-
-void readRows(const QString &path, std::vector<Row> &rows, std::vector<Nulls> &nulls)
-{
-    sqlite3 *database = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(database, selectEveryColumn().constData(), -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        Row row;
-        Nulls null;
-        for (int i = 0; i < ContactTable::ColumnCount; ++i) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-            null[size_t(i)] = text == nullptr;
-            if (text)
-                row[size_t(i)].assign(text, size_t(sqlite3_column_bytes(statement, i)));
-        }
-        rows.push_back(std::move(row));
-        nulls.push_back(null);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(database);
-}
-
-// What any import must at least do: the rows go in through one prepared statement in one transaction.
-void bareInsert(const QString &path, const std::vector<Row> &rows, const std::vector<Nulls> &nulls)
-{
-    sqlite3 *database = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(database, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    const QByteArray sql = ContactTable::insertStatement().toUtf8();
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(database, sql.constData(), -1, &insert, nullptr);
-    sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (int i = 0; i < ContactTable::ColumnCount; ++i) {
-            if (nulls[r][size_t(i)])
-                sqlite3_bind_null(insert, i + 1);
-            else
-                sqlite3_bind_text(insert, i + 1, rows[r][size_t(i)].data(), int(rows[r][size_t(i)].size()), SQLITE_STATIC);
-        }
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(insert);
-    sqlite3_close(database);
-}
-
-void bareOrderedRead(const QString &path)
-{
-    sqlite3 *database = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(database, selectEveryColumn().constData(), -1, &statement, nullptr);
-    qint64 bytes = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        for (int i = 0; i < ContactTable::ColumnCount; ++i) {
-            sqlite3_column_text(statement, i);
-            bytes += sqlite3_column_bytes(statement, i);
-        }
-    sqlite3_finalize(statement);
-    sqlite3_close(database);
-    if (bytes == 0)
-        QTextStream(stderr) << "the floor read nothing\n";
+    out.time(what, median(pairs.seconds), median(pairs.floorSeconds), median(pairs.timeRatios));
+    out.memory(QStringLiteral("peak memory, ") + what, median(pairs.peak), median(pairs.floorPeak),
+               median(pairs.memoryRatios));
 }
 
 qint64 countOf(const QString &path)
@@ -165,46 +92,92 @@ void emptyBook(const QString &path)
     PhoneFile::create(path);
 }
 
+// The table of an address book without its ID column, which SQLite keeps as the rowid either way, so that
+// .import maps the CSV's columns onto it one to one; the same name index.
+void emptyFloorBook(const QString &path)
+{
+    QFile::remove(path);
+    QStringList columns;
+    for (const QString &name : ContactTable::columnNames())
+        columns << name + QStringLiteral(" TEXT")
+                + (name == ContactTable::LastNameColumn || name == ContactTable::FirstNameColumn
+                       ? QStringLiteral(" COLLATE NOCASE") : QString());
+    const QByteArray schema = QStringLiteral("CREATE TABLE %1 (%2); CREATE INDEX %1ByName ON %1 (%3, %4);")
+                                  .arg(ContactTable::TableName, columns.join(QLatin1Char(',')),
+                                       ContactTable::LastNameColumn, ContactTable::FirstNameColumn)
+                                  .toUtf8();
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (sqlite3_exec(database, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("the floor's empty file"));
+    sqlite3_close(database);
+}
+
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QDir folder(application.arguments().value(1, QStringLiteral(".")));
+    const QString tool = QDir(application.applicationDirPath()).filePath(QStringLiteral("quellory-db"));
     const QString book = folder.filePath(QStringLiteral("phone.mdb"));
     const QString copy = folder.filePath(QStringLiteral("imported.mdb"));
+    const QString floorCopy = folder.filePath(QStringLiteral("imported-by-sqlite3.mdb"));
     const QString cards = folder.filePath(QStringLiteral("everyone.vcf"));
     const QString table = folder.filePath(QStringLiteral("everyone.csv"));
+    const QString floorTable = folder.filePath(QStringLiteral("everyone-by-sqlite3.csv"));
+    errorsFile = folder.filePath(QStringLiteral("errors.txt"));
 
-    // The rows for the insert floor are read in its child alone, so no other measure carries them.
-    std::vector<Row> rows;
-    std::vector<Nulls> nulls;
     const qint64 people = countOf(book);
     const int runs = people >= 1000000 ? 3 : 5;
     BenchTable out(people);
 
-    const Measure readFloor = median(runs, [] {}, [&] { bareOrderedRead(book); });
-    const Measure exportCards = median(runs, [] {}, [&] { Exporter::exportFile(book, cards, ExchangeFormat::VCard, true); });
-    const Measure exportTable = median(runs, [] {}, [&] { Exporter::exportFile(book, table, ExchangeFormat::Csv, true); });
-    out.time(QStringLiteral("export vCard"), exportCards.seconds, readFloor.seconds);
-    out.time(QStringLiteral("export CSV"), exportTable.seconds, readFloor.seconds);
+    const QString everyColumn = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                    .arg(ContactTable::columnNames().join(QLatin1Char(',')), ContactTable::TableName,
+                                         ContactTable::IdColumn);
+    const auto exportFloor = [&] {
+        return ToolRun::run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-batch"),
+                                                       QStringLiteral("-csv"), QStringLiteral("-header"), book, everyColumn},
+                            {}, floorTable, errorsFile);
+    };
+    const auto exportOurs = [&](const QString &format, const QString &target) {
+        return [&, format, target] {
+            return ToolRun::run(tool, {QStringLiteral("export"), target, QStringLiteral("--from"), book,
+                                       QStringLiteral("--format"), format, QStringLiteral("--force")},
+                                {}, {}, errorsFile);
+        };
+    };
+    report(out, QStringLiteral("export vCard"), paired(runs, [] {}, exportOurs(QStringLiteral("vcf"), cards), exportFloor));
+    report(out, QStringLiteral("export CSV"), paired(runs, [] {}, exportOurs(QStringLiteral("csv"), table), exportFloor));
 
-    const Measure insertFloor = median(
-        runs, [&] {
-            emptyBook(copy);
-            readRows(book, rows, nulls);
-        },
-        [&] { bareInsert(copy, rows, nulls); });
-    const Measure importCards = median(runs, [&] { emptyBook(copy); },
-                                       [&] { Importer::importFile(cards, ExchangeFormat::VCard, copy); });
-    const Measure importTable = median(runs, [&] { emptyBook(copy); },
-                                       [&] { Importer::importFile(table, ExchangeFormat::Csv, copy); });
-    out.time(QStringLiteral("import vCard"), importCards.seconds, insertFloor.seconds);
-    out.time(QStringLiteral("import CSV"), importTable.seconds, insertFloor.seconds);
-    out.memory(QStringLiteral("peak memory, export vCard"), exportCards.peakBytes, 0);
-    out.memory(QStringLiteral("peak memory, import vCard"), importCards.peakBytes, 0);
-    out.memory(QStringLiteral("peak memory, import CSV"), importTable.peakBytes, 0);
+    const auto importFloor = [&] {
+        ToolRun::Result result = ToolRun::run(QStringLiteral("sqlite3"),
+                                              {QStringLiteral("-batch"), floorCopy,
+                                               QStringLiteral(".import --csv --skip 1 %1 %2").arg(table, ContactTable::TableName)},
+                                              {}, {}, errorsFile);
+        // sqlite3 ends with status 0 even when rows were refused: the count must hold.
+        result.ok = result.ok && countOf(floorCopy) == people;
+        return result;
+    };
+    const auto importOurs = [&](const QString &format, const QString &source) {
+        return [&, format, source] {
+            ToolRun::Result result = ToolRun::run(tool, {QStringLiteral("import"), source, QStringLiteral("--into"), copy,
+                                                         QStringLiteral("--format"), format},
+                                                  {}, {}, errorsFile);
+            result.ok = result.ok && countOf(copy) == people;
+            return result;
+        };
+    };
+    const auto emptyBooks = [&] {
+        emptyBook(copy);
+        emptyFloorBook(floorCopy);
+    };
+    report(out, QStringLiteral("import vCard"), paired(runs, emptyBooks, importOurs(QStringLiteral("vcf"), cards), importFloor));
+    report(out, QStringLiteral("import CSV"), paired(runs, emptyBooks, importOurs(QStringLiteral("csv"), table), importFloor));
     out.memory(QStringLiteral("size of the vCard file"), double(QFileInfo(cards).size()), 0);
-    QFile::remove(copy);
+    out.memory(QStringLiteral("size of the CSV file"), double(QFileInfo(table).size()),
+               double(QFileInfo(floorTable).size()));
+    for (const QString &path : {copy, floorCopy, floorTable, errorsFile})
+        QFile::remove(path);
     return 0;
 }

@@ -8,6 +8,17 @@ target_compile_definitions(quellory_common INTERFACE
 
 # Stops the configure when a core library reaches Qt6::Widgets or the gui library through its links.
 function(quellory_require_no_widgets target)
+    quellory_require_no_links(${target} "the core libraries must build without widgets" Qt6::Widgets quellory_gui)
+endfunction()
+
+# Stops the configure when the program reaches the tools' library through its links: tools use src, not back.
+function(quellory_require_no_tools target)
+    quellory_require_no_links(${target} "nothing under src/ uses the tools" quellory_dbmaker)
+endfunction()
+
+# Stops the configure when target reaches one of the libraries named after why through its links.
+function(quellory_require_no_links target why)
+    set(forbidden ${ARGN})
     set(pending ${target})
     set(seen "")
     while(pending)
@@ -16,8 +27,8 @@ function(quellory_require_no_widgets target)
             continue()
         endif()
         list(APPEND seen ${current})
-        if(current STREQUAL "Qt6::Widgets" OR current STREQUAL "quellory_gui")
-            message(FATAL_ERROR "${target} links ${current}: the core libraries must build without widgets")
+        if(current IN_LIST forbidden)
+            message(FATAL_ERROR "${target} links ${current}: ${why}")
         endif()
         if(NOT TARGET ${current})
             continue()

@@ -1,7 +1,6 @@
 #include "fixture.h"
 
-#include "phonefile.h"
-
+#include "core/data/phonefile.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 

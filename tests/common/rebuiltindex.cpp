@@ -49,7 +49,8 @@ State fromFile(const QString &path, std::optional<qint64> currentId)
     index.CollapseOutline();
     if (currentId && records->FindFirst(ContactTable::idCondition(*currentId)))
         index.follow(NameIndex::listedName(records->value(ContactTable::LastNameColumn),
-                                           records->value(ContactTable::FirstNameColumn)));
+                                           records->value(ContactTable::FirstNameColumn)),
+                     *currentId);
     return stateOf(outline, *records);
 }
 

@@ -1,5 +1,5 @@
 #include "commandline.h"
-#include "phonefile.h"
+#include "findcommand.h"
 #include "progress.h"
 #include "safetycommands.h"
 #include "samplepeople.h"
@@ -7,6 +7,7 @@
 
 #include "core/data/addressbooklocation.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/phonefile.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
 #include "core/exchange/exchangeerror.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(QuelloryDb)
 };
@@ -40,6 +40,8 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
     "       quellory-db sync --url URL --user NAME [FILE]\n"
+    "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
+    "       quellory-db query TEXT [--from phone.mdb]\n"
     "       quellory-db --help | --version\n"
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
@@ -49,7 +51,9 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
-    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n");
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n"
+    "  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name\n"
+    "  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.\n");
 
 QString defaultAddressBook()
 {
@@ -180,7 +184,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return CommandLine::usageError(err, Text::tr("a command is needed: create, import, export, where, backup, restore or sync"));
+        return CommandLine::usageError(err, Text::tr("a command is needed: create, import, export, where, backup, restore, sync, find or query"));
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         out << Text::tr(Usage);
         return 0;
@@ -207,6 +211,10 @@ int main(int argc, char *argv[])
         }
         if (command == QLatin1String("sync"))
             return SyncCommand::run(arguments, defaultAddressBook(), out, err);
+        if (command == QLatin1String("find"))
+            return FindCommand::find(arguments, defaultAddressBook(), out, err);
+        if (command == QLatin1String("query"))
+            return FindCommand::query(arguments, defaultAddressBook(), out, err);
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
         return 1;

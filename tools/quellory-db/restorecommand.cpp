@@ -10,7 +10,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(SafetyCommands)
 };

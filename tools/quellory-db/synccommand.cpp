@@ -3,9 +3,9 @@
 #include "commandline.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
-#include "core/sync/syncerror.h"
 
 #include "core/data/storeerror.h"
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 
@@ -17,7 +17,6 @@ namespace SyncCommand {
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(SyncCommand)
 };
@@ -89,7 +88,7 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
             out << "  " << note << "\n";
         out << summary.line() << "\n";
         return 0;
-    } catch (const SyncError &error) {
+    } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
     } catch (const StoreError &error) {
         err << "quellory-db: " << file << ": " << error.text() << "\n";

@@ -49,6 +49,8 @@ public:
 
     // EditNone with nothing pending, EditInProgress when a bound field was changed, EditAdd with a new row pending.
     Recordset::EditMode editMode() const;
+    // Whether something was typed into a bound field since the row was shown.
+    bool fieldsChanged() const;
 
     // Shows the current row in the field from now on; throws when the record set has no such column.
     void bind(BoundField *field);
@@ -72,7 +74,6 @@ private:
     void newRowStarted() override;
     void recordsReread() override;
 
-    bool fieldsChanged() const;
     // By their place among the bound fields.
     void copyFieldsIntoRow(const std::vector<size_t> &fields);
     std::vector<size_t> allFields() const;

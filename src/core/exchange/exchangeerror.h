@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-// A failure to read or write a contact file, with a message that names the file.
+// A failure to read or write people in a contact file or on a CardDAV server, with a message that names the file
+// or the server's URL, never a password.
 class ExchangeError : public std::runtime_error
 {
 public:

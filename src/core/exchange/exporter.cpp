@@ -2,6 +2,7 @@
 
 #include "csvcontacts.h"
 #include "exchangeerror.h"
+#include "keptcard.h"
 #include "vcardcontacts.h"
 
 #include "core/data/contactrows.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(Exporter)
 };
@@ -119,11 +119,21 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
     qint64 written = 0;
-    rows.forEachText(ContactRows::Order::ByRecord, [&](qint64, const ColumnTexts &row) {
-        if (format == ExchangeFormat::VCard)
-            VCardWriter::appendCard(out, row);
-        else
-            CsvWriter::appendRow(out, row);
+    QByteArray notes;
+    rows.forEachText(ContactRows::Order::ByRecord, [&](const ContactRows::RowTexts &row) {
+        if (format == ExchangeFormat::Csv) {
+            CsvWriter::appendRow(out, row.columns);
+        } else if (row.card.isEmpty()) {
+            VCardWriter::appendCard(out, row.columns, row.uid);
+        } else {
+            // The notes show the kept card; what the person changed there is what the card now says.
+            const KeptCard::ForExport kept
+                = KeptCard::forExport(row.card, QString::fromUtf8(row.columns[size_t(ContactTable::Column::Notes)]));
+            ColumnTexts columns = row.columns;
+            notes = kept.notes.toUtf8();
+            columns[size_t(ContactTable::Column::Notes)] = notes;
+            VCardWriter::appendCard(out, columns, row.uid, kept.lines);
+        }
         ++written;
         if (out.size() >= FlushSize)
             flush();

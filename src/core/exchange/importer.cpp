@@ -19,7 +19,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(Importer)
 };
@@ -77,6 +76,8 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
     auto connection = DBEngine::OpenDatabase(addressBook);
     ContactRows rows(*connection);
     Transaction transaction(*connection, Transaction::Mode::Immediate);
+    if (format == ExchangeFormat::VCard)
+        rows.createCardTable();
     // Only people who were there before count as already there: two alike in one file are both added.
     const qint64 lastBefore = rows.lastRecord();
     Contact contact;

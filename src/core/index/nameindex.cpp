@@ -292,13 +292,22 @@ QString NameIndex::captionFor(const Recordset &records)
     return lastName.isNull() || firstName.isNull() ? QString() : listedName(lastName, firstName);
 }
 
-void NameIndex::follow(const std::optional<QString> &listedName)
+void NameIndex::follow(const std::optional<QString> &listedName, qint64 id)
 {
     if (!listedName)
         return;
-    const int item = m_outline.findItem(*listedName);
+    int item = m_outline.findItem(*listedName);
     if (item < 0)
         return;
+    // Namesakes stand together; the person's own item is among them.
+    const QByteArray utf8 = listedName->toUtf8();
+    const int count = m_outline.itemCount();
+    for (int namesake = item; namesake < count && m_outline.itemUtf8(namesake) == utf8; ++namesake) {
+        if (m_outline.itemTag(namesake) == id) {
+            item = namesake;
+            break;
+        }
+    }
     if (m_outline.isItemVisible(item)) {
         m_outline.setListIndex(item);
         return;

@@ -1,14 +1,14 @@
 #include "carddavbook.h"
 
 #include "multistatus.h"
-#include "syncerror.h"
+
+#include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamWriter>
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(CardDavBook)
 };
@@ -67,12 +67,12 @@ QString statusText(const DavResponse &response)
 {
     const QString shown = DavClient::shown(url);
     if (response.status == 0)
-        throw SyncError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
+        throw ExchangeError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
     if (response.status == 401 || response.status == 403)
-        throw SyncError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
+        throw ExchangeError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
     if (response.status == 404)
-        throw SyncError(Text::tr("There is no address book at %1 (404).").arg(shown));
-    throw SyncError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));
+        throw ExchangeError(Text::tr("There is no address book at %1 (404).").arg(shown));
+    throw ExchangeError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));
 }
 
 Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
@@ -81,7 +81,7 @@ Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
         failOn(response, url);
     Multistatus answer = Multistatus::parse(response.body);
     if (!answer.error.isEmpty())
-        throw SyncError(Text::tr("The server at %1 answered something this program cannot read: %2.")
+        throw ExchangeError(Text::tr("The server at %1 answered something this program cannot read: %2.")
                             .arg(DavClient::shown(url), answer.error));
     return answer;
 }
@@ -129,7 +129,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
                     if (addressBooks.size() == 1)
                         return addressBooks.first();
                     if (addressBooks.size() > 1)
-                        throw SyncError(Text::tr("There are %1 address books at %2; name one with --url:\n  %3")
+                        throw ExchangeError(Text::tr("There are %1 address books at %2; name one with --url:\n  %3")
                                             .arg(addressBooks.size())
                                             .arg(DavClient::shown(start), names.join(QStringLiteral("\n  "))));
                 }
@@ -144,7 +144,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
             next << start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
         }
     }
-    throw SyncError(Text::tr("There is no address book at %1.").arg(DavClient::shown(start)));
+    throw ExchangeError(Text::tr("There is no address book at %1.").arg(DavClient::shown(start)));
 }
 
 void CardDavBook::fail(const DavResponse &response, const QUrl &url) const
@@ -266,7 +266,7 @@ std::optional<CardDavBook::Card> CardDavBook::get(const QString &href)
     return Card{response.etag, response.body};
 }
 
-CardDavBook::Stored CardDavBook::put(const QString &href, const QByteArray &card, const QByteArray &ifMatch)
+DavResponse CardDavBook::put(const QString &href, const QByteArray &card, const QByteArray &ifMatch)
 {
     const QUrl url = urlOf(href);
     DavClient::Headers headers{{"Content-Type", "text/vcard; charset=utf-8"}};
@@ -275,14 +275,14 @@ CardDavBook::Stored CardDavBook::put(const QString &href, const QByteArray &card
     const DavResponse response = m_client.send("PUT", url, card, headers);
     if (!response.ok() && response.status != 412 && response.status != 404)
         fail(response, url);
-    return Stored{response.status, response.etag};
+    return response;
 }
 
-int CardDavBook::remove(const QString &href, const QByteArray &ifMatch)
+DavResponse CardDavBook::remove(const QString &href, const QByteArray &ifMatch)
 {
     const QUrl url = urlOf(href);
     const DavResponse response = m_client.send("DELETE", url, {}, {{"If-Match", ifMatch}});
     if (!response.ok() && response.status != 412 && response.status != 404)
         fail(response, url);
-    return response.status;
+    return response;
 }

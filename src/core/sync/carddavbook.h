@@ -11,7 +11,7 @@
 #include <optional>
 
 // One address book collection on a CardDAV server: finding it, listing its cards, fetching and storing them.
-// Every failure is thrown as a SyncError that names the URL.
+// Every failure is thrown as a ExchangeError that names the URL.
 class CardDavBook
 {
 public:
@@ -26,10 +26,6 @@ public:
         // True when the answer lists every card, so that anything not listed is gone.
         bool complete = false;
         QString syncToken;
-    };
-    struct Stored {
-        int status = 0;
-        QByteArray etag;
     };
 
     CardDavBook(DavClient &client, const QUrl &collection);
@@ -47,8 +43,8 @@ public:
     QHash<QString, Card> fetch(const QList<QString> &hrefs);
     std::optional<Card> get(const QString &href);
     // PUT with If-Match (an ETag) or If-None-Match: * (no ETag); 412 and 404 come back as the status.
-    Stored put(const QString &href, const QByteArray &card, const QByteArray &ifMatch);
-    int remove(const QString &href, const QByteArray &ifMatch);
+    DavResponse put(const QString &href, const QByteArray &card, const QByteArray &ifMatch);
+    DavResponse remove(const QString &href, const QByteArray &ifMatch);
 
 private:
     [[noreturn]] void fail(const DavResponse &response, const QUrl &url) const;

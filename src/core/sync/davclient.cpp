@@ -10,7 +10,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(DavClient)
 };
@@ -81,6 +80,7 @@ DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QBy
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
+        // The URL given was checked before the password was asked; this holds every address a server leads to.
         if (const auto why = refusal(target)) {
             DavResponse refused;
             refused.error = *why;

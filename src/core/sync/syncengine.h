@@ -30,7 +30,7 @@ public:
     // The date written on a "sync conflict" line; today unless a test fixes it.
     void setToday(const QString &date) { m_today = date; }
 
-    // Throws SyncError or StoreError; what finished before a failure is committed and recorded.
+    // Throws ExchangeError or StoreError; what finished before a failure is committed and recorded.
     Summary run();
 
 private:

@@ -22,6 +22,8 @@ SyncState::SyncState(SqliteConnection &connection)
     }
 }
 
+SyncState::~SyncState() = default;
+
 void SyncState::create()
 {
     m_connection.execute(QStringLiteral(
@@ -64,9 +66,10 @@ QHash<QString, SyncState::Item> SyncState::items() const
 
 void SyncState::save(const Item &item)
 {
-    SqliteStatement(m_connection, QStringLiteral("INSERT OR REPLACE INTO CardDavItem (Href, RecordNumber, ETag, UID, Card, "
-                                                 "Digest) VALUES (?, ?, ?, ?, ?, ?)"))
-        .execute({item.href, item.record ? QVariant(*item.record) : QVariant(), item.etag, item.uid, item.card, item.digest});
+    if (!m_save)
+        m_save = std::make_unique<SqliteStatement>(m_connection, QStringLiteral("INSERT OR REPLACE INTO CardDavItem (Href, "
+                                                                                "RecordNumber, ETag, UID, Card, Digest) VALUES (?, ?, ?, ?, ?, ?)"));
+    m_save->execute({item.href, item.record ? QVariant(*item.record) : QVariant(), item.etag, item.uid, item.card, item.digest});
 }
 
 void SyncState::remove(const QString &href)

@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class SqliteConnection;
+class SqliteStatement;
 
 // What the last sync left: which card is which person, in tables of their own in the address book file.
 class SyncState
@@ -29,6 +31,7 @@ public:
 
     // Reads what is there; a file that was never synced has no tables yet and reads as empty.
     explicit SyncState(SqliteConnection &connection);
+    ~SyncState();
     // Creates the tables when the file has none; PhoneList is not touched.
     void create();
 
@@ -48,4 +51,6 @@ private:
     QString m_collection;
     QString m_syncToken;
     bool m_exists = false;
+    // Prepared at the first save, once the table is there, and kept: a first download saves every card.
+    std::unique_ptr<SqliteStatement> m_save;
 };

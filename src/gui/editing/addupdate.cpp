@@ -30,6 +30,22 @@ void AddUpdate::cNewClick()
         MessageBox::show(m_window, *refusal);
         return;
     }
+    if (!startNewPerson())
+        return;
+    // The last name lies on the Home page, which must be showing before it can take the focus.
+    m_pages.ShowHomePage();
+    m_controls.tLName->setFocus(Qt::OtherFocusReason);
+}
+
+void AddUpdate::typingWithNobodyShown()
+{
+    const Recordset &records = m_navigator.Recordset();
+    if (records.Updatable() && !records.hasCurrentRow() && records.editMode() != Recordset::EditAdd)
+        startNewPerson();
+}
+
+bool AddUpdate::startNewPerson()
+{
     try {
         try {
             SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
@@ -41,11 +57,10 @@ void AddUpdate::cNewClick()
         m_navigator.Recordset().AddNew();
         m_navigator.setCaption(tr("New Record"));
         m_editState.BeginEdit();
-        // The last name lies on the Home page, which must be showing before it can take the focus.
-        m_pages.ShowHomePage();
-        m_controls.tLName->setFocus(Qt::OtherFocusReason);
+        return true;
     } catch (const StoreError &error) {
         MessageBox::show(m_window, error.text());
+        return false;
     }
 }
 
@@ -219,5 +234,5 @@ void AddUpdate::selectShownPerson()
     // The click moved the selection to the pick; it goes back to the person still being edited.
     const Recordset &records = m_navigator.Recordset();
     if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedNameOf(records));
+        m_nameIndex.follow(NameIndex::listedNameOf(records), records.currentId());
 }

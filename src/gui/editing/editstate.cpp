@@ -35,7 +35,7 @@ void EditState::EndEdit()
 void EditState::watchFields()
 {
     const PhoneControls &c = m_controls;
-    const auto beginEdit = [this](int &) { BeginEdit(); };
+    const auto beginEdit = [this](int &) { typed(); };
     QObject::connect(c.tLName, &TextField::KeyPress, c.tLName, [this](int &code) { tLNameKeyPress(code); });
     QObject::connect(c.tFName, &TextField::KeyPress, c.tFName, beginEdit);
     QObject::connect(c.tNotes, &MultiLineTextField::KeyPress, c.tNotes, beginEdit);
@@ -53,10 +53,17 @@ bool EditState::lastNameAdmits(int characterCode)
         || characterCode == '\b' || (characterCode >= 0x80 && characterCode <= 0xffff && QChar(char16_t(characterCode)).isLetter());
 }
 
+void EditState::typed()
+{
+    if (m_beforeTyping && !m_controls.cUpdate->isEnabled())
+        m_beforeTyping();
+    BeginEdit();
+}
+
 void EditState::tLNameKeyPress(int &characterCode)
 {
     if (lastNameAdmits(characterCode)) {
-        BeginEdit();
+        typed();
         return;
     }
     characterCode = 0;

@@ -47,6 +47,10 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_deletePerson(this, m_controls, m_navigator, m_outline)
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
+    m_editState.setBeforeTyping([this] {
+        if (m_navigator.hasRecordset())
+            m_addUpdate.typingWithNobodyShown();
+    });
     connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
     connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
     m_navigator.setLeavingHandler(
@@ -214,6 +218,12 @@ void Phone::closeEvent(QCloseEvent *event)
 
 void Phone::cExitClick()
 {
+    // Typing is not thrown away unasked: with a change pending, Exit goes the way closing goes.
+    if (m_navigator.hasRecordset() && m_navigator.fieldsChanged()) {
+        if (close())
+            emit programEnded(0);
+        return;
+    }
     if (MessageBox::show(this, tr("Are you sure you want to quit?"), MessageBox::YesNo | MessageBox::QuestionIcon,
                          QStringLiteral("Zandrel V2.0"))
         == MessageBox::Yes)
@@ -230,7 +240,7 @@ void Phone::Data1RecordMoved()
     const Recordset &records = m_navigator.Recordset();
     m_navigator.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedNameOf(records));
+        m_nameIndex.follow(NameIndex::listedNameOf(records), records.currentId());
 }
 
 void Phone::Outline1Click()
@@ -243,13 +253,12 @@ void Phone::Outline1Click()
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
         Recordset &records = m_navigator.Recordset();
         const bool changedElsewhere = records.changedElsewhere();
-        // By name first, so that of two people listed alike the first is shown; by record number when the
-        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
-        // is found as somebody listed otherwise.
-        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
-            && NameIndex::listedNameOf(records) == listed)
+        const auto showsListed = [&records, &listed] { return NameIndex::listedNameOf(records) == listed; };
+        // By record number, so that each of two people listed alike can be reached; by name when the number
+        // finds nobody listed so (a record number another program gave to somebody else).
+        if (records.FindFirst(ContactTable::idCondition(id)) && showsListed())
             return;
-        if (records.FindFirst(ContactTable::idCondition(id)))
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second}) && showsListed())
             return;
         // A person another program deleted meanwhile gives way to the next one in name order, else the last.
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})

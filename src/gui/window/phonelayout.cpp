@@ -17,7 +17,6 @@ namespace PhoneLayout {
 
 namespace {
 
-// Gives the layout's texts one context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(PhoneLayout)
 };

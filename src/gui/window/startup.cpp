@@ -3,8 +3,8 @@
 #include "messagebox.h"
 
 #include "core/data/addressbooklocation.h"
+#include "core/data/phonefile.h"
 #include "core/data/storeerror.h"
-#include "phonefile.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,7 +1,6 @@
-#include "radicaleserver.h"
-
-#include "core/sync/cardeditor.h"
 #include "common/fixture.h"
+#include "common/radicaleserver.h"
+#include "core/exchange/cardeditor.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/sync/davclient.h"

@@ -1,12 +1,11 @@
-#include "radicaleserver.h"
-
 #include "common/fixture.h"
+#include "common/radicaleserver.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
+#include "core/exchange/exchangeerror.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
-#include "core/sync/syncerror.h"
 
 #include <QRegularExpression>
 
@@ -303,7 +302,7 @@ void TestSyncEngine::wrongPassword()
     try {
         sync(file, m_book, QStringLiteral("wrong"));
         QFAIL("a refused login was taken for success");
-    } catch (const SyncError &error) {
+    } catch (const ExchangeError &error) {
         QVERIFY2(error.text().contains(DavClient::shown(m_book)), qPrintable(error.text()));
         QVERIFY2(error.text().contains(QLatin1String("refused the login")), qPrintable(error.text()));
         QVERIFY(!error.text().contains(QLatin1String("wrong")));
@@ -327,7 +326,7 @@ void TestSyncEngine::serverStoppedMidSync()
                 m_server->kill();
         });
         QFAIL("a sync cut half-way was taken for success");
-    } catch (const SyncError &error) {
+    } catch (const ExchangeError &error) {
         QVERIFY2(error.text().contains(DavClient::shown(m_book)), qPrintable(error.text()));
     }
     const int sentBefore = m_server->start() ? m_server->cards(m_book).size() : -1;
@@ -419,7 +418,7 @@ void TestSyncEngine::anotherAddressBookIsRefused()
     try {
         sync(file, other);
         QFAIL("a second address book was synced with the same mapping");
-    } catch (const SyncError &error) {
+    } catch (const ExchangeError &error) {
         QVERIFY2(error.text().contains(DavClient::shown(m_book)) && error.text().contains(DavClient::shown(other)),
                  qPrintable(error.text()));
     }

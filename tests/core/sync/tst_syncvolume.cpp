@@ -1,6 +1,5 @@
-#include "radicaleserver.h"
-
 #include "common/fixture.h"
+#include "common/radicaleserver.h"
 #include "core/data/sqliteconnection.h"
 #include "core/sync/davclient.h"
 #include "samplepeople.h"

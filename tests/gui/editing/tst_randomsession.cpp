@@ -231,6 +231,9 @@ void TestRandomSession::act()
         deletePerson(yesOrNo);
         break;
     case 14:
+        // With something typed Exit ends the window either way, as closing does; its own test covers that.
+        if (m_fixture->window().findChild<Navigator *>()->fieldsChanged())
+            break;
         if (clickButton("cExit", MessageBox::No))
             QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToQuit});
         break;

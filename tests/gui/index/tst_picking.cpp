@@ -5,6 +5,7 @@
 #include "gui/index/outlinerowgeometry.h"
 #include "gui/index/outlineview.h"
 #include "gui/window/messagebox.h"
+#include "gui/window/multilinetextfield.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@ private slots:
     void steppingSelectsThePersonOrItsFoldedLetter();
     void emptyTableShowsTheEndOfTableCaption();
     void keysMoveFoldAndJump();
+    void arrowKeysWalkPastTwins();
     void foldingByTheMarkerSelectsTheLetter();
 
 private:
@@ -88,8 +90,10 @@ void TestPicking::clickingANameShowsThatPerson_data()
                                  << QStringLiteral("quoted");
     QTest::newRow("commas in first name") << QStringLiteral("E") << QStringLiteral("Eve, Ann, Marie") << 0
                                           << QStringLiteral("Ann, Marie") << QStringLiteral("listed");
-    QTest::newRow("second of twins finds the first") << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 1
-                                                     << QStringLiteral("Jo") << QStringLiteral("first twin");
+    QTest::newRow("first of twins shows the first") << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 0
+                                                    << QStringLiteral("Jo") << QStringLiteral("first twin");
+    QTest::newRow("second of twins shows the second, not the first")
+        << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 1 << QStringLiteral("Jo") << QStringLiteral("second twin");
 }
 
 void TestPicking::clickingANameShowsThatPerson()
@@ -107,14 +111,13 @@ void TestPicking::clickingANameShowsThatPerson()
     doubleClickText(letter);
     QModelIndex target = rowReading(item);
     QVERIFY(target.isValid());
-    const QModelIndex first = target;
     target = target.siblingAtRow(target.row() + twin);
     const OutlineRowGeometry geometry(m_view->visualRect(target), 2);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
     QCOMPARE(caption(), item);
     QCOMPARE(m_fixture->control<QLineEdit>("tFName")->text(), firstName);
-    // The selection follows the record found: the first of twins.
-    QCOMPARE(m_view->currentIndex(), first);
+    // The selection stays on the item picked, twin or not.
+    QCOMPARE(m_view->currentIndex(), target);
     QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
 }
@@ -141,10 +144,11 @@ void TestPicking::everyListedNameCanBePicked_data()
     QTest::newRow("other script") << QStringLiteral("#") << QStringLiteral("\u0416\u0443\u043a\u043e\u0432, Ivan") << 0
                                   << QStringLiteral("cyrillic");
     QTest::newRow("digit initial") << QStringLiteral("#") << QStringLiteral("9Lives, Cat") << 0 << QStringLiteral("digit");
-    // Found by name, so the second of two people listed alike shows the first; a quote after the comma does
-    // not move the cut.
+    // Found by record number, so the second of two people listed alike is reached too.
+    QTest::newRow("quoted first name with a comma, first twin")
+        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 0 << QStringLiteral("first quoted twin");
     QTest::newRow("quoted first name with a comma, second twin")
-        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 1 << QStringLiteral("first quoted twin");
+        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 1 << QStringLiteral("second quoted twin");
     QTest::newRow("null first name, second twin")
         << QStringLiteral("M") << QStringLiteral("Madonna, ") << 1 << QStringLiteral("null first twin");
 }
@@ -186,6 +190,7 @@ void TestPicking::everyListedNameCanBePicked()
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
     // The selection follows to the item of the person shown.
     QCOMPARE(selectedText(), item);
+    QCOMPARE(m_view->currentIndex(), target);
 }
 
 void TestPicking::steppingSelectsThePersonOrItsFoldedLetter()
@@ -247,6 +252,30 @@ void TestPicking::keysMoveFoldAndJump()
     QCOMPARE(rowReading(QStringLiteral("Smith, Ann")), QModelIndex());
     QTest::keyClick(m_view, Qt::Key_Return);
     QVERIFY(rowReading(QStringLiteral("Smith, Ann")).isValid());
+}
+
+void TestPicking::arrowKeysWalkPastTwins()
+{
+    const auto with = [](const char *text) { return QVariantMap{{QStringLiteral("Notes"), QString::fromUtf8(text)}}; };
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), with("first twin")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), with("second twin")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), with("third twin")},
+          {QStringLiteral("Smithers"), QStringLiteral("Bob"), with("after the twins")}});
+    doubleClickText(QStringLiteral("S"));
+    const QModelIndex letter = rowReading(QStringLiteral("S"));
+    auto *notes = m_fixture->control<MultiLineTextField>("tNotes");
+    for (const char *expected : {"first twin", "second twin", "third twin", "after the twins"}) {
+        QTest::keyClick(m_view, Qt::Key_Down);
+        QCOMPARE(notes->text(), QString::fromUtf8(expected));
+    }
+    QCOMPARE(m_view->currentIndex().row(), letter.row() + 4);
+    QCOMPARE(caption(), QStringLiteral("Smithers, Bob"));
+    for (const char *expected : {"third twin", "second twin", "first twin"}) {
+        QTest::keyClick(m_view, Qt::Key_Up);
+        QCOMPARE(notes->text(), QString::fromUtf8(expected));
+    }
+    QCOMPARE(m_view->currentIndex().row(), letter.row() + 1);
 }
 
 void TestPicking::foldingByTheMarkerSelectsTheLetter()

@@ -1,9 +1,9 @@
 #include "cardeditor.h"
 
-#include "core/exchange/bytesource.h"
-#include "core/exchange/importreport.h"
-#include "core/exchange/vcardcontacts.h"
-#include "core/exchange/vcardsyntax.h"
+#include "bytesource.h"
+#include "importreport.h"
+#include "vcardcontacts.h"
+#include "vcardsyntax.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,7 +13,6 @@ namespace CardEditor {
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(CardEditor)
 };

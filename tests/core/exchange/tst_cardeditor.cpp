@@ -1,4 +1,4 @@
-#include "core/sync/cardeditor.h"
+#include "core/exchange/cardeditor.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "phonefile.h"
 
-#include "core/data/contacttable.h"
-#include "core/data/sqliteconnection.h"
-#include "core/data/storeerror.h"
+#include "contacttable.h"
+#include "sqliteconnection.h"
+#include "storeerror.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,7 +12,6 @@
 
 namespace {
 
-// Gives this file's texts their context in the catalogue.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(PhoneFile)
 };

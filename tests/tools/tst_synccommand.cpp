@@ -1,6 +1,5 @@
-#include "radicaleserver.h"
-
 #include "common/fixture.h"
+#include "common/radicaleserver.h"
 
 #include <QFile>
 #include <QLockFile>

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "carddavbook.h"
+#include "syncengine.h"
+#include "syncstate.h"
+
+#include "core/data/transaction.h"
+#include "core/data/contact.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SqliteConnection;
+class SqliteStatement;
+
+// One pass of a sync: what the server changed comes down, then what changed here goes up, each person merged once.
+class SyncRun
+{
+public:
+    SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &state, SyncEngine::Summary &summary,
+            const QString &today, const std::function<void(const QString &)> &progress);
+    ~SyncRun();
+
+    void run();
+
+private:
+    using Item = SyncState::Item;
+
+    // A person of the file as this run read them.
+    struct LocalPerson {
+        Contact row;
+        QByteArray digest;
+    };
+    // The server's side of one card during a run: not fetched in this run, gone, or this card.
+    struct ServerSide {
+        enum Kind { NotFetched, Gone, Present } kind = NotFetched;
+        CardDavBook::Card card;
+    };
+    struct Merge {
+        Contact row;
+        QStringList conflicts;
+    };
+
+    void readRows();
+    // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
+    bool stillAsRead(qint64 record);
+    void writeRow(qint64 record, const Contact &row);
+    qint64 insertRow(const Contact &row);
+
+    // Writes go into one transaction begun at the first of them, committed every few hundred or before a request.
+    void beginWrites();
+    void wrote();
+    void commitWrites();
+    void save(const Item &item);
+    // Before anything else in a transaction, so that a later save of the same card is not overwritten.
+    void writeHeldConfirmations();
+    void forget(const QString &href);
+    void note(const QString &text) { m_summary.notes << text; }
+    // The address book, for one request: what was saved before it is committed first, so that no transaction
+    // stays open while the network takes its time and the window can always save.
+    CardDavBook &book();
+    void progress();
+
+    Merge merge(const Contact &base, const Contact &server, const Contact &ours) const;
+
+    void serverChanged(const QString &href, const CardDavBook::Card &card);
+    void serverRemoved(const QString &href);
+    void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);
+    // Sends our row over the card: merges with the server's changes first, and again after a 412.
+    void push(Item item, ServerSide server);
+    void deleteThere(const Item &item);
+    void uploadNew(const QList<qint64> &records);
+
+    SqliteConnection &m_connection;
+    CardDavBook &m_book;
+    SyncState &m_state;
+    SyncEngine::Summary &m_summary;
+    QString m_today;
+    const std::function<void(const QString &)> &m_progress;
+    QElapsedTimer m_progressClock;
+
+    std::optional<Transaction> m_transaction;
+    int m_writes = 0;
+    QElapsedTimer m_writeClock;
+    // Confirmations of cards the server took between two transactions, written at the start of the next one.
+    QList<Item> m_heldConfirmations;
+    QElapsedTimer m_heldClock;
+    std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
+
+    QHash<QString, Item> m_items;
+    QHash<qint64, QString> m_hrefOf;
+    QHash<qint64, LocalPerson> m_rows;
+    QSet<qint64> m_done;
+    // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
+    QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
+    // A person the window saved during the run was left alone: the next run must see the server's change again.
+    bool m_keepOldToken = false;
+};
