@@ -8,12 +8,11 @@
 #include "core/index/nameindex.h"
 #include "gui/window/detailpages.h"
 #include "gui/window/messagebox.h"
-#include "gui/window/phonelayout.h"
 #include "gui/window/textfield.h"
 
 #include <QPushButton>
 
-AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
+AddUpdate::AddUpdate(QWidget *window, const Controls &controls, Navigator &navigator, NameIndex &nameIndex,
                      EditState &editState, DetailPages &pages)
     : m_window(window)
     , m_controls(controls)

@@ -13,7 +13,8 @@ class DetailPages;
 class EditState;
 class NameIndex;
 class QWidget;
-struct PhoneControls;
+class QPushButton;
+class TextField;
 
 // Add and Update, and the questions the navigator asks before a row is saved or its changes are lost.
 class AddUpdate
@@ -21,7 +22,14 @@ class AddUpdate
     Q_DECLARE_TR_FUNCTIONS(AddUpdate)
 
 public:
-    AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
+    // The names a save needs, and Update, which is enabled while editing.
+    struct Controls {
+        TextField *tLName;
+        TextField *tFName;
+        QPushButton *cUpdate;
+    };
+
+    AddUpdate(QWidget *window, const Controls &controls, Navigator &navigator, NameIndex &nameIndex,
               EditState &editState, DetailPages &pages);
 
     void cNewClick();
@@ -53,7 +61,7 @@ private:
     void selectShownPerson();
 
     QWidget *m_window;
-    const PhoneControls &m_controls;
+    Controls m_controls;
     Navigator &m_navigator;
     NameIndex &m_nameIndex;
     EditState &m_editState;

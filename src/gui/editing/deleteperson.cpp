@@ -7,11 +7,10 @@
 #include "core/index/outline.h"
 #include "gui/index/outlineview.h"
 #include "gui/window/messagebox.h"
-#include "gui/window/phonelayout.h"
 
-DeletePerson::DeletePerson(QWidget *window, const PhoneControls &controls, Navigator &navigator, Outline &outline)
+DeletePerson::DeletePerson(QWidget *window, OutlineView *Outline1, Navigator &navigator, Outline &outline)
     : m_window(window)
-    , m_controls(controls)
+    , m_outlineView(Outline1)
     , m_navigator(navigator)
     , m_outline(outline)
 {
@@ -52,7 +51,7 @@ void DeletePerson::cDeleteClick()
             if (records.Eof())
                 records.MovePrevious();
         }
-        m_controls.Outline1->SetFocus();
+        m_outlineView->SetFocus();
     } catch (const StoreError &error) {
         if (error.number() == StoreError::NoCurrentRecord)
             MessageBox::beep();

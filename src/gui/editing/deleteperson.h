@@ -5,8 +5,8 @@
 
 class Navigator;
 class Outline;
+class OutlineView;
 class QWidget;
-struct PhoneControls;
 
 // Delete: removes the navigator's current person after asking, and that person's item from the index.
 class DeletePerson
@@ -14,7 +14,8 @@ class DeletePerson
     Q_DECLARE_TR_FUNCTIONS(DeletePerson)
 
 public:
-    DeletePerson(QWidget *window, const PhoneControls &controls, Navigator &navigator, Outline &outline);
+    // The view of the outline takes the focus after a delete.
+    DeletePerson(QWidget *window, OutlineView *Outline1, Navigator &navigator, Outline &outline);
 
     void cDeleteClick();
 
@@ -26,7 +27,7 @@ private:
     int namesakeCarrying(int item, qint64 id) const;
 
     QWidget *m_window;
-    const PhoneControls &m_controls;
+    OutlineView *m_outlineView;
     Navigator &m_navigator;
     Outline &m_outline;
 };

@@ -42,9 +42,10 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
                                      [this](const StoreError &error) { MessageBox::show(this, error.text()); }))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)
-    , m_editState(m_controls)
-    , m_addUpdate(this, m_controls, m_navigator, m_nameIndex, m_editState, m_pages)
-    , m_deletePerson(this, m_controls, m_navigator, m_outline)
+    , m_editState({m_controls.Data1, m_controls.cNew, m_controls.cUpdate, m_controls.cDelete, m_controls.Outline1})
+    , m_addUpdate(this, {m_controls.tLName, m_controls.tFName, m_controls.cUpdate}, m_navigator, m_nameIndex,
+                  m_editState, m_pages)
+    , m_deletePerson(this, m_controls.Outline1, m_navigator, m_outline)
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     m_editState.setBeforeTyping([this] {
@@ -141,7 +142,10 @@ void Phone::createSecondMembers()
     c.tPost[1] = c.tPost[0]->createMember(1);
     PhoneLayout::setTabOrder(c);
     PhoneLayout::nameAddressFieldsByPage(c);
-    m_editState.watchFields();
+    m_editState.watchFields(c.tLName,
+                            {c.tFName, c.tPhone[0], c.tCity[0], c.tRegion[0], c.tCountry[0], c.tPost[0], c.tPhone[1],
+                             c.tCity[1], c.tRegion[1], c.tCountry[1], c.tPost[1]},
+                            {c.tNotes, c.tAddress[0], c.tAddress[1]});
 }
 
 void Phone::LoadContacts()
