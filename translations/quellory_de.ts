@@ -747,7 +747,30 @@
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
     </message>
 </context>
 <context>
