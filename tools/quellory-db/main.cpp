@@ -39,7 +39,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db where\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
-    "       quellory-db sync --url URL --user NAME [FILE]\n"
+    "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]\n"
     "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
     "       quellory-db query TEXT [--from phone.mdb]\n"
     "       quellory-db --help | --version\n"
@@ -52,7 +52,8 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
-    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n"
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than\n"
+    "  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.\n"
     "  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name\n"
     "  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.\n");
 

@@ -30,7 +30,7 @@ void Navigator::Refresh()
         m_connection = DBEngine::OpenDatabase(m_databaseName);
     // The last refresh is the best guess at the size of this one.
     auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns,
-                                     m_recordset ? m_recordset->recordCount() + 16 : 0);
+                                     m_recordset ? m_recordset->recordCount() + 16 : 0, m_nameOrder);
     for (const BoundField *field : m_fields)
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);
@@ -53,7 +53,7 @@ void Navigator::setCaption(const QString &caption)
     emit captionChanged(caption);
 }
 
-int Navigator::editMode() const
+Recordset::EditMode Navigator::editMode() const
 {
     if (m_recordset && m_recordset->editMode() == Recordset::EditAdd)
         return Recordset::EditAdd;
@@ -142,7 +142,7 @@ void Navigator::newRowStarted()
         field->showValue(QVariant());
 }
 
-void Navigator::keysetReread()
+void Navigator::recordsReread()
 {
     emit Reread();
 }

@@ -1,6 +1,7 @@
 #include "recordset.h"
 
 #include "contacttable.h"
+#include "nameorder.h"
 #include "recordnumbering.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
@@ -41,9 +42,10 @@ StoreError noCurrentRecord()
 }
 
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch, qsizetype expectedRows)
+                                           const QStringList &prefetch, qsizetype expectedRows,
+                                           std::shared_ptr<const NameOrder> nameOrder)
 {
-    KeysetScan scan(connection, query, prefetch);
+    KeysetScan scan(connection, query, prefetch, std::move(nameOrder));
     std::shared_ptr<Keyset> keyset = scan.read(expectedRows);
     auto records = std::unique_ptr<Recordset>(new Recordset(scan, std::move(keyset), QStringList()));
     // Ties in the order are told apart by record number only where that is the rowid the index ends in.
@@ -54,6 +56,35 @@ std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const Q
 
 bool Recordset::comesBefore(qint64 a, qint64 b) const
 {
+    if (const NameOrder *order = m_scan.nameOrder()) {
+        if (!m_namesStatement)
+            m_namesStatement = std::make_unique<SqliteStatement>(
+                m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                                  .arg(selectList(m_scan.prefetch().mid(0, 2)), m_scan.query(), quotedIdentifier(IdColumn)));
+        struct Stored {
+            std::optional<QByteArray> lastName, firstName;
+        };
+        const auto read = [this](qint64 id) {
+            Stored stored;
+            m_namesStatement->start({id});
+            const auto copied = [](QByteArrayView text) {
+                return text.isNull() ? std::nullopt : std::optional<QByteArray>(text.toByteArray());
+            };
+            if (m_namesStatement->step()) {
+                stored.lastName = copied(m_namesStatement->utf8(0));
+                stored.firstName = copied(m_namesStatement->utf8(1));
+            }
+            m_namesStatement->start();
+            return stored;
+        };
+        const auto names = [](const Stored &stored, qint64 id) {
+            const auto view = [](const std::optional<QByteArray> &text) { return text ? QByteArrayView(*text) : QByteArrayView(); };
+            return NameOrder::Names{view(stored.lastName), view(stored.firstName), id};
+        };
+        const Stored first = read(a);
+        const Stored second = read(b);
+        return order->comesBefore(names(first, a), names(second, b));
+    }
     if (!m_orderStatement)
         m_orderStatement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %1 IN (?, ?) ORDER BY %3 LIMIT 1")
@@ -64,12 +95,12 @@ bool Recordset::comesBefore(qint64 a, qint64 b) const
     return before;
 }
 
-void Recordset::placeCurrentRow()
+void Recordset::reorderCurrentRow()
 {
     requireCurrentRow();
     const qint64 id = m_keyset->at(m_position);
-    // The first place, among the other rows, whose row does not come before this one.
-    const auto other = [this](qsizetype place) { return m_keyset->at(place < m_position ? place : place + 1); };
+    // The first position, among the other rows, whose row does not come before this one.
+    const auto other = [this](qsizetype position) { return m_keyset->at(position < m_position ? position : position + 1); };
     qsizetype low = 0;
     qsizetype high = m_keyset->size() - 1;
     while (low < high) {
@@ -84,13 +115,13 @@ void Recordset::placeCurrentRow()
     m_stream.reset();
 }
 
-void Recordset::Requery()
+void Recordset::Reread()
 {
-    rereadKeyset(m_position, true);
+    rereadFrom(m_position, true);
     notifyMoved();
 }
 
-void Recordset::rereadKeyset(qsizetype from, bool forward)
+void Recordset::rereadFrom(qsizetype from, bool forward)
 {
     const auto lives = [this](qint64 id) {
         m_rowStatement->start({id});
@@ -104,7 +135,7 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
     m_currentDeleted = false;
     m_stream.reset();
     if (m_listener)
-        m_listener->keysetReread();
+        m_listener->recordsReread();
     loadCurrentRow();
 }
 
@@ -205,7 +236,7 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
         // Another program deleted the row the move landed on: the file is read again.
         if (error.number() != StoreError::RecordDeleted)
             throw;
-        rereadKeyset(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
+        rereadFrom(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
     }
     notifyMoved();
 }
@@ -235,7 +266,7 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
         // current row when it lives, and look once more.
-        rereadKeyset(m_position, true);
+        rereadFrom(m_position, true);
         first = firstPositionFound(*statement, bound);
     }
     if (first >= 0) {
@@ -291,7 +322,7 @@ const QVariant &Recordset::value(int columnIndex) const
     if (m_rowInPrefetch && m_values.isEmpty()) {
         for (int column = 0; column < m_columns.size(); ++column) {
             const int slot = m_prefetchSlots[size_t(column)];
-            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetched()->text(m_position, slot);
+            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetchedText(m_position, slot);
             m_values.append(slot < 0 ? QVariant(m_keyset->at(m_position))
                                      : text.isNull() ? QVariant() : QVariant(QString::fromUtf8(text)));
         }
@@ -305,7 +336,7 @@ QByteArrayView Recordset::utf8(int columnIndex) const
     if (m_rowInStream)
         return m_stream->utf8(columnIndex);
     if (m_rowInPrefetch && m_prefetchSlots[size_t(columnIndex)] >= 0)
-        return m_keyset->prefetched()->text(m_position, m_prefetchSlots[size_t(columnIndex)]);
+        return m_keyset->prefetchedText(m_position, m_prefetchSlots[size_t(columnIndex)]);
     const QVariant &stored = value(columnIndex);
     if (stored.isNull())
         return {};
@@ -370,12 +401,20 @@ void Recordset::commit()
 void Recordset::commitNewRow()
 {
     const qint64 newId = m_writer->saveNew();
+    notifyWritten(newId);
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
     m_keyset->append(newId);
     if (wasAtEnd)
         m_position = m_keyset->size();
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // The new row is saved: a person shown before whom another program deleted stays marked as gone, and
+        // must not make the save look failed, where a second Update would save the person twice.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+    }
 }
 
 void Recordset::commitEdit()
@@ -386,6 +425,7 @@ void Recordset::commitEdit()
         if (!m_utf8.isEmpty())
             m_utf8.clear();
         ++m_rowGeneration;
+        notifyWritten(m_keyset->at(m_position));
     }
 }
 
@@ -403,6 +443,7 @@ void Recordset::Delete()
         return;
     value(0);
     m_writer->remove(m_keyset->at(m_position), m_values, *m_rowStatement);
+    notifyWritten(m_keyset->at(m_position));
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
@@ -488,6 +529,12 @@ void Recordset::requireCurrentRow() const
 {
     if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream && !m_rowInPrefetch))
         throw noCurrentRecord();
+}
+
+void Recordset::notifyWritten(qint64 id)
+{
+    if (m_listener)
+        m_listener->rowWritten(id);
 }
 
 void Recordset::notifyMoved()
