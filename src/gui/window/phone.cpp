@@ -5,6 +5,7 @@
 #include "multilinetextfield.h"
 #include "textfield.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
@@ -125,6 +126,8 @@ bool Phone::ConnectDatabase(const QString &path)
 {
     try {
         ContactDb = DBEngine::OpenDatabase(path);
+        // Before the navigator reads a row, so that the window shows the file as this version keeps it.
+        ContactRows(*ContactDb).upgradeFile();
         return true;
     } catch (const StoreError &) {
         MessageBox::show(this, tr("Can't open database."));
