@@ -519,7 +519,10 @@ void SyncRun::run()
 {
     m_progressClock.start();
     m_heldClock.start();
-    m_items = m_state.items();
+    for (Item item : m_state.items()) {
+        item.href = CardDavBook::normalizedHref(item.href);
+        m_items.insert(item.href, item);
+    }
     // A card whose person was deleted here keeps a number no row holds, so it reads as deleted here even when a
     // newcomer has the old number.
     m_deletedRecords = m_state.deletedRecords();

@@ -55,6 +55,7 @@ private slots:
     void massDelete();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
+    void hrefAsTheServerGaveIt();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -317,6 +318,26 @@ void TestSyncFaults::reusedRecordNumber()
              cards.first().constData());
     QCOMPARE(lastNames(m_file), QStringList{QStringLiteral("Hopper")});
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// An href is used as the server wrote it: an encoded ";" asked for decoded is another name, or none.
+void TestSyncFaults::hrefAsTheServerGaveIt()
+{
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("semi%3Bcolon.vcf"))),
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:semi\r\nN:Colon;Semi;;;\r\nFN:Semi Colon\r\nEND:VCARD\r\n", "text/vcard")
+                 .status,
+             201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 9 received, 0 deleted here, 0 conflicts"));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Colon")));
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bonn' WHERE LastName = 'Colon'"));
+    QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QVERIFY(m_server->cards(m_book).value(hrefOf(QStringLiteral("Colon"))).contains("Bonn"));
+    QVERIFY2(hrefOf(QStringLiteral("Colon")).endsWith(QLatin1String("colon.vcf")), qPrintable(hrefOf(QStringLiteral("Colon"))));
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)
