@@ -1067,6 +1067,10 @@
         <source>This sync would delete %1 of the %2 people here, as the address book %3 no longer lists their cards; nothing was changed. If they were deleted there on purpose, run the sync again with --allow-mass-delete.</source>
         <translation>Dieser Abgleich würde %1 der %2 Personen hier löschen, da das Adressbuch %3 ihre Karten nicht mehr aufführt; nichts wurde geändert. Wurden sie dort absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
     </message>
+    <message>
+        <source>%1: control characters no server can store were left out of %2, here too</source>
+        <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>

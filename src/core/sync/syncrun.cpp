@@ -53,6 +53,24 @@ Contact columnsOf(const Contact &contact)
     return columns;
 }
 
+// The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
+// XML, and one such character in a card makes every answer that holds it unreadable, for every client.
+QStringList leaveOutForbidden(Contact &contact)
+{
+    QStringList columns;
+    for (int i = 0; i < ContactTable::ColumnCount; ++i) {
+        QString &value = contact.values[size_t(i)];
+        const qsizetype before = value.size();
+        value.removeIf([](QChar c) {
+            const ushort code = c.unicode();
+            return (code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF;
+        });
+        if (value.size() != before)
+            columns << ContactTable::columnName(Column(i));
+    }
+    return columns;
+}
+
 }
 
 SyncRun::SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &state, Summary &summary,
@@ -408,6 +426,8 @@ void SyncRun::push(Item item, ServerSide server)
                 note(Text::tr("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
                          .arg(firstAndLast(toSend), merged.conflicts.join(QStringLiteral(", "))));
         }
+        if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
+            leftOut(toSend, left);
         const QByteArray text = CardEditor::edited(onto, toSend);
         // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
         // agree after the run (a name typed with spaces around it, a number another one took the place of).
@@ -448,6 +468,12 @@ void SyncRun::push(Item item, ServerSide server)
     }
     note(Text::tr("not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run")
              .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(item.href))));
+}
+
+void SyncRun::leftOut(const Contact &person, const QStringList &columns)
+{
+    note(Text::tr("%1: control characters no server can store were left out of %2, here too")
+             .arg(firstAndLast(person), columns.join(QStringLiteral(", "))));
 }
 
 void SyncRun::refused(const Item &item, const Contact &person, const DavResponse &response)
@@ -494,7 +520,10 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         save(item);
     commitWrites();
     for (Item item : newCards) {
-        const QByteArray text = CardEditor::newCard(m_rows[*item.record].row, item.uid);
+        Contact toSend = m_rows[*item.record].row;
+        if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
+            leftOut(toSend, left);
+        const QByteArray text = CardEditor::newCard(toSend, item.uid);
         const DavResponse stored = book().put(item.href, text, {});
         if (stored.ok()) {
             const Contact sent = CardEditor::read(text).contact.value_or(m_rows[*item.record].row);

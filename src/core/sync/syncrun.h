@@ -75,6 +75,7 @@ private:
     void notFetched(const QString &href);
     // Throws before anything changed when the deletes on either side look like a loss, not like edits.
     void refuseMassDelete(const QList<QString> &removedThere) const;
+    void leftOut(const Contact &person, const QStringList &columns);
     // The server refused this person's card (413, 403, ...): named in the summary, tried again next run.
     void refused(const Item &item, const Contact &person, const DavResponse &response);
     void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);

@@ -56,6 +56,8 @@ private slots:
     void groupsStayOnTheServer();
     void reusedRecordNumber();
     void hrefAsTheServerGaveIt();
+    void charactersXmlForbids_data();
+    void charactersXmlForbids();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -338,6 +340,39 @@ void TestSyncFaults::hrefAsTheServerGaveIt()
     QCOMPARE(m_server->cards(m_book).size(), 9);
     QVERIFY(m_server->cards(m_book).value(hrefOf(QStringLiteral("Colon"))).contains("Bonn"));
     QVERIFY2(hrefOf(QStringLiteral("Colon")).endsWith(QLatin1String("colon.vcf")), qPrintable(hrefOf(QStringLiteral("Colon"))));
+}
+
+void TestSyncFaults::charactersXmlForbids_data()
+{
+    QTest::addColumn<bool>("typedHere");
+    QTest::newRow("an ESC typed here never goes out raw") << true;
+    QTest::newRow("a card arriving with U+0001 is read, and the rest with it") << false;
+}
+
+// The server stores what it is sent and answers with it inside XML, where these characters break every answer.
+void TestSyncFaults::charactersXmlForbids()
+{
+    QFETCH(bool, typedHere);
+    if (typedHere) {
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bo' || char(27) || 'nn' WHERE LastName = 'Curie'"));
+        const SyncEngine::Summary result = sync();
+        QCOMPARE(result.line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+        QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("Sam Curie")), qPrintable(result.notes.join(QLatin1Char('\n'))));
+        QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT WorkCity FROM PhoneList WHERE LastName = 'Curie'")).toString(),
+                 QStringLiteral("Bonn"));
+    } else {
+        QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("odd.vcf"))),
+                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:odd\r\nN:Odd;Otto;;;\r\nFN:Otto Odd\r\nNOTE:a\x01b\r\nEND:VCARD\r\n",
+                                   "text/vcard")
+                     .status,
+                 201);
+    }
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(sync().received, typedHere ? 8 : 9);
+    // Radicale keeps the note as "a" and an ESC; the ESC cannot come through its XML, the rest does.
+    if (!typedHere)
+        QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList WHERE LastName = 'Odd'")).toString(), QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)
