@@ -1071,6 +1071,10 @@
         <source>%1: control characters no server can store were left out of %2, here too</source>
         <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
     </message>
+    <message>
+        <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
+        <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>

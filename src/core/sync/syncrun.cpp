@@ -431,7 +431,12 @@ void SyncRun::push(Item item, ServerSide server)
         const QByteArray text = CardEditor::edited(onto, toSend);
         // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
         // agree after the run (a name typed with spaces around it, a number another one took the place of).
-        const Contact sent = CardEditor::read(text).contact.value_or(toSend);
+        const CardEditor::Reading readBack = CardEditor::read(text);
+        if (!readBack.linesLeftOut.isEmpty() && readBack.linesLeftOut.size() > CardEditor::read(onto).linesLeftOut.size()) {
+            tooLarge(ours, readBack);
+            return;
+        }
+        const Contact sent = readBack.contact.value_or(toSend);
         if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
             if (!stillAsRead(record))
                 return;
@@ -468,6 +473,13 @@ void SyncRun::push(Item item, ServerSide server)
     }
     note(Text::tr("not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run")
              .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(item.href))));
+}
+
+void SyncRun::tooLarge(const Contact &person, const CardEditor::Reading &readBack)
+{
+    // Sent, the card would come back without what its reader cannot take, and the person here would lose it.
+    note(Text::tr("not sent: %1 is too large for a card (%2); the person here was left as they were")
+             .arg(firstAndLast(person), readBack.linesLeftOut.first()));
 }
 
 void SyncRun::leftOut(const Contact &person, const QStringList &columns)
@@ -524,9 +536,14 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
             leftOut(toSend, left);
         const QByteArray text = CardEditor::newCard(toSend, item.uid);
+        const CardEditor::Reading readBack = CardEditor::read(text);
+        if (!readBack.linesLeftOut.isEmpty()) {
+            tooLarge(toSend, readBack);
+            continue;
+        }
         const DavResponse stored = book().put(item.href, text, {});
         if (stored.ok()) {
-            const Contact sent = CardEditor::read(text).contact.value_or(m_rows[*item.record].row);
+            const Contact sent = readBack.contact.value_or(m_rows[*item.record].row);
             if (!CardEditor::sameColumns(sent, m_rows[*item.record].row) && stillAsRead(*item.record))
                 writeRow(*item.record, sent);
             item.card = text;

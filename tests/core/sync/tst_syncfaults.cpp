@@ -2,6 +2,8 @@
 #include "common/misbehavingfront.h"
 #include "common/radicaleserver.h"
 #include "core/data/contacttable.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 #include "core/exchange/exchangeerror.h"
@@ -58,6 +60,7 @@ private slots:
     void hrefAsTheServerGaveIt();
     void charactersXmlForbids_data();
     void charactersXmlForbids();
+    void notesBeyondTheReadersLimit();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -373,6 +376,24 @@ void TestSyncFaults::charactersXmlForbids()
     // Radicale keeps the note as "a" and an ESC; the ESC cannot come through its XML, the rest does.
     if (!typedHere)
         QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList WHERE LastName = 'Odd'")).toString(), QStringLiteral("a"));
+}
+
+// Sent whole, such a card would come back without its NOTE, and the next step would empty the notes here.
+void TestSyncFaults::notesBeyondTheReadersLimit()
+{
+    const QString notes = QString(17 * 1024 * 1024, QLatin1Char('x'));
+    {
+        SqliteConnection connection(m_file);
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET Notes = ? WHERE LastName = 'Curie'")).execute({notes});
+    }
+    const QByteArray before = m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie")));
+    const SyncEngine::Summary result = sync();
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("not sent: Sam Curie is too large for a card")),
+             qPrintable(result.notes.join(QLatin1Char('\n'))));
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT length(Notes) FROM PhoneList WHERE LastName = 'Curie'")).toLongLong(),
+             notes.size());
+    QCOMPARE(m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie"))), before);
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)
