@@ -1028,10 +1028,6 @@
         <translation>Ein anderer Abgleich von %1 läuft gerade; versuchen Sie es erneut, wenn er beendet ist.</translation>
     </message>
     <message>
-        <source>Cannot make the lock file beside %1; nothing was synced.</source>
-        <translation>Die Sperrdatei neben %1 kann nicht angelegt werden; nichts wurde abgeglichen.</translation>
-    </message>
-    <message>
         <source>%1 cannot be written; nothing was synced.</source>
         <translation>%1 kann nicht geschrieben werden; nichts wurde abgeglichen.</translation>
     </message>

@@ -9,10 +9,13 @@
 #include "core/exchange/exchangeerror.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,8 @@ private slots:
     void charactersXmlForbids_data();
     void charactersXmlForbids();
     void notesBeyondTheReadersLimit();
+    void secondNameOfTheFile_data();
+    void secondNameOfTheFile();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -394,6 +399,39 @@ void TestSyncFaults::notesBeyondTheReadersLimit()
     QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT length(Notes) FROM PhoneList WHERE LastName = 'Curie'")).toLongLong(),
              notes.size());
     QCOMPARE(m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie"))), before);
+}
+
+void TestSyncFaults::secondNameOfTheFile_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::newRow("a sync through a symbolic link waits for none and fails") << true;
+    QTest::newRow("a sync through a hard link waits for none and fails") << false;
+}
+
+// Two syncs of one file would both send the same new people: a second name for the file must find it taken.
+void TestSyncFaults::secondNameOfTheFile()
+{
+    QFETCH(bool, symbolic);
+    const QString link = m_folder->filePath(QStringLiteral("other-name.mdb"));
+    QVERIFY(symbolic ? QFile::link(m_file, link) : ::link(QFile::encodeName(m_file).constData(), QFile::encodeName(link).constData()) == 0);
+    Fixture::execute(m_file, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace')"));
+    QString second;
+    DavClient client(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    client.setAfterRequest([&](int request) {
+        if (request != 1)
+            return;
+        DavClient other(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+        try {
+            SyncEngine(link, m_front->through(m_book), other).run();
+            second = QStringLiteral("ran");
+        } catch (const ExchangeError &error) {
+            second = error.text();
+        }
+    });
+    QCOMPARE(SyncEngine(m_file, m_front->through(m_book), client).run().sent, 1);
+    QVERIFY2(second.contains(QLatin1String("Another sync of")), qPrintable(second));
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QCOMPARE(lastNames(m_file).size(), 9);
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)
