@@ -8,6 +8,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/nameorder.h"
 #include "core/data/storeerror.h"
 #include "gui/index/outlineview.h"
 
@@ -45,6 +46,7 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_editState(m_controls)
     , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
     , m_deletePerson(this, m_controls, m_data1, m_outline)
+    , m_findBox(*new FindBox(this, [this](qint64 id) { showPerson(id); }))
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     m_editState.setBeforeTyping([this] {
@@ -150,12 +152,15 @@ void Phone::LoadContacts()
     m_data1.setRecordSource(ContactTable::Query);
     // The index is filled right after every refresh; reading the names in the same pass spares it one.
     m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    // People stand in the order of the desktop's language, which the file's NOCASE index cannot give.
+    m_data1.setNameOrder(std::make_shared<NameOrder>());
     m_data1.Refresh();
     bindFieldArrays();
     m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
     m_nameIndex.CollapseOutline();
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;
+    m_findBox.follow(m_data1, DbPath);
 }
 
 void Phone::bindFieldArrays()
@@ -271,5 +276,16 @@ void Phone::Outline1Click()
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
             && records.recordCount() > 0)
             records.MoveLast();
+    });
+}
+
+void Phone::showPerson(qint64 id)
+{
+    // As a pick in the index: typed changes are asked about first, and the index follows the move.
+    m_addUpdate.pickFromIndex([this, id] {
+        if (!m_data1.Recordset().FindFirst(ContactTable::idCondition(id))) {
+            MessageBox::beep();
+            MessageBox::show(this, tr("This person is no longer in the address book."));
+        }
     });
 }
