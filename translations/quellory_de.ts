@@ -66,6 +66,10 @@
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
     </message>
+    <message>
+        <source>Cannot make the folder %1; nothing was changed.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
+    </message>
 </context>
 <context>
     <name>ByteSource</name>
@@ -441,6 +445,10 @@
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
     </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
 </context>
 <context>
     <name>PhoneLayout</name>
@@ -665,6 +673,18 @@
         <source>a command is needed: create, import, export, where, backup, restore or sync</source>
         <translation>ein Befehl fehlt: create, import, export, where, backup, restore oder sync</translation>
     </message>
+    <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
+    </message>
 </context>
 <context>
     <name>Recordset</name>
@@ -805,10 +825,6 @@
 </context>
 <context>
     <name>Startup</name>
-    <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
     <message>
         <source>There is no address book yet. Create an empty one in %1?</source>
         <translation>Es gibt noch kein Adressbuch. Soll ein leeres in %1 angelegt werden?</translation>
