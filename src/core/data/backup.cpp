@@ -345,11 +345,10 @@ QString restore(const QString &backup, const QString &file)
         if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
             throw StoreError(SQLITE_CANTOPEN,
                              Text::tr("Cannot make the folder %1; nothing was restored.").arg(native(folder)));
-        keptAs = newPathIn(folder, file);
         try {
             if (!database)
                 throw StoreError(SQLITE_NOTADB, QString());
-            copy(file, keptAs);
+            keptAs = beforeChange(file);
         } catch (const StoreError &error) {
             if (error.number() != SQLITE_NOTADB && error.number() != SQLITE_CORRUPT)
                 throw;

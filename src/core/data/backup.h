@@ -40,8 +40,9 @@ enum class Use { Copy, Window };
 // window the table must also hold the record number and every column the window shows.
 qint64 checkAddressBook(const QString &path, Use use = Use::Copy);
 
-// Puts the backup in place of the file, after keeping the file as it was in its backups folder (a dated copy,
-// or the file itself moved there under a "damaged" name when it no longer reads as a database); returns where
+// Puts the backup in place of the file, after keeping the file as it was in its backups folder (the backup
+// taken before a change, or the file itself moved there under a "damaged" name when it no longer reads as a
+// database); returns where
 // it was kept, or nothing when there was no file. Refuses, leaving the file as it was, while another
 // connection holds a write transaction on it or when the backup is not a whole address book the window can open.
 QString restore(const QString &backup, const QString &file);
