@@ -16,6 +16,11 @@ struct Contact
     std::array<QString, ContactTable::ColumnCount> values;
     // What the file holds beyond the table, kept at the end of the notes under one heading.
     QStringList details;
+    // The card's properties that have no column, kept beside the row: vCard 4.0 content lines in UTF-8,
+    // unfolded, each ended by CR LF; empty for none.
+    QByteArray card;
+    // The card's UID, kept with them; empty for none.
+    QString uid;
     // Where the person starts in the file read, for messages.
     int line = 0;
 

@@ -15,19 +15,20 @@ bool isName(int column)
     return column == int(Column::LastName) || column == int(Column::FirstName);
 }
 
-QString selectFrom(const QString &tail)
-{
-    return QStringLiteral("SELECT %1, %2 FROM %3 %4")
-        .arg(ContactTable::IdColumn, ContactTable::columnNames().join(QLatin1Char(',')), ContactTable::TableName, tail);
-}
+const QString CardTable = QStringLiteral("ContactCard");
 
-// The columns of the row a statement stands on, after its record number.
-ColumnTexts textsOf(const SqliteStatement &statement)
+// The row a statement of select() stands on.
+ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
 {
-    ColumnTexts texts;
+    ContactRows::RowTexts row;
+    row.record = statement.int64(0);
     for (int i = 0; i < ContactTable::ColumnCount; ++i)
-        texts[size_t(i)] = statement.utf8(i + 1);
-    return texts;
+        row.columns[size_t(i)] = statement.utf8(i + 1);
+    if (withCard) {
+        row.card = statement.utf8(ContactTable::ColumnCount + 1);
+        row.uid = statement.utf8(ContactTable::ColumnCount + 2);
+    }
+    return row;
 }
 
 // Resets a scan however it ends, so that no read of the file stays open after it.
@@ -57,12 +58,54 @@ SqliteStatement &ContactRows::prepared(std::unique_ptr<SqliteStatement> &stateme
     return *statement;
 }
 
-Contact ContactRows::contactOf(const ColumnTexts &texts)
+Contact ContactRows::contactOf(const RowTexts &row)
 {
     Contact contact;
-    for (size_t i = 0; i < texts.size(); ++i)
-        contact.values[i] = QString::fromUtf8(texts[i]);
+    for (size_t i = 0; i < row.columns.size(); ++i)
+        contact.values[i] = QString::fromUtf8(row.columns[i]);
+    contact.card = row.card.toByteArray();
+    contact.uid = QString::fromUtf8(row.uid);
     return contact;
+}
+
+QString ContactRows::select(const QString &tail)
+{
+    QStringList columns{QStringLiteral("p.") + ContactTable::IdColumn};
+    for (const QString &column : ContactTable::columnNames())
+        columns << QStringLiteral("p.") + column;
+    if (!keepsCards())
+        return QStringLiteral("SELECT %1 FROM %2 p %3").arg(columns.join(QLatin1Char(',')), ContactTable::TableName, tail);
+    return QStringLiteral("SELECT %1, c.Card, c.UID FROM %2 p LEFT JOIN %3 c ON c.ID = p.%4 %5")
+        .arg(columns.join(QLatin1Char(',')), ContactTable::TableName, CardTable, ContactTable::IdColumn, tail);
+}
+
+bool ContactRows::keepsCards()
+{
+    if (!m_keepsCards) {
+        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+        table.start({CardTable});
+        m_keepsCards = table.step() && table.int64(0) > 0;
+        table.reset();
+    }
+    return *m_keepsCards;
+}
+
+void ContactRows::createCardTable()
+{
+    if (keepsCards())
+        return;
+    // Keyed by the person's record number; the trigger keeps a card from outliving its person, so a record
+    // number used again never finds another person's card.
+    m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL);"
+                                        "CREATE INDEX IF NOT EXISTS %1ByUID ON %1 (UID);"
+                                        "CREATE TRIGGER IF NOT EXISTS %1GoesWithPerson AFTER DELETE ON %2 "
+                                        "BEGIN DELETE FROM %1 WHERE ID = old.%3; END")
+                             .arg(CardTable, ContactTable::TableName, ContactTable::IdColumn));
+    m_keepsCards = true;
+    // Statements prepared before read no card.
+    m_byRecord.reset();
+    m_byName.reset();
+    m_one.reset();
 }
 
 qint64 ContactRows::count()
@@ -83,31 +126,33 @@ qint64 ContactRows::lastRecord()
     return last;
 }
 
-void ContactRows::forEachText(Order order, const std::function<void(qint64, const ColumnTexts &)> &visit)
+void ContactRows::forEachText(Order order, const std::function<void(const RowTexts &)> &visit)
 {
     SqliteStatement &scan = order == Order::ByRecord
-        ? prepared(m_byRecord, selectFrom(QStringLiteral("ORDER BY ") + ContactTable::IdColumn))
-        : prepared(m_byName, selectFrom(QStringLiteral("ORDER BY LastName,FirstName")));
+        ? prepared(m_byRecord, select(QStringLiteral("ORDER BY p.") + ContactTable::IdColumn))
+        : prepared(m_byName, select(QStringLiteral("ORDER BY p.LastName, p.FirstName")));
+    const bool withCard = keepsCards();
     scan.start();
     const ResetAtEnd reset{scan};
     while (scan.step())
-        visit(scan.int64(0), textsOf(scan));
+        visit(textsOf(scan, withCard));
 }
 
 void ContactRows::forEach(Order order, const std::function<void(qint64, const Contact &)> &visit)
 {
-    forEachText(order, [&visit](qint64 record, const ColumnTexts &texts) { visit(record, contactOf(texts)); });
+    forEachText(order, [&visit](const RowTexts &row) { visit(row.record, contactOf(row)); });
 }
 
 std::optional<Contact> ContactRows::read(qint64 record)
 {
-    SqliteStatement &one = prepared(m_one, selectFrom(QStringLiteral("WHERE %1 = ?").arg(ContactTable::IdColumn)));
+    SqliteStatement &one = prepared(m_one, select(QStringLiteral("WHERE p.%1 = ?").arg(ContactTable::IdColumn)));
+    const bool withCard = keepsCards();
     one.start();
     one.bindInt64(1, record);
     const ResetAtEnd reset{one};
     if (!one.step())
         return std::nullopt;
-    return contactOf(textsOf(one));
+    return contactOf(textsOf(one, withCard));
 }
 
 void ContactRows::bindColumns(SqliteStatement &statement, const Contact &contact)
@@ -138,7 +183,21 @@ qint64 ContactRows::insert(const Contact &contact)
     insert.start();
     bindColumns(insert, contact);
     insert.run();
-    return m_connection.lastInsertId();
+    const qint64 record = m_connection.lastInsertId();
+    if ((!contact.card.isEmpty() || !contact.uid.isEmpty()) && keepsCards()) {
+        SqliteStatement &card = prepared(
+            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card) VALUES (?, ?, ?)").arg(CardTable));
+        card.start();
+        card.bindInt64(1, record);
+        const QByteArray uid = contact.uid.toUtf8();
+        if (uid.isEmpty())
+            card.bindNull(2);
+        else
+            card.bindUtf8(2, uid);
+        card.bindUtf8(3, contact.card);
+        card.run();
+    }
+    return record;
 }
 
 void ContactRows::update(qint64 record, const Contact &contact)

@@ -20,6 +20,14 @@ class ContactRows
 public:
     enum class Order { ByRecord, ByName };
 
+    // A person's columns and kept card as the table holds them, valid during the call that hands it out only.
+    struct RowTexts {
+        qint64 record = 0;
+        ColumnTexts columns;
+        QByteArrayView card;
+        QByteArrayView uid;
+    };
+
     explicit ContactRows(SqliteConnection &connection);
     ~ContactRows();
 
@@ -34,11 +42,19 @@ public:
     // The highest record number so far; 0 for an empty table.
     qint64 lastRecord();
 
-    // Every person with their record number; the texts are SQLite's own, valid during the call only.
-    void forEachText(Order order, const std::function<void(qint64 record, const ColumnTexts &texts)> &visit);
+    // Whether the file has the table of kept cards; files of older versions have not.
+    bool keepsCards();
+    // Makes the table of kept cards where it is missing; a card goes when its person is deleted, by whichever
+    // program deletes them.
+    void createCardTable();
+
+    // Every person with their record number and kept card; the texts are SQLite's own.
+    void forEachText(Order order, const std::function<void(const RowTexts &row)> &visit);
     void forEach(Order order, const std::function<void(qint64 record, const Contact &contact)> &visit);
+    // The person's columns and kept card.
     std::optional<Contact> read(qint64 record);
 
+    // Adds the person, and their card when there is one and the file keeps cards.
     qint64 insert(const Contact &contact);
     void update(qint64 record, const Contact &contact);
     void remove(qint64 record);
@@ -50,9 +66,11 @@ private:
     SqliteStatement &prepared(std::unique_ptr<SqliteStatement> &statement, const QString &sql);
     // Binds the columns to parameters 1 to 15 from one buffer that is reused, so SQLite converts and copies nothing.
     void bindColumns(SqliteStatement &statement, const Contact &contact);
-    static Contact contactOf(const ColumnTexts &texts);
+    static Contact contactOf(const RowTexts &row);
+    QString select(const QString &tail);
 
     SqliteConnection &m_connection;
     QByteArray m_buffer;
-    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds;
+    std::optional<bool> m_keepsCards;
+    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_insertCard;
 };

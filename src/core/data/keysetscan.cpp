@@ -1,6 +1,7 @@
 #include "keysetscan.h"
 
 #include "contacttable.h"
+#include "nameorder.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "sqlnames.h"
@@ -12,10 +13,12 @@
 using SqlNames::quotedIdentifier;
 using SqlNames::selectList;
 
-KeysetScan::KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch)
+KeysetScan::KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch,
+                       std::shared_ptr<const NameOrder> nameOrder)
     : m_connection(connection)
     , m_query(query)
     , m_prefetch(prefetch)
+    , m_nameOrder(m_prefetch.size() >= 2 ? std::move(nameOrder) : nullptr)
 {
 }
 
@@ -32,7 +35,20 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
         if (prefetched)
             prefetched->append(keys, 1);
     }
-    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+    if (!m_nameOrder)
+        return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+    // The file's order folds the case of A to Z only; the names' language puts the rest where they belong.
+    std::vector<std::uint32_t> rows = m_nameOrder->arrange(qsizetype(ids.size()), [&](qsizetype row) {
+        return NameOrder::Names{prefetched->text(row, 0), prefetched->text(row, 1), ids[size_t(row)]};
+    });
+    if (rows.empty())
+        return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+    CompactNumbers arranged;
+    arranged.reserve(rows.size());
+    for (const std::uint32_t row : rows)
+        arranged.push_back(ids[row]);
+    ids.clear();
+    return std::make_shared<Keyset>(std::move(arranged), std::move(prefetched), std::move(rows));
 }
 
 KeysetScan::Reread KeysetScan::reread(const Keyset &old, qsizetype from, bool forward,

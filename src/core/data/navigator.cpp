@@ -5,6 +5,8 @@
 #include "dbengine.h"
 #include "storeerror.h"
 
+#include <numeric>
+
 namespace {
 
 void requireColumn(const Recordset &recordset, const QString &column)
@@ -28,11 +30,12 @@ void Navigator::Refresh()
         m_connection = DBEngine::OpenDatabase(m_databaseName);
     // The last refresh is the best guess at the size of this one.
     auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns,
-                                     m_recordset ? m_recordset->recordCount() + 16 : 0);
+                                     m_recordset ? m_recordset->recordCount() + 16 : 0, m_nameOrder);
     for (const BoundField *field : m_fields)
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);
     m_recordset->setListener(this);
+    m_shownGeneration.reset();
     lookUpFieldColumns();
     recordMoved();
 }
@@ -85,16 +88,11 @@ void Navigator::CommitFields()
     }
 }
 
-void Navigator::ReloadFields()
-{
-    showCurrentRow();
-}
-
 bool Navigator::Close()
 {
     if (!m_recordset)
         return true;
-    const LeavingDecision leaving = askLeaving(LeavingAction::Close);
+    const LeavingDecision leaving = askLeaving(LeavingAction::Close, fieldsChanged());
     if (!leaving.proceed)
         return false;
     if (leaving.save)
@@ -103,22 +101,25 @@ bool Navigator::Close()
     return true;
 }
 
-LeavingDecision Navigator::askLeaving(LeavingAction action) const
+LeavingDecision Navigator::askLeaving(LeavingAction action, bool changed) const
 {
     // As for every action, there is something to save only when a bound field was changed.
-    const bool changed = fieldsChanged();
     return m_leavingHandler ? m_leavingHandler(action, changed) : LeavingDecision{true, changed};
 }
 
 bool Navigator::recordLeaving(LeavingAction action)
 {
-    const LeavingDecision leaving = askLeaving(action);
+    const bool changed = fieldsChanged();
+    const LeavingDecision leaving = askLeaving(action, changed);
     if (!leaving.proceed)
         return false;
+    // What was typed and is not saved goes, so the fields show the row again even when it stays current.
+    if (changed && !leaving.save)
+        m_shownGeneration.reset();
     if (action == LeavingAction::Update) {
         // The record set saves the pending row itself once it has the fields.
         if (leaving.save)
-            copyFieldsIntoRow(false);
+            copyFieldsIntoRow(allFields());
         return true;
     }
     if (leaving.save)
@@ -128,12 +129,15 @@ bool Navigator::recordLeaving(LeavingAction action)
 
 void Navigator::recordMoved()
 {
-    showCurrentRow();
+    // A find that lands on the row just saved and shown leaves the fields as they are.
+    if (m_shownGeneration != m_recordset->rowGeneration())
+        showCurrentRow();
     emit RecordMoved();
 }
 
 void Navigator::newRowStarted()
 {
+    m_shownGeneration.reset();
     for (BoundField *field : m_fields)
         field->showValue(QVariant());
 }
@@ -151,23 +155,33 @@ bool Navigator::fieldsChanged() const
     return false;
 }
 
-void Navigator::copyFieldsIntoRow(bool changedOnly)
+void Navigator::copyFieldsIntoRow(const std::vector<size_t> &fields)
 {
-    for (BoundField *field : m_fields)
-        if (!changedOnly || field->isChanged())
-            m_recordset->setValue(field->dataField(), ContactRows::typedValue(field->text()));
+    for (const size_t i : fields)
+        m_recordset->setValue(m_fieldColumns[i], ContactRows::typedValue(m_fields[i]->text()));
+}
+
+std::vector<size_t> Navigator::allFields() const
+{
+    std::vector<size_t> all(m_fields.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    return all;
 }
 
 void Navigator::saveFields()
 {
     if (m_recordset->editMode() == Recordset::EditAdd) {
-        copyFieldsIntoRow(false);
+        copyFieldsIntoRow(allFields());
     } else {
-        if (!fieldsChanged())
+        // Only what was typed is written, so columns the window never showed keep their values.
+        std::vector<size_t> typed;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i]->isChanged())
+                typed.push_back(i);
+        if (typed.empty())
             return;
         m_recordset->Edit();
-        // Only what was typed is written, so columns the window never showed keep their values.
-        copyFieldsIntoRow(true);
+        copyFieldsIntoRow(typed);
     }
     m_recordset->commit();
     showCurrentRow();
@@ -177,7 +191,9 @@ void Navigator::showCurrentRow()
 {
     if (!m_recordset)
         return;
-    const bool current = m_recordset->hasCurrentRow() && m_recordset->editMode() != Recordset::EditAdd;
+    const bool adding = m_recordset->editMode() == Recordset::EditAdd;
+    const bool current = m_recordset->hasCurrentRow() && !adding;
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->showValue(current ? m_recordset->value(m_fieldColumns[i]) : QVariant());
+    m_shownGeneration = adding ? std::nullopt : std::optional(m_recordset->rowGeneration());
 }

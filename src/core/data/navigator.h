@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BoundField;
+class NameOrder;
 class SqliteConnection;
 
 // What to do before the current row is left: go on or stay, and save the changed fields first or drop them.
@@ -31,6 +33,8 @@ public:
     void setRecordSource(const QString &query) { m_recordSource = query; }
     // Columns read along with the record numbers at each refresh, for a scan that follows it at once.
     void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
+    // Orders the rows by the first two prefetched columns, last and first name, as the order says.
+    void setNameOrder(std::shared_ptr<const NameOrder> order) { m_nameOrder = std::move(order); }
     // Asked before every move, find, add, update, delete and close, with whether a bound field was changed.
     // Without one the navigator goes on and saves what was changed.
     using LeavingHandler = std::function<LeavingDecision(LeavingAction action, bool changed)>;
@@ -48,14 +52,14 @@ public:
 
     // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
     int editMode() const;
+    // Whether something was typed into a bound field since the row was shown.
+    bool fieldsChanged() const;
 
     // Shows the current row in the field from now on; throws when the record set has no such column.
     void bind(BoundField *field);
 
     // Writes the bound fields into the current (or pending new) row and saves it without asking.
     void CommitFields();
-    // Shows the current row's stored values again.
-    void ReloadFields();
     // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
     // for failed.
     bool Close();
@@ -65,16 +69,20 @@ signals:
     // The rows were read again from the file because another program changed them; RecordMoved follows.
     void Reread();
     void captionChanged(const QString &caption);
+    // A row was saved to the file or deleted from it by this navigator's record set.
+    void RowWritten(qint64 id);
 
 private:
     bool recordLeaving(LeavingAction action) override;
-    LeavingDecision askLeaving(LeavingAction action) const;
+    LeavingDecision askLeaving(LeavingAction action, bool changed) const;
     void recordMoved() override;
     void newRowStarted() override;
     void keysetReread() override;
+    void rowWritten(qint64 id) override { emit RowWritten(id); }
 
-    bool fieldsChanged() const;
-    void copyFieldsIntoRow(bool changedOnly);
+    // By their place among the bound fields.
+    void copyFieldsIntoRow(const std::vector<size_t> &fields);
+    std::vector<size_t> allFields() const;
     void saveFields();
     void showCurrentRow();
     void lookUpFieldColumns();
@@ -82,6 +90,7 @@ private:
     QString m_databaseName;
     QString m_recordSource;
     QStringList m_prefetchColumns;
+    std::shared_ptr<const NameOrder> m_nameOrder;
     QString m_caption;
     LeavingHandler m_leavingHandler;
     std::unique_ptr<SqliteConnection> m_connection;
@@ -89,4 +98,6 @@ private:
     std::vector<BoundField *> m_fields;
     // Each bound field's column in the current record set, looked up once a refresh.
     std::vector<int> m_fieldColumns;
+    // The record set's row generation the fields show untouched, none when they show something else.
+    std::optional<quint64> m_shownGeneration;
 };

@@ -1,11 +1,12 @@
 #include "recordset.h"
 
 #include "contacttable.h"
+#include "nameorder.h"
+#include "recordnumbering.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "sqlnames.h"
 #include "storeerror.h"
-#include "transaction.h"
 
 #include <QRegularExpression>
 
@@ -38,73 +39,52 @@ StoreError noCurrentRecord()
     return StoreError(StoreError::NoCurrentRecord, Recordset::tr("No current record."));
 }
 
-StoreError personChangedElsewhere()
-{
-    return StoreError(StoreError::ChangedElsewhere,
-                      Recordset::tr("This person was changed by another program. Your changes are still here; copy "
-                                    "what you need, then pick the person again."));
-}
-
-// Values read from the same column compare by type as well, so that 1 and '1' are told apart as SQLite does.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    return a.typeId() == b.typeId() && a == b;
-}
-
-struct RecordNumbering {
-    bool uniqueKey = false;
-    // SQLite numbers new rows itself only when ID is the table's rowid.
-    bool rowid = false;
-};
-
-RecordNumbering recordNumberingOf(SqliteConnection &connection, const QString &table)
-{
-    RecordNumbering numbering;
-    SqliteStatement key(connection, QStringLiteral("SELECT count(*), sum(pk = 1 AND name = 'ID' COLLATE NOCASE "
-                                                   "AND upper(type) = 'INTEGER') FROM pragma_table_info(?) WHERE pk > 0"));
-    key.start({table});
-    if (key.step() && key.int64(0) == 1 && key.int64(1) == 1) {
-        SqliteStatement withRowid(connection, QStringLiteral("SELECT count(*) FROM pragma_table_list(?) WHERE wr = 0"));
-        withRowid.start({table});
-        numbering.rowid = withRowid.step() && withRowid.int64(0) > 0;
-    }
-    if (numbering.rowid) {
-        numbering.uniqueKey = true;
-        return numbering;
-    }
-    // A unique index on ID alone, over a column that holds no null, keys the rows as well.
-    SqliteStatement unique(connection, QStringLiteral(
-        "SELECT count(*) FROM pragma_index_list(?1) AS list WHERE list.\"unique\" = 1 AND list.partial = 0 "
-        "AND (SELECT count(*) FROM pragma_index_info(list.name)) = 1 "
-        "AND (SELECT name FROM pragma_index_info(list.name)) = 'ID' COLLATE NOCASE"));
-    unique.start({table});
-    if (!unique.step() || unique.int64(0) == 0)
-        return numbering;
-    SqliteStatement nulls(connection, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL")
-                                          .arg(quotedIdentifier(table), quotedIdentifier(IdColumn)));
-    nulls.start();
-    numbering.uniqueKey = nulls.step() && nulls.int64(0) == 0;
-    return numbering;
-}
-
 }
 
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch, qsizetype expectedRows)
+                                           const QStringList &prefetch, qsizetype expectedRows,
+                                           std::shared_ptr<const NameOrder> nameOrder)
 {
-    KeysetScan scan(connection, query, prefetch);
+    KeysetScan scan(connection, query, prefetch, std::move(nameOrder));
     std::shared_ptr<Keyset> keyset = scan.read(expectedRows);
     auto records = std::unique_ptr<Recordset>(new Recordset(scan, std::move(keyset), QStringList()));
     // Ties in the order are told apart by record number only where that is the rowid the index ends in.
-    if (records->m_idIsRowid)
+    if (records->m_writer->numbering().rowid)
         records->m_orderBy = scan.order();
     return records;
 }
 
 bool Recordset::comesBefore(qint64 a, qint64 b) const
 {
+    if (const NameOrder *order = m_scan.nameOrder()) {
+        if (!m_namesStatement)
+            m_namesStatement = std::make_unique<SqliteStatement>(
+                m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                                  .arg(selectList(m_scan.prefetch().mid(0, 2)), m_scan.query(), quotedIdentifier(IdColumn)));
+        struct Stored {
+            std::optional<QByteArray> lastName, firstName;
+        };
+        const auto read = [this](qint64 id) {
+            Stored stored;
+            m_namesStatement->start({id});
+            const auto copied = [](QByteArrayView text) {
+                return text.isNull() ? std::nullopt : std::optional<QByteArray>(text.toByteArray());
+            };
+            if (m_namesStatement->step()) {
+                stored.lastName = copied(m_namesStatement->utf8(0));
+                stored.firstName = copied(m_namesStatement->utf8(1));
+            }
+            m_namesStatement->start();
+            return stored;
+        };
+        const auto names = [](const Stored &stored, qint64 id) {
+            const auto view = [](const std::optional<QByteArray> &text) { return text ? QByteArrayView(*text) : QByteArrayView(); };
+            return NameOrder::Names{view(stored.lastName), view(stored.firstName), id};
+        };
+        const Stored first = read(a);
+        const Stored second = read(b);
+        return order->comesBefore(names(first, a), names(second, b));
+    }
     if (!m_orderStatement)
         m_orderStatement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %1 IN (?, ?) ORDER BY %3 LIMIT 1")
@@ -159,7 +139,8 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
     loadCurrentRow();
 }
 
-Recordset::Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, const QStringList &projection)
+Recordset::Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, const QStringList &projection,
+                     std::optional<RecordNumbering> numbering)
     : m_scan(scan)
     , m_connection(scan.connection())
     , m_keyset(std::move(keyset))
@@ -202,13 +183,10 @@ Recordset::Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, con
             m_prefetchSlots.clear();
     }
     // Rows can be written back only when every column comes straight from one table.
-    if (tables.size() == 1 && !tables.first().isEmpty())
-        m_table = tables.first();
-    if (!m_table.isEmpty() && projection.isEmpty()) {
-        const RecordNumbering numbering = recordNumberingOf(m_connection, m_table);
-        m_idIsKey = numbering.uniqueKey;
-        m_idIsRowid = numbering.rowid;
-    }
+    const QString table = tables.size() == 1 ? tables.first() : QString();
+    if (!numbering && !table.isEmpty() && projection.isEmpty())
+        numbering = RecordNumbering::of(m_connection, table);
+    m_writer = std::make_unique<RowWriter>(m_connection, table, m_columns, numbering.value_or(RecordNumbering{}));
 
     loadCurrentRow();
 }
@@ -217,11 +195,8 @@ Recordset::~Recordset() = default;
 
 std::unique_ptr<Recordset> Recordset::Clone(const QStringList &columns) const
 {
-    auto clone = std::unique_ptr<Recordset>(new Recordset(m_scan, m_keyset, columns));
     // The table was looked at once, for the record set that the clone copies.
-    clone->m_idIsKey = m_idIsKey;
-    clone->m_idIsRowid = m_idIsRowid;
-    return clone;
+    return std::unique_ptr<Recordset>(new Recordset(m_scan, m_keyset, columns, m_writer->numbering()));
 }
 
 void Recordset::MoveFirst()
@@ -271,9 +246,7 @@ bool Recordset::leave(LeavingAction action)
     if (m_listener && !m_listener->recordLeaving(action))
         return false;
     // Whatever the listener did not save is dropped with the row it belonged to.
-    m_editMode = EditNone;
-    if (!m_buffer.isEmpty())
-        m_buffer.clear();
+    m_writer->drop();
     return true;
 }
 
@@ -297,9 +270,12 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
         first = firstPositionFound(*statement, bound);
     }
     if (first >= 0) {
+        // The current row found again is kept as read, unless another program may have written it since.
+        const bool kept = first == m_position && hasCurrentRow() && !m_values.isEmpty() && !changedElsewhere();
         m_position = first;
         m_currentDeleted = false;
-        loadCurrentRow();
+        if (!kept)
+            loadCurrentRow();
     }
     notifyMoved();
     return first >= 0;
@@ -346,7 +322,7 @@ const QVariant &Recordset::value(int columnIndex) const
     if (m_rowInPrefetch && m_values.isEmpty()) {
         for (int column = 0; column < m_columns.size(); ++column) {
             const int slot = m_prefetchSlots[size_t(column)];
-            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetched()->text(m_position, slot);
+            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetchedText(m_position, slot);
             m_values.append(slot < 0 ? QVariant(m_keyset->at(m_position))
                                      : text.isNull() ? QVariant() : QVariant(QString::fromUtf8(text)));
         }
@@ -360,7 +336,7 @@ QByteArrayView Recordset::utf8(int columnIndex) const
     if (m_rowInStream)
         return m_stream->utf8(columnIndex);
     if (m_rowInPrefetch && m_prefetchSlots[size_t(columnIndex)] >= 0)
-        return m_keyset->prefetched()->text(m_position, m_prefetchSlots[size_t(columnIndex)]);
+        return m_keyset->prefetchedText(m_position, m_prefetchSlots[size_t(columnIndex)]);
     const QVariant &stored = value(columnIndex);
     if (stored.isNull())
         return {};
@@ -374,7 +350,7 @@ void Recordset::AddNew()
 {
     if (!leave(LeavingAction::AddNew))
         return;
-    m_editMode = EditAdd;
+    m_writer->startNew();
     if (m_listener)
         m_listener->newRowStarted();
 }
@@ -382,25 +358,27 @@ void Recordset::AddNew()
 void Recordset::Edit()
 {
     requireCurrentRow();
-    m_editMode = EditInProgress;
-    m_buffer.clear();
+    m_writer->startEdit();
 }
 
 void Recordset::setValue(const QString &column, const QVariant &value)
 {
-    if (m_editMode == EditNone)
-        throw StoreError(StoreError::UpdateWithoutEdit, tr("Update or CancelUpdate without AddNew or Edit."));
+    m_writer->requireEditing();
     const int index = columnIndex(column);
     if (index < 0)
         throw StoreError(StoreError::ColumnNotFound, tr("The column %1 is not in the table.").arg(column));
-    m_buffer.insert(index, value);
+    m_writer->setValue(index, value);
+}
+
+void Recordset::setValue(int columnIndex, const QVariant &value)
+{
+    m_writer->setValue(columnIndex, value);
 }
 
 bool Recordset::Update()
 {
-    if (m_editMode == EditNone)
-        throw StoreError(StoreError::UpdateWithoutEdit, tr("Update or CancelUpdate without AddNew or Edit."));
-    const bool newRow = m_editMode == EditAdd;
+    m_writer->requireEditing();
+    const bool newRow = editMode() == EditAdd;
     if (m_listener && !m_listener->recordLeaving(LeavingAction::Update))
         return false;
     commit();
@@ -411,172 +389,80 @@ bool Recordset::Update()
 
 void Recordset::commit()
 {
-    if (m_editMode == EditNone)
+    if (editMode() == EditNone)
         return;
-    requireUpdatable();
-    if (m_editMode == EditAdd)
+    m_writer->requireUpdatable();
+    if (editMode() == EditAdd)
         commitNewRow();
     else
         commitEdit();
-    m_editMode = EditNone;
-    m_buffer.clear();
 }
 
 void Recordset::commitNewRow()
 {
-    Transaction transaction(m_connection, Transaction::Mode::Immediate);
-    QStringList names;
-    QStringList placeholders;
-    QVariantList values;
-    for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
-        if (it.key() == m_idColumn)
-            continue;
-        names << quotedIdentifier(m_columns.at(it.key()));
-        placeholders << QStringLiteral("?");
-        values << it.value();
-    }
-    qint64 newId = 0;
-    if (!m_idIsRowid) {
-        // A record number that is not the rowid is never given by SQLite: take the next after the highest.
-        SqliteStatement highest(m_connection, QStringLiteral("SELECT max(%1) FROM %2")
-                                                  .arg(quotedIdentifier(IdColumn), quotedIdentifier(m_table)));
-        highest.start();
-        highest.step();
-        const QVariant top = highest.value(0);
-        if (top.isValid() && top.typeId() != QMetaType::LongLong)
-            throw StoreError(StoreError::NotUpdatable,
-                             tr("The record numbers of this address book are not whole numbers."));
-        if (top.isValid() && top.toLongLong() == std::numeric_limits<qint64>::max())
-            throw StoreError(StoreError::NotUpdatable,
-                             tr("The address book has no record number left for a new person."));
-        newId = top.isValid() ? top.toLongLong() + 1 : 1;
-        names << quotedIdentifier(IdColumn);
-        placeholders << QStringLiteral("?");
-        values << newId;
-    }
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedIdentifier(m_table))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(quotedIdentifier(m_table), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
-    SqliteStatement insert(m_connection, sql);
-    insert.execute(values);
-    if (m_idIsRowid)
-        newId = m_connection.lastInsertId();
-    transaction.commit();
-
+    const qint64 newId = m_writer->saveNew();
+    notifyWritten(newId);
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
     m_keyset->append(newId);
     if (wasAtEnd)
         m_position = m_keyset->size();
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // The new row is saved: a person shown before whom another program deleted stays marked as gone, and
+        // must not make the save look failed, where a second Update would save the person twice.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+    }
 }
 
 void Recordset::commitEdit()
 {
-    requireCurrentRow();
-    if (m_buffer.isEmpty())
-        return;
-    Transaction transaction(m_connection, Transaction::Mode::Immediate);
-    requireRowAsShown(m_buffer.keys());
-    QStringList assignments;
-    QVariantList values;
-    for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it) {
-        assignments << quotedIdentifier(m_columns.at(it.key())) + QStringLiteral(" = ?");
-        values << it.value();
-    }
-    values << m_keyset->at(m_position);
-    SqliteStatement update(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                             .arg(quotedIdentifier(m_table), assignments.join(QStringLiteral(", ")),
-                                                  quotedIdentifier(IdColumn)));
-    update.execute(values);
-    transaction.commit();
-    loadCurrentRow();
-}
-
-void Recordset::requireRowAsShown(const QList<int> &changedColumns)
-{
-    // The values the window showed, read before the statement is run again.
+    // The values the window showed, read out of the stream or the prefetched names first.
     value(0);
-    const QVector<QVariant> shown = m_values;
-    QList<int> compared = changedColumns;
-    for (const QString &name : {ContactTable::LastNameColumn, ContactTable::FirstNameColumn})
-        if (const int column = columnIndex(name); column >= 0 && !compared.contains(column))
-            compared << column;
-    bool found = false;
-    try {
-        m_rowStatement->start({m_keyset->at(m_position)});
-        found = m_rowStatement->step();
-    } catch (const StoreError &error) {
-        throw StoreError(StoreError::ColumnNotFound,
-                         tr("The table was changed by another program and no longer holds every column "
-                            "shown here (%1). Nothing was saved.")
-                             .arg(error.text()));
+    if (m_writer->saveEdit(m_keyset->at(m_position), m_values, *m_rowStatement)) {
+        if (!m_utf8.isEmpty())
+            m_utf8.clear();
+        ++m_rowGeneration;
+        notifyWritten(m_keyset->at(m_position));
     }
-    if (!found) {
-        m_rowStatement->start();
-        throw StoreError(StoreError::RecordDeleted,
-                         tr("This person was deleted by another program. Your changes are still here; "
-                            "copy what you need, then pick a person again."));
-    }
-    bool same = true;
-    for (const int column : std::as_const(compared))
-        same = same && sameValue(m_rowStatement->value(column), shown.at(column));
-    m_rowStatement->start();
-    if (!same)
-        throw personChangedElsewhere();
 }
 
 void Recordset::CancelUpdate()
 {
-    if (m_editMode == EditNone)
-        throw StoreError(StoreError::UpdateWithoutEdit, tr("Update or CancelUpdate without AddNew or Edit."));
-    m_editMode = EditNone;
-    m_buffer.clear();
+    m_writer->requireEditing();
+    m_writer->drop();
 }
 
 void Recordset::Delete()
 {
     requireCurrentRow();
-    requireUpdatable();
+    m_writer->requireUpdatable();
     if (!leave(LeavingAction::Delete))
         return;
-    Transaction transaction(m_connection, Transaction::Mode::Immediate);
-    try {
-        // Whoever holds the record number now must still be the person shown, or somebody else would go.
-        requireRowAsShown({});
-    } catch (const StoreError &error) {
-        if (error.number() != StoreError::RecordDeleted)
-            throw;
-    }
-    SqliteStatement remove(m_connection,
-                           QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedIdentifier(m_table), quotedIdentifier(IdColumn)));
-    remove.execute({m_keyset->at(m_position)});
-    transaction.commit();
+    value(0);
+    m_writer->remove(m_keyset->at(m_position), m_values, *m_rowStatement);
+    notifyWritten(m_keyset->at(m_position));
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
+    ++m_rowGeneration;
 }
 
 bool Recordset::Updatable() const
 {
-    return !m_table.isEmpty() && m_idIsKey && !m_connection.isReadOnly();
+    return m_writer->updatable();
 }
 
 QString Recordset::whyNotUpdatable() const
 {
-    if (m_table.isEmpty())
-        return tr("The rows do not come from one table.");
-    if (!m_idIsKey)
-        return tr("The record numbers (column ID) of this address book are not a unique key, so one "
-                  "person cannot be told from another: it is opened for browsing only.");
-    if (m_connection.isReadOnly())
-        return tr("The address book cannot be changed: it is read-only.");
-    return {};
+    return m_writer->whyNotUpdatable();
 }
 
 void Recordset::loadCurrentRow()
 {
+    ++m_rowGeneration;
     if (!m_values.isEmpty())
         m_values.clear();
     if (!m_utf8.isEmpty())
@@ -645,10 +531,10 @@ void Recordset::requireCurrentRow() const
         throw noCurrentRecord();
 }
 
-void Recordset::requireUpdatable() const
+void Recordset::notifyWritten(qint64 id)
 {
-    if (!Updatable())
-        throw StoreError(StoreError::NotUpdatable, whyNotUpdatable());
+    if (m_listener)
+        m_listener->rowWritten(id);
 }
 
 void Recordset::notifyMoved()

@@ -2,6 +2,7 @@
 
 #include "keyset.h"
 #include "keysetscan.h"
+#include "rowwriter.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -10,7 +11,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
+class NameOrder;
 class SqliteConnection;
 class SqliteStatement;
 
@@ -40,6 +43,8 @@ public:
     virtual void newRowStarted() = 0;
     // After the record numbers were read again because another program changed the rows; a move follows.
     virtual void keysetReread() = 0;
+    // After the row with this record number was written to the file, or deleted from it.
+    virtual void rowWritten(qint64 id) = 0;
 };
 
 // A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
@@ -49,12 +54,15 @@ class Recordset
     Q_DECLARE_TR_FUNCTIONS(Recordset)
 
 public:
-    enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
+    using EditMode = RowWriter::EditMode;
+    using enum RowWriter::EditMode;
 
     // Runs the query reduced to its record numbers; throws StoreError when it cannot run. The prefetched
-    // columns are read in the same pass, for the first clone that scans them.
+    // columns are read in the same pass, for the first clone that scans them. With a name order, the rows
+    // follow it by the first two prefetched columns (last and first name) instead of the query's order.
     static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch = {}, qsizetype expectedRows = 0);
+                                           const QStringList &prefetch = {}, qsizetype expectedRows = 0,
+                                           std::shared_ptr<const NameOrder> nameOrder = {});
     ~Recordset();
 
     // A cursor at the first row. Given columns, it reads only those, streaming them while it steps forward.
@@ -85,11 +93,16 @@ public:
     // The current row's value as UTF-8 text, null for a null value; valid until the cursor moves.
     // Scans read names this way without making a string of every column.
     QByteArrayView utf8(int columnIndex) const;
+    // Changes whenever another row becomes current or the current row's values change, so that whoever shows
+    // the row can tell that what it shows is still the current row as it is.
+    quint64 rowGeneration() const { return m_rowGeneration; }
 
-    EditMode editMode() const { return m_editMode; }
+    EditMode editMode() const { return m_writer->editMode(); }
     void AddNew();
     void Edit();
     void setValue(const QString &column, const QVariant &value);
+    // By position in columns(); needs AddNew or Edit first.
+    void setValue(int columnIndex, const QVariant &value);
     // Saves the pending row after the navigator agreed to it; false when it did not, and nothing was saved.
     bool Update();
     // Saves the pending row without asking anybody.
@@ -112,7 +125,9 @@ public:
     QString whyNotUpdatable() const;
 
 private:
-    Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, const QStringList &projection);
+    // Without numbering the table's is looked up, for a record set of every column.
+    Recordset(const KeysetScan &scan, std::shared_ptr<Keyset> keyset, const QStringList &projection,
+              std::optional<RecordNumbering> numbering = std::nullopt);
 
     // Reads the keyset again and makes current the row nearest to the given position that still lives.
     void rereadKeyset(qsizetype from, bool forward);
@@ -125,12 +140,10 @@ private:
     bool readPrefetchedRow();
     void takeRow(const SqliteStatement &statement) const;
     void requireCurrentRow() const;
-    void requireUpdatable() const;
     void commitNewRow();
     void commitEdit();
-    // Throws unless the current row in the file still holds what was shown in these columns and the names.
-    void requireRowAsShown(const QList<int> &changedColumns);
     void notifyMoved();
+    void notifyWritten(qint64 id);
 
     KeysetScan m_scan;
     SqliteConnection &m_connection;
@@ -138,10 +151,8 @@ private:
     QStringList m_projection;
     QStringList m_columns;
     QHash<QString, int> m_columnByName;
-    QString m_table;
     int m_idColumn = -1;
-    bool m_idIsKey = false;
-    bool m_idIsRowid = false;
+    std::unique_ptr<RowWriter> m_writer;
 
     std::unique_ptr<SqliteStatement> m_rowStatement;
     std::unique_ptr<SqliteStatement> m_stream;
@@ -149,6 +160,7 @@ private:
     std::map<QString, std::unique_ptr<SqliteStatement>> m_findStatements;
     QString m_orderBy;
     mutable std::unique_ptr<SqliteStatement> m_orderStatement;
+    mutable std::unique_ptr<SqliteStatement> m_namesStatement;
 
     qsizetype m_position = 0;
     bool m_currentDeleted = false;
@@ -159,9 +171,7 @@ private:
     bool m_rowInPrefetch = false;
     mutable QVector<QVariant> m_values;
     mutable QList<QByteArray> m_utf8;
-
-    EditMode m_editMode = EditNone;
-    QHash<int, QVariant> m_buffer;
+    quint64 m_rowGeneration = 0;
 
     RecordsetListener *m_listener = nullptr;
 };

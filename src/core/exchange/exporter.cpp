@@ -2,6 +2,7 @@
 
 #include "csvcontacts.h"
 #include "exchangeerror.h"
+#include "keptcard.h"
 #include "textcodec.h"
 #include "vcardcontacts.h"
 
@@ -124,7 +125,8 @@ void syncFolder(const QString &folder)
 
 }
 
-Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress)
+Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
+                   bool spreadsheet)
 {
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
@@ -144,19 +146,30 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
         // Emptied but not freed: the buffer is filled again at once.
         out.resize(0);
     };
+    if (format == ExchangeFormat::Csv && spreadsheet)
+        out.append("\xEF\xBB\xBF");
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
     Written written;
     std::array<QByteArray, ContactTable::ColumnCount> cleaned;
-    rows.forEachText(ContactRows::Order::ByRecord, [&](qint64, const ColumnTexts &stored) {
-        ColumnTexts row = stored;
-        if (keepTextOnly(row, cleaned))
-            written.textOnly << QString::fromUtf8(row[size_t(ContactTable::Column::LastName)]) + QStringLiteral(", ")
-                    + QString::fromUtf8(row[size_t(ContactTable::Column::FirstName)]);
-        if (format == ExchangeFormat::VCard)
-            VCardWriter::appendCard(out, row);
-        else
-            CsvWriter::appendRow(out, row);
+    QByteArray notes;
+    rows.forEachText(ContactRows::Order::ByName, [&](const ContactRows::RowTexts &row) {
+        ColumnTexts columns = row.columns;
+        if (keepTextOnly(columns, cleaned))
+            written.textOnly << QString::fromUtf8(columns[size_t(ContactTable::Column::LastName)]) + QStringLiteral(", ")
+                    + QString::fromUtf8(columns[size_t(ContactTable::Column::FirstName)]);
+        if (format == ExchangeFormat::Csv) {
+            CsvWriter::appendRow(out, columns);
+        } else if (row.card.isEmpty()) {
+            VCardWriter::appendCard(out, columns, row.uid);
+        } else {
+            // The notes show the kept card; what the person changed there is what the card now says.
+            const KeptCard::ForExport kept
+                = KeptCard::forExport(row.card, QString::fromUtf8(columns[size_t(ContactTable::Column::Notes)]));
+            notes = kept.notes.toUtf8();
+            columns[size_t(ContactTable::Column::Notes)] = notes;
+            VCardWriter::appendCard(out, columns, row.uid, kept.lines);
+        }
         ++written.people;
         if (out.size() >= FlushSize)
             flush();

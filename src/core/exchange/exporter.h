@@ -7,7 +7,7 @@
 
 #include <functional>
 
-// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the order they were added.
+// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the window's name order.
 // The file is written beside the target under another name, readable by its owner only, and renamed into
 // place when whole, so a failure leaves no half-written file and never touches what was there.
 namespace Exporter {
@@ -24,7 +24,8 @@ struct Written {
 
 // Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
 // other path that exists unless replace is set. Throws ExchangeError or StoreError.
+// spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
 Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
-                  const Progress &progress = {});
+                   const Progress &progress = {}, bool spreadsheet = false);
 
 }

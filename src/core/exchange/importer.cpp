@@ -76,6 +76,8 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
     auto connection = DBEngine::OpenDatabase(addressBook);
     ContactRows rows(*connection);
     Transaction transaction(*connection, Transaction::Mode::Immediate);
+    if (format == ExchangeFormat::VCard)
+        rows.createCardTable();
     // Only people who were there before count as already there: two alike in one file are both added.
     const qint64 lastBefore = rows.lastRecord();
     Contact contact;

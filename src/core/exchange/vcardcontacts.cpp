@@ -2,6 +2,7 @@
 
 #include "bytesource.h"
 #include "formattedname.h"
+#include "keptcard.h"
 #include "placement.h"
 #include "textcodec.h"
 #include "utf8columns.h"
@@ -37,6 +38,12 @@ bool isBlank(QByteArrayView line)
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
+bool isLooseName(QByteArrayView line)
+{
+    const QByteArrayView text = line.trimmed();
+    return text.size() > 3 && text.first(2).compare("FN", Qt::CaseInsensitive) == 0 && (text[2] == ' ' || text[2] == '\t');
+}
+
 bool isVCard(QByteArrayView value)
 {
     return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
@@ -55,7 +62,7 @@ public:
     }
 
     int line() const { return m_line; }
-    void take(const ContentLine &content);
+    void take(const ContentLine &content, const QByteArray &logical);
     // The person of the card and the lines they came from, or why there is none.
     std::optional<QString> finish(Contact &contact, Sources &sources);
 
@@ -67,6 +74,9 @@ public:
     void takeNested(const ContentLine &content);
     // Version 2.1 may continue a base64 value on lines that do not start with a space.
     bool continuesBinary() const { return m_inBinary; }
+    void continueBinary(QByteArrayView text);
+    // An "FN" line that lost its colon still names a card that has no other name.
+    void takeLooseName(QByteArrayView text);
     void endBinary() { m_inBinary = false; }
 
 private:
@@ -82,6 +92,9 @@ private:
     QString m_lastName;
     QString m_firstName;
     QString m_formattedName;
+    // Names of the last resort, for a card with neither N nor FN.
+    QString m_organizationName;
+    QString m_nickname;
     QStringList m_notes;
     QStringList m_details;
     QList<Placement::Phone> m_phones;
@@ -89,6 +102,11 @@ private:
     Sources m_sources;
     QList<int> m_phoneLines;
     QList<int> m_addressLines;
+    // The properties kept with the card, by the line they start at; phones and addresses join them once placed.
+    QList<std::pair<int, QByteArray>> m_kept;
+    QByteArrayList m_phoneCardLines;
+    QByteArrayList m_addressCardLines;
+    QString m_uid;
     bool m_agentPending = false;
     int m_nested = 0;
     QString m_nestedName;
@@ -131,11 +149,32 @@ void VCardReader::Card::endNested()
         m_details << QStringLiteral("AGENT: ") + (m_nestedName.isEmpty() ? QStringLiteral("(a card without a name)") : m_nestedName);
 }
 
-void VCardReader::Card::take(const ContentLine &content)
+void VCardReader::Card::takeLooseName(QByteArrayView text)
+{
+    const QByteArrayView rest = text.trimmed().sliced(2).trimmed();
+    if (m_formattedName.isEmpty())
+        m_formattedName = TextCodec::decode(rest, nullptr).trimmed();
+}
+
+void VCardReader::Card::continueBinary(QByteArrayView text)
+{
+    if (!m_kept.isEmpty())
+        m_kept.last().second += text.trimmed();
+}
+
+void VCardReader::Card::take(const ContentLine &content, const QByteArray &logical)
 {
     const QByteArray &name = content.name;
     m_agentPending = false;
     m_inBinary = content.isBinary();
+    // Each value is decoded once: a line read as Windows-1252 is counted once.
+    const auto kept = [&](const QString &decoded) { return KeptCard::normalizedLine(logical, content, m_version21, decoded); };
+    const auto keep = [&](const QString &decoded) {
+        const QByteArray line = kept(decoded);
+        m_kept.append({content.line, line});
+        if (const QString note = KeptCard::noteOf(line); !note.isEmpty())
+            m_details << note;
+    };
     if (name == "VERSION") {
         const QByteArray version = content.value.trimmed();
         if (version != "2.1" && version != "3.0" && version != "4.0")
@@ -156,30 +195,42 @@ void VCardReader::Card::take(const ContentLine &content)
         m_formattedName = unescaped(text(content), m_version21).trimmed();
         m_sources.formattedName = content.line;
     } else if (name == "TEL") {
-        QString number = unescaped(text(content), m_version21).trimmed();
+        const QString decoded = text(content);
+        QString number = unescaped(decoded, m_version21).trimmed();
         if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
             number = number.mid(4);
         m_phones.append({number, content.types, content.preference});
         m_phoneLines << content.line;
+        m_phoneCardLines << kept(decoded);
     } else if (name == "ADR") {
-        m_addresses.append({components(text(content), m_version21), content.types, content.preference});
+        const QString decoded = text(content);
+        m_addresses.append({components(decoded, m_version21), content.types, content.preference});
         m_addressLines << content.line;
+        m_addressCardLines << kept(decoded);
     } else if (name == "NOTE") {
         m_notes << unescaped(text(content), m_version21);
         m_sources.notes << content.line;
-    } else if (name == "SOUND" && std::any_of(content.types.begin(), content.types.end(),
-                                              [](const QByteArray &type) { return type.startsWith("x-irmc"); })) {
-        // Japanese phones keep the reading of the name here, as text.
-        m_details << QStringLiteral("Phonetic name: ") + nonBlank(components(text(content), m_version21)).join(QLatin1Char(' '));
-    } else if (name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY") {
-        m_details << QString::fromUtf8(name) + QStringLiteral(": (a picture or other data, not kept)");
     } else if (name == "AGENT" && content.value.trimmed().isEmpty()) {
         m_agentPending = true;
-    } else if (name == "KIND" || name == "X-ABSHOWAS") {
+    } else if (name == "UID") {
+        m_uid = unescaped(text(content), m_version21).trimmed();
+    } else if (name == "KIND" || name == "X-ABSHOWAS" || name == "X-ADDRESSBOOKSERVER-KIND") {
         const QByteArray kind = content.value.trimmed().toLower();
         m_organization = kind == "org" || kind == "company";
-    } else if (name != "PRODID" && name != "REV" && name != "UID" && name != "CLIENTPIDMAP") {
-        m_details << QString::fromUtf8(name) + Placement::typesText(content.types) + QStringLiteral(": ") + unescaped(text(content), m_version21);
+        if (kind == "group")
+            m_problem = Text::tr("the card is a contact group, not a person");
+        keep(text(content));
+    } else if (name == "ORG" || name == "NICKNAME") {
+        const QString decoded = text(content);
+        // The organisation's name without its units; the first of several nicknames.
+        QString &fallback = name == "ORG" ? m_organizationName : m_nickname;
+        if (fallback.isEmpty())
+            fallback = name == "ORG" ? components(decoded, m_version21).value(0).trimmed()
+                                     : unescaped(decoded, m_version21).split(QLatin1Char(',')).value(0).trimmed();
+        keep(decoded);
+    } else if (name != "PRODID" && name != "REV" && name != "CLIENTPIDMAP") {
+        // Binary data is not text: only its bytes are kept, never decoded.
+        keep(content.isBinary() ? QString() : text(content));
     }
 }
 
@@ -204,6 +255,13 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
             firstName = names.first;
         }
     }
+    if (lastName.isEmpty() && firstName.isEmpty()) {
+        // A company is listed under its organisation, someone known by a nickname under it, each as one name.
+        if (!m_organizationName.isEmpty())
+            lastName = m_organizationName;
+        else if (!m_nickname.isEmpty())
+            lastName = m_nickname;
+    }
     if (lastName.isEmpty() && firstName.isEmpty())
         return Text::tr("the card has no name (N or FN)");
     contact[Column::LastName] = lastName;
@@ -222,6 +280,22 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
     sources.workPhone = lineOf(m_phoneLines, phones.work);
     sources.homeAddress = lineOf(m_addressLines, addresses.home);
     sources.workAddress = lineOf(m_addressLines, addresses.work);
+    // What did not take a place is kept with the card, as the notes show it.
+    const auto keepUnplaced = [this](const Placement::Places &places, const QList<int> &lines, const QByteArrayList &cardLines,
+                                     const auto &hasText) {
+        for (qsizetype i = 0; i < cardLines.size(); ++i)
+            if (i != places.home && i != places.work && hasText(i))
+                m_kept.append({lines.at(i), cardLines.at(i)});
+    };
+    keepUnplaced(phones, m_phoneLines, m_phoneCardLines, [this](qsizetype i) { return !m_phones.at(i).number.isEmpty(); });
+    keepUnplaced(addresses, m_addressLines, m_addressCardLines, [this](qsizetype i) {
+        return std::any_of(m_addresses.at(i).parts.begin(), m_addresses.at(i).parts.end(),
+                           [](const QString &part) { return !part.trimmed().isEmpty(); });
+    });
+    std::stable_sort(m_kept.begin(), m_kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[line, text] : std::as_const(m_kept))
+        contact.card += text + "\r\n";
+    contact.uid = m_uid;
     return std::nullopt;
 }
 
@@ -245,6 +319,9 @@ bool VCardReader::next(Contact &contact)
     LineReader::Logical logical;
     while (m_lines.next(logical)) {
         const int number = logical.number;
+        // Files joined with cat carry each one's byte-order mark into the middle.
+        if (logical.text.startsWith("\xEF\xBB\xBF"))
+            logical.text.remove(0, 3);
         if (isBlank(logical.text)) {
             if (m_card)
                 m_card->endBinary();
@@ -257,8 +334,13 @@ bool VCardReader::next(Contact &contact)
         }
         const std::optional<ContentLine> content = parse(logical.text, number);
         if (!content) {
-            if (m_card && !m_card->inNested() && !m_card->continuesBinary())
+            if (m_card && !m_card->inNested() && m_card->continuesBinary()) {
+                m_card->continueBinary(logical.text);
+            } else if (m_card && !m_card->inNested()) {
                 m_report.passOver(number, Text::tr("the line has no ':'"));
+                if (isLooseName(logical.text))
+                    m_card->takeLooseName(logical.text);
+            }
             continue;
         }
         const bool begins = content->name == "BEGIN" && isVCard(content->value);
@@ -301,7 +383,7 @@ bool VCardReader::next(Contact &contact)
             m_report.passOver(number, Text::tr("the line is longer than 16 MB"));
             continue;
         }
-        m_card->take(*content);
+        m_card->take(*content, logical.text);
     }
     if (m_card) {
         m_report.skip(m_card->line(), Text::tr("the card has no END:VCARD"));
@@ -337,7 +419,7 @@ void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
 
 }
 
-void appendCard(QByteArray &out, const ColumnTexts &row)
+void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QByteArrayView keptLines)
 {
     const auto column = [&row](Column c) { return row[size_t(c)]; };
     put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
@@ -356,6 +438,8 @@ void appendCard(QByteArray &out, const ColumnTexts &row)
     appendEscaped(out, column(Column::FirstName));
     put(out, ";;;");
     endLine(out, start);
+    if (!uid.isEmpty())
+        appendProperty(out, "UID:", uid);
     struct Group {
         const char *phoneHead;
         const char *addressHead;
@@ -383,13 +467,24 @@ void appendCard(QByteArray &out, const ColumnTexts &row)
     }
     if (!column(Column::Notes).isEmpty())
         appendProperty(out, "NOTE:", column(Column::Notes));
+    while (!keptLines.isEmpty()) {
+        const qsizetype end = keptLines.indexOf('\n');
+        const QByteArrayView line = end < 0 ? keptLines : keptLines.first(end);
+        keptLines = end < 0 ? QByteArrayView() : keptLines.sliced(end + 1);
+        const QByteArrayView text = line.endsWith('\r') ? line.chopped(1) : line;
+        if (text.isEmpty())
+            continue;
+        start = out.size();
+        put(out, text);
+        endLine(out, start);
+    }
     put(out, "END:VCARD\r\n");
 }
 
 QByteArray card(const Contact &contact)
 {
     QByteArray out;
-    appendCard(out, Utf8Columns(contact).texts());
+    appendCard(out, Utf8Columns(contact).texts(), contact.uid.toUtf8(), contact.card);
     return out;
 }
 

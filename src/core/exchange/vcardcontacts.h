@@ -50,8 +50,9 @@ private:
 
 namespace VCardWriter {
 
-// Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns.
-void appendCard(QByteArray &out, const ColumnTexts &row);
+// Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns, with the
+// UID and the kept content lines (each ended by CR LF) after the columns' own.
+void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid = {}, QByteArrayView keptLines = {});
 QByteArray card(const Contact &contact);
 
 }

@@ -281,13 +281,22 @@ QString NameIndex::captionFor(const Recordset &records)
         .value_or(QString());
 }
 
-void NameIndex::follow(const std::optional<QString> &displayName)
+void NameIndex::follow(const std::optional<QString> &displayName, qint64 id)
 {
     if (!displayName)
         return;
-    const int item = m_outline.findItem(*displayName);
+    int item = m_outline.findItem(*displayName);
     if (item < 0)
         return;
+    // Namesakes stand together; the person's own item is among them.
+    const QByteArray utf8 = displayName->toUtf8();
+    const int count = m_outline.itemCount();
+    for (int namesake = item; namesake < count && m_outline.itemUtf8(namesake) == utf8; ++namesake) {
+        if (m_outline.itemTag(namesake) == id) {
+            item = namesake;
+            break;
+        }
+    }
     if (m_outline.isItemVisible(item)) {
         m_outline.setListIndex(item);
         return;

@@ -44,9 +44,9 @@ public:
     static QString captionFor(const Recordset &records);
     static QString endOfTableCaption();
 
-    // Selects the item that reads displayName (the first such), or its letter when the letter is folded;
-    // leaves the selection alone when nothing reads so.
-    void follow(const std::optional<QString> &displayName);
+    // Selects the item that reads displayName, of namesakes the one carrying the record number (else the first),
+    // or its letter when the letter is folded; leaves the selection alone when nothing reads so.
+    void follow(const std::optional<QString> &displayName, qint64 id);
     // The last and first name of a name item, cut at the first comma; none for a letter.
     std::optional<std::pair<QString, QString>> namesOf(int item) const;
     // Folds or unfolds the selected item.

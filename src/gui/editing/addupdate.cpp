@@ -30,6 +30,22 @@ void AddUpdate::cNewClick()
         MessageBox::show(m_window, tr("Record is not updatable."));
         return;
     }
+    if (!startNewPerson())
+        return;
+    // The last name lies on the Home page, which must be showing before it can take the focus.
+    m_pages.ShowHomePage();
+    m_controls.tLName->setFocus(Qt::OtherFocusReason);
+}
+
+void AddUpdate::typingWithNobodyShown()
+{
+    const Recordset &records = m_navigator.Recordset();
+    if (records.Updatable() && records.recordCount() == 0 && records.editMode() != Recordset::EditAdd)
+        startNewPerson();
+}
+
+bool AddUpdate::startNewPerson()
+{
     try {
         try {
             SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
@@ -41,11 +57,10 @@ void AddUpdate::cNewClick()
         m_navigator.Recordset().AddNew();
         m_navigator.setCaption(tr("New Record"));
         m_editState.BeginEdit();
-        // The last name lies on the Home page, which must be showing before it can take the focus.
-        m_pages.ShowHomePage();
-        m_controls.tLName->setFocus(Qt::OtherFocusReason);
+        return true;
     } catch (const StoreError &error) {
         MessageBox::show(m_window, error.text());
+        return false;
     }
 }
 
@@ -59,7 +74,7 @@ void AddUpdate::cUpdateClick()
         MessageBox::show(m_window, tr("First and last name must have a value"));
         return;
     }
-    if (m_navigator.editMode() == Recordset::EditAdd)
+    if (m_navigator.Recordset().editMode() == Recordset::EditAdd)
         saveNewRecord();
     else
         saveShownRecord();
@@ -93,12 +108,8 @@ void AddUpdate::saveShownRecord()
                                                                           records.value(ContactTable::FirstNameColumn)))
                                     : std::nullopt;
         m_navigator.CommitFields();
-        if (m_navigator.editMode() != Recordset::EditNone) {
-            m_navigator.ReloadFields();
-        } else {
-            SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
-            placeAndFindSaved(shownName);
-        }
+        SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
+        placeAndFindSaved(shownName);
         m_editState.EndEdit();
     } catch (const StoreError &error) {
         // The beep says the save was refused and the message why; the window stays editing with everything typed.
@@ -214,5 +225,6 @@ void AddUpdate::selectShownPerson()
     const Recordset &records = m_navigator.Recordset();
     if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
         m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)));
+                                                 records.value(ContactTable::FirstNameColumn)),
+                           records.currentId());
 }

@@ -25,6 +25,8 @@ public:
               EditState &editState, DetailPages &pages);
 
     void cNewClick();
+    // Typing into an empty book starts a new person as Add does, where the typing is.
+    void typingWithNobodyShown();
     void cUpdateClick();
     LeavingDecision Data1RecordLeaving(LeavingAction action, bool changed);
     // A pick from the name index: typed changes are asked about first and saved as Update saves them, or
@@ -33,6 +35,8 @@ public:
     void pickFromIndex(const std::function<void()> &find);
 
 private:
+    // Add's steps up to the editing state, leaving the page and the focus where they are; false when refused.
+    bool startNewPerson();
     void saveNewRecord();
     void saveShownRecord();
     // Puts the saved person, now current, in their place in the records and the index, as running the query

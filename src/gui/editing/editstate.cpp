@@ -35,7 +35,7 @@ void EditState::EndEdit()
 void EditState::watchFields()
 {
     const PhoneControls &c = m_controls;
-    const auto beginEdit = [this](int &) { BeginEdit(); };
+    const auto beginEdit = [this](int &) { typed(); };
     QObject::connect(c.tLName, &TextField::KeyPress, c.tLName, [this](int &code) { tLNameKeyPress(code); });
     QObject::connect(c.tFName, &TextField::KeyPress, c.tFName, beginEdit);
     QObject::connect(c.tNotes, &MultiLineTextField::KeyPress, c.tNotes, beginEdit);
@@ -48,15 +48,33 @@ void EditState::watchFields()
 
 bool EditState::lastNameAdmits(int characterCode)
 {
-    // Backspace edits what is there, like Delete; letters beyond A to Z are letters of real names.
+    // Backspace edits what is there, like Delete; letters beyond A to Z, and the space, hyphen and apostrophes
+    // of names such as van der Berg, Smith-Jones and O'Brien, are parts of real names.
+    switch (characterCode) {
+    case '\b':
+    case ' ':
+    case '-':
+    case '\'':
+    case 0x2019:
+        return true;
+    default:
+        break;
+    }
     return (characterCode >= 'A' && characterCode <= 'Z') || (characterCode >= '`' && characterCode <= 'z')
-        || characterCode == '\b' || (characterCode >= 0x80 && characterCode <= 0xffff && QChar(char16_t(characterCode)).isLetter());
+        || (characterCode >= 0x80 && characterCode <= 0x10ffff && QChar::isLetter(char32_t(characterCode)));
+}
+
+void EditState::typed()
+{
+    if (m_beforeTyping && !m_controls.cUpdate->isEnabled())
+        m_beforeTyping();
+    BeginEdit();
 }
 
 void EditState::tLNameKeyPress(int &characterCode)
 {
     if (lastNameAdmits(characterCode)) {
-        BeginEdit();
+        typed();
         return;
     }
     characterCode = 0;

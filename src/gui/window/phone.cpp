@@ -8,6 +8,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/nameorder.h"
 #include "core/data/storeerror.h"
 #include "gui/index/outlineview.h"
 
@@ -45,8 +46,13 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_editState(m_controls)
     , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
     , m_deletePerson(this, m_controls, m_data1, m_outline)
+    , m_findBox(*new FindBox(this, [this](qint64 id) { showPerson(id); }))
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
+    m_editState.setBeforeTyping([this] {
+        if (m_data1.hasRecordset())
+            m_addUpdate.typingWithNobodyShown();
+    });
     connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
     connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
     m_data1.setLeavingHandler(
@@ -146,12 +152,15 @@ void Phone::LoadContacts()
     m_data1.setRecordSource(ContactTable::Query);
     // The index is filled right after every refresh; reading the names in the same pass spares it one.
     m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    // People stand in the order of the desktop's language, which the file's NOCASE index cannot give.
+    m_data1.setNameOrder(std::make_shared<NameOrder>());
     m_data1.Refresh();
     bindFieldArrays();
     m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
     m_nameIndex.CollapseOutline();
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;
+    m_findBox.follow(m_data1, DbPath);
 }
 
 void Phone::bindFieldArrays()
@@ -215,6 +224,12 @@ void Phone::closeEvent(QCloseEvent *event)
 
 void Phone::cExitClick()
 {
+    // Typing is not thrown away unasked: with a change pending, Exit goes the way closing goes.
+    if (m_data1.hasRecordset() && m_data1.fieldsChanged()) {
+        if (close())
+            emit programEnded(0);
+        return;
+    }
     if (MessageBox::show(this, tr("Are you sure you want to quit?"), MessageBox::YesNo | MessageBox::QuestionIcon,
                          QStringLiteral("Zandrel V2.0"))
         == MessageBox::Yes)
@@ -232,7 +247,8 @@ void Phone::Data1RecordMoved()
     m_data1.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
         m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)));
+                                                 records.value(ContactTable::FirstNameColumn)),
+                           records.currentId());
 }
 
 void Phone::Outline1Click()
@@ -245,19 +261,31 @@ void Phone::Outline1Click()
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
         Recordset &records = m_data1.Recordset();
         const bool changedElsewhere = records.changedElsewhere();
-        // By name first, so that of two people listed alike the first is shown; by record number when the
-        // name cannot be found as it reads (no first name, spaces at either end, bytes that are no UTF-8) or
-        // is found as somebody listed otherwise.
-        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second})
-            && NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                     records.value(ContactTable::FirstNameColumn))
-                == listed)
+        const auto showsListed = [&records, &listed] {
+            return NameIndex::listedName(records.value(ContactTable::LastNameColumn),
+                                         records.value(ContactTable::FirstNameColumn))
+                == listed;
+        };
+        // By record number, so that each of two people listed alike can be reached; by name when the number
+        // finds nobody listed so (a record number another program gave to somebody else).
+        if (records.FindFirst(ContactTable::idCondition(id)) && showsListed())
             return;
-        if (records.FindFirst(ContactTable::idCondition(id)))
+        if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second}) && showsListed())
             return;
         // A person another program deleted meanwhile gives way to the next one in name order, else the last.
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
             && records.recordCount() > 0)
             records.MoveLast();
+    });
+}
+
+void Phone::showPerson(qint64 id)
+{
+    // As a pick in the index: typed changes are asked about first, and the index follows the move.
+    m_addUpdate.pickFromIndex([this, id] {
+        if (!m_data1.Recordset().FindFirst(ContactTable::idCondition(id))) {
+            MessageBox::beep();
+            MessageBox::show(this, tr("This person is no longer in the address book."));
+        }
     });
 }

@@ -199,7 +199,7 @@ void TestImportExport::readsTheRfc6350Example()
     QVERIFY(notes.startsWith(QStringLiteral("--- Also on the card ---\n")));
     for (const char *kept : {"EMAIL (work): simon.perreault@viagenie.ca", "BDAY: --0203",
                              "Other parts of the name: ing. jr,M.Sc.", "URL (home): http://nomis80.org",
-                             "KEY: (a picture or other data, not kept)"})
+                             "KEY: (a picture or other data, kept with the card)"})
         QVERIFY2(notes.contains(QLatin1String(kept)), kept);
     QVERIFY(!notes.contains(QStringLiteral("262-6501")));
     QCOMPARE(result.keptInNotes, 12);

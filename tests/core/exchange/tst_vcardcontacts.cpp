@@ -96,7 +96,7 @@ void TestVCardContacts::cardsGiveColumns_data()
     QTest::newRow("base64 ending in = does not swallow the next line")
         << card("2.1", "N:Pic;Pat\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD=\r\nTEL;HOME:222\r\n")
         << columns({{"LastName", "Pic"}, {"FirstName", "Pat"}, {"HomePhone", "222"},
-                   {"Notes", kept("PHOTO: (a picture or other data, not kept)")}}) << 0;
+                   {"Notes", kept("PHOTO: (a picture or other data, kept with the card)")}}) << 0;
     QTest::newRow("formatted name that differs from N is kept")
         << card("3.0", "N:Doe;John\r\nFN:Dr. John Doe\r\n")
         << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"Notes", kept("Formatted name: Dr. John Doe")}}) << 0;

@@ -26,7 +26,7 @@ private slots:
     void emptyTableGivesTheLettersOnly();
     void collapseFoldsEveryLetter();
     void refillReplacesTheItems();
-    void followSelectsTheFirstOfTwinsOrTheFoldedLetter();
+    void followSelectsThePersonsOwnTwinOrTheFoldedLetter();
     void followKeepsRightAfterRemovals();
     void namesOfCutsAtTheFirstComma_data();
     void namesOfCutsAtTheFirstComma();
@@ -264,25 +264,31 @@ void TestNameIndex::refillReplacesTheItems()
     QCOMPARE(m_outline.ListIndex(), -1);
 }
 
-void TestNameIndex::followSelectsTheFirstOfTwinsOrTheFoldedLetter()
+void TestNameIndex::followSelectsThePersonsOwnTwinOrTheFoldedLetter()
 {
     fill({{QStringLiteral("Adams"), QStringLiteral("Al")},
           {QStringLiteral("Smith"), QStringLiteral("Jo")},
           {QStringLiteral("Smith"), QStringLiteral("Jo")},
           {QStringLiteral("smith"), QStringLiteral("Jo")}});
     const int letterS = m_outline.findItem(QStringLiteral("S"));
-    m_index.follow(QStringLiteral("Smith, Jo"));
+    m_index.follow(QStringLiteral("Smith, Jo"), 3);
     QCOMPARE(m_outline.ListIndex(), letterS);
     m_outline.setExpanded(letterS, true);
-    m_index.follow(QStringLiteral("Smith, Jo"));
+    // Of twins, the one with the person's record number; the first when none carries it.
+    m_index.follow(QStringLiteral("Smith, Jo"), 3);
+    QCOMPARE(m_outline.ListIndex(), letterS + 2);
+    QCOMPARE(m_outline.itemTag(m_outline.ListIndex()), 3);
+    m_index.follow(QStringLiteral("Smith, Jo"), 2);
+    QCOMPARE(m_outline.ListIndex(), letterS + 1);
+    m_index.follow(QStringLiteral("Smith, Jo"), 99);
     QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("Smith, Jo"));
     QCOMPARE(m_outline.ListIndex(), letterS + 1);
     // Letter case counts, and a name that is not there leaves the selection alone.
-    m_index.follow(QStringLiteral("smith, Jo"));
+    m_index.follow(QStringLiteral("smith, Jo"), 4);
     QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("smith, Jo"));
-    m_index.follow(QStringLiteral("Nobody, Here"));
+    m_index.follow(QStringLiteral("Nobody, Here"), 1);
     QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("smith, Jo"));
-    m_index.follow(std::nullopt);
+    m_index.follow(std::nullopt, 1);
     QCOMPARE(m_outline.itemText(m_outline.ListIndex()), QStringLiteral("smith, Jo"));
 }
 
@@ -294,13 +300,13 @@ void TestNameIndex::followKeepsRightAfterRemovals()
           {QStringLiteral("Clark"), QStringLiteral("Cy")}});
     for (int i = 0; i < 3; ++i)
         m_outline.setExpanded(m_outline.findItem(QString(QChar(u'A' + i))), true);
-    m_index.follow(QStringLiteral("Clark, Cy"));
+    m_index.follow(QStringLiteral("Clark, Cy"), 4);
     QCOMPARE(m_outline.ListIndex(), 6);
     // Removing the first twin makes the second the one found; later items move up by one.
     m_outline.removeItem(1);
-    m_index.follow(QStringLiteral("Adams, Al"));
+    m_index.follow(QStringLiteral("Adams, Al"), 1);
     QCOMPARE(m_outline.ListIndex(), 1);
-    m_index.follow(QStringLiteral("Clark, Cy"));
+    m_index.follow(QStringLiteral("Clark, Cy"), 4);
     QCOMPARE(m_outline.ListIndex(), 5);
     m_outline.removeItem(1);
     QCOMPARE(m_outline.findItem(QStringLiteral("Adams, Al")), -1);

@@ -40,10 +40,13 @@ private slots:
     void lastNameAdmitsLettersOnly_data();
     void lastNameAdmitsLettersOnly();
     void backspaceInTheLastNameEditsIt();
+    void namesPeopleHaveAreTypedWhole();
 
     void addThenUpdate_data();
     void addThenUpdate();
     void addOnAnEmptyTableAnsweredNo();
+    void typingIntoAnEmptyBookStartsANewPerson_data();
+    void typingIntoAnEmptyBookStartsANewPerson();
     void addFromTheNotesPageTypesIntoTheLastName();
     void addPastRecordNumber32767();
     void updateNeedsBothNames();
@@ -56,7 +59,8 @@ private slots:
 
     void closingWithAPendingChange_data();
     void closingWithAPendingChange();
-    void exitAnsweredYesDropsPendingChanges();
+    void exitAsksWhatClosingAsks_data();
+    void exitAsksWhatClosingAsks();
     void escapeSettlesNoCommitQuestion_data();
     void escapeSettlesNoCommitQuestion();
     void closingAfterAnUntouchedAddAsksNothing();
@@ -198,12 +202,15 @@ void TestEditing::lastNameAdmitsLettersOnly_data()
     const QList<std::pair<const char *, QString>> letters{
         {"accented letter", QStringLiteral("\u00e9")}, {"umlaut", QStringLiteral("\u00fc")},
         {"stroked l", QStringLiteral("\u0142")},       {"sharp s", QStringLiteral("\u00df")},
-        {"Cyrillic letter", QStringLiteral("\u0416")}, {"ideograph", QStringLiteral("\u674e")}};
+        {"Cyrillic letter", QStringLiteral("\u0416")}, {"ideograph", QStringLiteral("\u674e")},
+        {"plane-2 ideograph, two halves of one letter", QStringLiteral("\U00020000")},
+        {"space, as in van der Berg", QStringLiteral(" ")}, {"hyphen, as in Smith-Jones", QStringLiteral("-")},
+        {"apostrophe, as in O'Brien", QStringLiteral("'")}, {"typographic apostrophe", QStringLiteral("\u2019")}};
     for (const auto &[name, text] : letters)
         QTest::newRow(name) << text << true;
     const QList<std::pair<const char *, QString>> refused{
-        {"space", QStringLiteral(" ")}, {"hyphen", QStringLiteral("-")}, {"apostrophe", QStringLiteral("'")},
-        {"digit", QStringLiteral("7")}, {"at sign, just before A", QStringLiteral("@")},
+        {"comma, which ends the last name in the index", QStringLiteral(",")}, {"en dash", QStringLiteral("\u2013")},
+        {"left single quotation mark", QStringLiteral("\u2018")}, {"digit", QStringLiteral("7")}, {"at sign, just before A", QStringLiteral("@")},
         {"bracket, just after Z", QStringLiteral("[")}, {"brace, just after z", QStringLiteral("{")},
         {"underscore", QStringLiteral("_")}, {"full stop", QStringLiteral(".")},
         {"emoji", QStringLiteral("\U0001F600")}, {"tab character", QStringLiteral("\t")}};
@@ -238,6 +245,21 @@ void TestEditing::backspaceInTheLastNameEditsIt()
     QCoreApplication::sendEvent(field, &accented);
     click("cUpdate");
     QCOMPARE(stored(1, "LastName").toString(), QStringLiteral("Adam\u00e9"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestEditing::namesPeopleHaveAreTypedWhole()
+{
+    load();
+    auto *field = lineEdit("tLName");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QStringLiteral("O'Neil-Smith van der Berg"));
+    QCOMPARE(field->text(), QStringLiteral("O'Neil-Smith van der Berg"));
+    QCOMPARE(MessageBox::takeBeeps(), 0);
+    click("cUpdate");
+    QCOMPARE(stored(1, "LastName").toString(), QStringLiteral("O'Neil-Smith van der Berg"));
+    QCOMPARE(caption(), QStringLiteral("O'Neil-Smith van der Berg, Al"));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
@@ -299,6 +321,44 @@ void TestEditing::addOnAnEmptyTableAnsweredNo()
     QCOMPARE(caption(), NameIndex::endOfTableCaption());
     QVERIFY(browsing());
     QVERIFY(Fixture::rows(m_fixture->path()).isEmpty());
+}
+
+void TestEditing::typingIntoAnEmptyBookStartsANewPerson_data()
+{
+    QTest::addColumn<QString>("firstField");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("last name first, the first letter kept") << QStringLiteral("tLName") << MessageBox::Yes;
+    QTest::newRow("first name first, the first letter kept") << QStringLiteral("tFName") << MessageBox::Yes;
+    QTest::newRow("answered No, nothing saved and browsing again") << QStringLiteral("tLName") << MessageBox::No;
+}
+
+void TestEditing::typingIntoAnEmptyBookStartsANewPerson()
+{
+    QFETCH(QString, firstField);
+    QFETCH(int, answer);
+    m_fixture->createPhoneFile({});
+    QVERIFY(m_fixture->load());
+    const bool lastNameFirst = firstField == QLatin1String("tLName");
+    QTest::keyClick(lineEdit(lastNameFirst ? "tLName" : "tFName"), lastNameFirst ? 'N' : 'L');
+    QCOMPARE(caption(), QStringLiteral("New Record"));
+    QVERIFY(editing());
+    QCOMPARE(lineEdit(lastNameFirst ? "tLName" : "tFName")->text(), lastNameFirst ? QStringLiteral("N") : QStringLiteral("L"));
+    QTest::keyClicks(lineEdit("tLName"), lastNameFirst ? QStringLiteral("g") : QStringLiteral("Ng"));
+    QTest::keyClicks(lineEdit("tFName"), lastNameFirst ? QStringLiteral("Lan") : QStringLiteral("an"));
+    MessageBox::setNextAnswer(answer);
+    click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
+    QVERIFY(browsing());
+    const auto rows = Fixture::rows(m_fixture->path());
+    if (answer == MessageBox::No) {
+        QVERIFY(rows.isEmpty());
+        QCOMPARE(caption(), NameIndex::endOfTableCaption());
+        return;
+    }
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("LastName")).toString(), QStringLiteral("Ng"));
+    QCOMPARE(rows.first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Lan"));
+    QCOMPARE(caption(), QStringLiteral("Ng, Lan"));
 }
 
 void TestEditing::addFromTheNotesPageTypesIntoTheLastName()
@@ -586,18 +646,65 @@ void TestEditing::escapeSettlesNoCommitQuestion()
     QCOMPARE(stored(1, "FirstName").toString(), firstNameAfter);
 }
 
-void TestEditing::exitAnsweredYesDropsPendingChanges()
+void TestEditing::exitAsksWhatClosingAsks_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("firstNameAfter");
+    const Shown sureToQuit{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")};
+    const Shown namesMissing{QStringLiteral("First and last name must have a value"), 0, QStringLiteral("Quellory")};
+    QTest::addColumn<QList<Shown>>("asked");
+    QTest::newRow("typed, Yes saves the typing, not drops it")
+        << QStringLiteral("first name") << MessageBox::Yes << true << 3 << QStringLiteral("DiAl") << QList<Shown>{CommitBeforeClosing};
+    QTest::newRow("typed, No drops the typing and ends")
+        << QStringLiteral("first name") << MessageBox::No << true << 3 << QStringLiteral("Al") << QList<Shown>{CommitBeforeClosing};
+    QTest::newRow("new person typed, Yes adds them")
+        << QStringLiteral("new person") << MessageBox::Yes << true << 4 << QStringLiteral("Al") << QList<Shown>{CommitBeforeClosing};
+    QTest::newRow("a name erased, Yes keeps the window, not ends it")
+        << QStringLiteral("last name erased") << MessageBox::Yes << false << 3 << QStringLiteral("Al")
+        << QList<Shown>{CommitBeforeClosing, namesMissing};
+    QTest::newRow("nothing typed keeps Exit's own question, Yes")
+        << QStringLiteral("none") << MessageBox::Yes << true << 3 << QStringLiteral("Al") << QList<Shown>{sureToQuit};
+    QTest::newRow("nothing typed keeps Exit's own question, No")
+        << QStringLiteral("none") << MessageBox::No << false << 3 << QStringLiteral("Al") << QList<Shown>{sureToQuit};
+    QTest::newRow("untouched Add keeps Exit's own question")
+        << QStringLiteral("untouched add") << MessageBox::Yes << true << 3 << QStringLiteral("Al") << QList<Shown>{sureToQuit};
+}
+
+void TestEditing::exitAsksWhatClosingAsks()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, firstNameAfter);
+    QFETCH(QList<Shown>, asked);
     load();
-    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    if (change == QLatin1String("first name")) {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    } else if (change == QLatin1String("new person") || change == QLatin1String("untouched add")) {
+        click("cNew");
+        if (change == QLatin1String("new person")) {
+            QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+            QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+        }
+    } else if (change == QLatin1String("last name erased")) {
+        lineEdit("tLName")->selectAll();
+        QTest::keyClick(lineEdit("tLName"), Qt::Key_Delete);
+    }
     QSignalSpy ended(&m_fixture->window(), &Phone::programEnded);
-    MessageBox::setNextAnswer(MessageBox::Yes);
+    MessageBox::setNextAnswer(answer);
     click("cExit");
-    QCOMPARE(ended.count(), 1);
-    // The one question is Exit's own; the end asks nothing more and writes nothing.
-    QCOMPARE(MessageBox::takeShown(),
-             (QList<Shown>{{QStringLiteral("Are you sure you want to quit?"), 36, QStringLiteral("Zandrel V2.0")}}));
-    QCOMPARE(Fixture::rows(m_fixture->path()).first().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Al"));
+    QCOMPARE(MessageBox::takeShown(), asked);
+    QCOMPARE(ended.count(), ends ? 1 : 0);
+    if (!ends)
+        QVERIFY(m_fixture->window().isVisible());
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), rowsAfter);
+    QCOMPARE(stored(1, "FirstName").toString(), firstNameAfter);
+    if (rowsAfter == 4)
+        QCOMPARE(stored(4, "LastName").toString(), QStringLiteral("Dunn"));
 }
 
 void TestEditing::closingAfterAnUntouchedAddAsksNothing()

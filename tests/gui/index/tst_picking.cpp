@@ -5,10 +5,12 @@
 #include "gui/index/outlinerowgeometry.h"
 #include "gui/index/outlineview.h"
 #include "gui/window/messagebox.h"
+#include "gui/window/multilinetextfield.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -29,7 +31,10 @@ private slots:
     void steppingSelectsThePersonOrItsFoldedLetter();
     void emptyTableShowsTheEndOfTableCaption();
     void keysMoveFoldAndJump();
+    void arrowKeysWalkPastTwins();
     void foldingByTheMarkerSelectsTheLetter();
+    void indexAndBarFollowTheDesktopsLanguage_data();
+    void indexAndBarFollowTheDesktopsLanguage();
 
 private:
     void load(const QList<Person> &people);
@@ -38,6 +43,10 @@ private:
     void doubleClickText(const QString &text);
     QString selectedText() const;
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
+    // Every caption from the first person on, as the bar steps to the last one.
+    QStringList barOrder();
+    // The names of the index in its order, letter by letter, every letter unfolded.
+    QStringList indexOrder();
 
     std::unique_ptr<WindowFixture> m_fixture;
     OutlineView *m_view = nullptr;
@@ -50,6 +59,7 @@ void TestPicking::init()
 
 void TestPicking::cleanup()
 {
+    QLocale::setDefault(QLocale::system());
     QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
     m_fixture.reset();
 }
@@ -88,8 +98,10 @@ void TestPicking::clickingANameShowsThatPerson_data()
                                  << QStringLiteral("quoted");
     QTest::newRow("commas in first name") << QStringLiteral("E") << QStringLiteral("Eve, Ann, Marie") << 0
                                           << QStringLiteral("Ann, Marie") << QStringLiteral("listed");
-    QTest::newRow("second of twins finds the first") << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 1
-                                                     << QStringLiteral("Jo") << QStringLiteral("first twin");
+    QTest::newRow("first of twins shows the first") << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 0
+                                                    << QStringLiteral("Jo") << QStringLiteral("first twin");
+    QTest::newRow("second of twins shows the second, not the first")
+        << QStringLiteral("S") << QStringLiteral("Smith, Jo") << 1 << QStringLiteral("Jo") << QStringLiteral("second twin");
 }
 
 void TestPicking::clickingANameShowsThatPerson()
@@ -107,14 +119,13 @@ void TestPicking::clickingANameShowsThatPerson()
     doubleClickText(letter);
     QModelIndex target = rowReading(item);
     QVERIFY(target.isValid());
-    const QModelIndex first = target;
     target = target.siblingAtRow(target.row() + twin);
     const OutlineRowGeometry geometry(m_view->visualRect(target), 2);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, geometry.text.center());
     QCOMPARE(caption(), item);
     QCOMPARE(m_fixture->control<QLineEdit>("tFName")->text(), firstName);
-    // The selection follows the record found: the first of twins.
-    QCOMPARE(m_view->currentIndex(), first);
+    // The selection stays on the item picked, twin or not.
+    QCOMPARE(m_view->currentIndex(), target);
     QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
 }
@@ -141,10 +152,11 @@ void TestPicking::everyListedNameCanBePicked_data()
     QTest::newRow("other script") << QStringLiteral("#") << QStringLiteral("\u0416\u0443\u043a\u043e\u0432, Ivan") << 0
                                   << QStringLiteral("cyrillic");
     QTest::newRow("digit initial") << QStringLiteral("#") << QStringLiteral("9Lives, Cat") << 0 << QStringLiteral("digit");
-    // Found by name, so the second of two people listed alike shows the first; a quote after the comma does
-    // not move the cut.
+    // Found by record number, so the second of two people listed alike is reached too.
+    QTest::newRow("quoted first name with a comma, first twin")
+        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 0 << QStringLiteral("first quoted twin");
     QTest::newRow("quoted first name with a comma, second twin")
-        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 1 << QStringLiteral("first quoted twin");
+        << QStringLiteral("S") << QStringLiteral("Smith, \"Ann, Jr\"") << 1 << QStringLiteral("second quoted twin");
     QTest::newRow("null first name, second twin")
         << QStringLiteral("M") << QStringLiteral("Madonna, ") << 1 << QStringLiteral("null first twin");
 }
@@ -186,6 +198,7 @@ void TestPicking::everyListedNameCanBePicked()
     QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), notes);
     // The selection follows to the item of the person shown.
     QCOMPARE(selectedText(), item);
+    QCOMPARE(m_view->currentIndex(), target);
 }
 
 void TestPicking::steppingSelectsThePersonOrItsFoldedLetter()
@@ -249,6 +262,30 @@ void TestPicking::keysMoveFoldAndJump()
     QVERIFY(rowReading(QStringLiteral("Smith, Ann")).isValid());
 }
 
+void TestPicking::arrowKeysWalkPastTwins()
+{
+    const auto with = [](const char *text) { return QVariantMap{{QStringLiteral("Notes"), QString::fromUtf8(text)}}; };
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), with("first twin")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), with("second twin")},
+          {QStringLiteral("Smith"), QStringLiteral("Jo"), with("third twin")},
+          {QStringLiteral("Smithers"), QStringLiteral("Bob"), with("after the twins")}});
+    doubleClickText(QStringLiteral("S"));
+    const QModelIndex letter = rowReading(QStringLiteral("S"));
+    auto *notes = m_fixture->control<MultiLineTextField>("tNotes");
+    for (const char *expected : {"first twin", "second twin", "third twin", "after the twins"}) {
+        QTest::keyClick(m_view, Qt::Key_Down);
+        QCOMPARE(notes->text(), QString::fromUtf8(expected));
+    }
+    QCOMPARE(m_view->currentIndex().row(), letter.row() + 4);
+    QCOMPARE(caption(), QStringLiteral("Smithers, Bob"));
+    for (const char *expected : {"third twin", "second twin", "first twin"}) {
+        QTest::keyClick(m_view, Qt::Key_Up);
+        QCOMPARE(notes->text(), QString::fromUtf8(expected));
+    }
+    QCOMPARE(m_view->currentIndex().row(), letter.row() + 1);
+}
+
 void TestPicking::foldingByTheMarkerSelectsTheLetter()
 {
     load({{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
@@ -260,6 +297,90 @@ void TestPicking::foldingByTheMarkerSelectsTheLetter()
     QVERIFY(!rowReading(QStringLiteral("Brown, Bo")).isValid());
     QCOMPARE(selectedText(), QStringLiteral("B"));
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+}
+
+QStringList TestPicking::barOrder()
+{
+    QTest::mouseClick(m_fixture->control<QToolButton>("First"), Qt::LeftButton);
+    QStringList captions{caption()};
+    for (;;) {
+        QTest::mouseClick(m_fixture->control<QToolButton>("Next"), Qt::LeftButton);
+        // Next on the last person stays there.
+        if (caption() == captions.last() || captions.size() > 100)
+            return captions;
+        captions << caption();
+    }
+}
+
+QStringList TestPicking::indexOrder()
+{
+    const QAbstractItemModel *model = m_view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex item = model->index(row, 0);
+        if (item.data(Outline::HasSubItemsRole).toBool() && !item.data(Outline::ExpandedRole).toBool())
+            m_fixture->unfold(item.data().toString());
+    }
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data(Outline::IndentRole).toInt() == 2)
+            names << model->index(row, 0).data().toString();
+    return names;
+}
+
+void TestPicking::indexAndBarFollowTheDesktopsLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("afterRename");
+    const QString lee = QStringLiteral("Lee, Cy");
+    const QString lukasiewicz = QStringLiteral("\u0141ukasiewicz, Jan");
+    const QString lutz = QStringLiteral("Lutz, Bo");
+    const QString muller = QStringLiteral("Muller, Tom");
+    const QString mueller = QStringLiteral("M\u00fcller, Jan");
+    const QString murray = QStringLiteral("Murray, Ann");
+    const QString zimmerman = QStringLiteral("Zimmerman, Al");
+    const QString renamed = QStringLiteral("\u0141ada, Al");
+    QTest::newRow("English: barred L among the L names, umlaut between Muller and Murray")
+        << QStringLiteral("en_US") << QStringList{lee, lukasiewicz, lutz, muller, mueller, murray, zimmerman}
+        << QStringList{renamed, lee, lukasiewicz, lutz, muller, mueller, murray};
+    QTest::newRow("German: the same")
+        << QStringLiteral("de_DE") << QStringList{lee, lukasiewicz, lutz, muller, mueller, murray, zimmerman}
+        << QStringList{renamed, lee, lukasiewicz, lutz, muller, mueller, murray};
+    QTest::newRow("Polish: barred L after every L")
+        << QStringLiteral("pl_PL") << QStringList{lee, lutz, lukasiewicz, muller, mueller, murray, zimmerman}
+        << QStringList{lee, lutz, renamed, lukasiewicz, muller, mueller, murray};
+}
+
+void TestPicking::indexAndBarFollowTheDesktopsLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, afterRename);
+    QLocale::setDefault(QLocale(locale));
+    load({{QStringLiteral("Zimmerman"), QStringLiteral("Al")},
+          {QStringLiteral("\u0141ukasiewicz"), QStringLiteral("Jan")},
+          {QStringLiteral("M\u00fcller"), QStringLiteral("Jan")},
+          {QStringLiteral("Murray"), QStringLiteral("Ann")},
+          {QStringLiteral("Lutz"), QStringLiteral("Bo")},
+          {QStringLiteral("Muller"), QStringLiteral("Tom")},
+          {QStringLiteral("Lee"), QStringLiteral("Cy")}});
+    QCOMPARE(barOrder(), expected);
+    QCOMPARE(indexOrder(), expected);
+
+    // Zimmerman becomes Łada: saved, the person moves to the place the language gives, in the bar and the index.
+    QTest::mouseClick(m_fixture->control<QToolButton>("Last"), Qt::LeftButton);
+    auto *lastName = m_fixture->control<QLineEdit>("tLName");
+    lastName->setFocus();
+    lastName->selectAll();
+    QTest::keyClick(lastName, Qt::Key_Backspace);
+    for (const QChar character : QStringLiteral("\u0141ada")) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(lastName, &typed);
+    }
+    QTest::mouseClick(m_fixture->control<QPushButton>("cUpdate"), Qt::LeftButton);
+    QCOMPARE(caption(), QStringLiteral("\u0141ada, Al"));
+    QCOMPARE(barOrder(), afterRename);
+    QCOMPARE(indexOrder(), afterRename);
 }
 
 QTEST_MAIN(TestPicking)

@@ -1,0 +1,215 @@
+#include "findcommand.h"
+
+#include "commandline.h"
+
+#include "core/data/contact.h"
+#include "core/data/contacttable.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
+#include "core/data/sqlnames.h"
+#include "core/exchange/notesemails.h"
+#include "core/exchange/utf8columns.h"
+#include "core/exchange/vcardcontacts.h"
+#include "core/search/bookfinder.h"
+#include "core/search/findtext.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+// Gives this file's texts their context in the catalogue.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(FindCommand)
+};
+
+using Column = ContactTable::Column;
+
+// One person's stored values, read by record number, each column of the table in its place.
+class PersonReader
+{
+public:
+    explicit PersonReader(SqliteConnection &book)
+        : m_statement(book, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                                .arg(SqlNames::quotedIdentifier(ContactTable::TableName),
+                                     SqlNames::quotedIdentifier(ContactTable::IdColumn)))
+    {
+        m_slots.fill(-1);
+        for (int i = 0; i < m_statement.columnCount(); ++i) {
+            const int column = ContactTable::columnNames().indexOf(m_statement.columnName(i), 0);
+            if (column >= 0)
+                m_slots[size_t(column)] = i;
+        }
+    }
+
+    // Null values read as empty texts; false when the person is gone.
+    bool read(qint64 id, Contact &contact)
+    {
+        m_statement.start({id});
+        const bool found = m_statement.step();
+        for (int column = 0; column < ContactTable::ColumnCount; ++column) {
+            const int slot = m_slots[size_t(column)];
+            contact.values[size_t(column)] = found && slot >= 0 ? m_statement.value(slot).toString() : QString();
+        }
+        m_statement.start();
+        return found;
+    }
+
+private:
+    SqliteStatement m_statement;
+    std::array<int, ContactTable::ColumnCount> m_slots;
+};
+
+struct Found {
+    qint64 id;
+    Contact contact;
+};
+
+// Hands over the people whose fields hold the text, in name order, one at a time, so memory stays the same
+// however many match; returns how many. Throws StoreError when the book cannot be read.
+qint64 forEachHolding(const QString &text, const QString &book, const std::function<void(const Found &)> &take)
+{
+    SqliteConnection connection(book, SqliteConnection::Access::ReadOnly);
+    const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
+    PersonReader reader(connection);
+    qint64 count = 0;
+    Found person{0, {}};
+    index->find(FindText(text), 0, [&](const FindMatch &match) {
+        person.id = match.id;
+        if (reader.read(match.id, person.contact)) {
+            take(person);
+            ++count;
+        }
+        return true;
+    });
+    return count;
+}
+
+// What a line names a person by: "Last, First" as the window's index lists them.
+QString listedName(const Contact &contact)
+{
+    return contact.value(Column::LastName) + QStringLiteral(", ") + contact.value(Column::FirstName);
+}
+
+// What a mail program shows: the name as it is spoken.
+QString spokenName(const Contact &contact)
+{
+    return QStringList{contact.value(Column::FirstName), contact.value(Column::LastName)}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' '));
+}
+
+// A tab or line break inside a value would split its line for whoever reads it.
+QString oneField(const QString &text)
+{
+    QString field = text;
+    for (QChar &c : field)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return field;
+}
+
+void writePlain(const Found &person, QTextStream &out)
+{
+    const Contact &c = person.contact;
+    QStringList fields{listedName(c), c.value(Column::HomePhone), c.value(Column::WorkPhone), c.value(Column::HomeCity),
+                       c.value(Column::WorkCity)};
+    for (QString &field : fields)
+        field = oneField(field);
+    out << fields.join(QLatin1Char('\t')) << "\n";
+}
+
+void writeCard(const Found &person, QTextStream &out)
+{
+    QByteArray card;
+    VCardWriter::appendCard(card, Utf8Columns(person.contact).texts());
+    out << QString::fromUtf8(card);
+}
+
+// One object a line inside the array, so a long list is written as it is found.
+void writeJson(const Found &person, bool first, QTextStream &out)
+{
+    QJsonObject object{{ContactTable::IdColumn, person.id}};
+    for (int column = 0; column < ContactTable::ColumnCount; ++column)
+        object.insert(ContactTable::columnNames().at(column), person.contact.values[size_t(column)]);
+    out << (first ? "[\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The text to find and the book, or the status of a wrong command line.
+struct Request {
+    QString text;
+    QString book;
+    QString format;
+};
+
+std::optional<Request> parse(const QString &command, const QStringList &arguments, const QStringList &valued,
+                             const QString &defaultFile, QTextStream &err, int &status)
+{
+    QString problem;
+    const auto line = CommandLine::parse(arguments, valued, {}, &problem);
+    if (!line) {
+        status = CommandLine::usageError(err, problem);
+        return std::nullopt;
+    }
+    if (line->files.size() != 1 || line->files.first().trimmed().isEmpty()) {
+        status = CommandLine::usageError(err, Text::tr("%1 takes one TEXT to look for").arg(command));
+        return std::nullopt;
+    }
+    return Request{line->files.first(), line->values.value(QStringLiteral("--from"), defaultFile),
+                   line->values.value(QStringLiteral("--format"), QStringLiteral("plain"))};
+}
+
+}
+
+namespace FindCommand {
+
+int find(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
+{
+    int status = 0;
+    const auto request = parse(QStringLiteral("find"), arguments, {QStringLiteral("--from"), QStringLiteral("--format")},
+                               defaultFile, err, status);
+    if (!request)
+        return status;
+    const QStringList formats{QStringLiteral("plain"), QStringLiteral("vcf"), QStringLiteral("json")};
+    if (!formats.contains(request->format))
+        return CommandLine::usageError(err, Text::tr("the format is plain, vcf or json, not \"%1\"").arg(request->format));
+    const QString format = request->format;
+    qint64 written = 0;
+    forEachHolding(request->text, request->book, [&](const Found &person) {
+        if (format == QLatin1String("vcf"))
+            writeCard(person, out);
+        else if (format == QLatin1String("json"))
+            writeJson(person, written == 0, out);
+        else
+            writePlain(person, out);
+        ++written;
+    });
+    if (format == QLatin1String("json"))
+        out << (written == 0 ? "[]\n" : "\n]\n");
+    return written == 0 ? 1 : 0;
+}
+
+int query(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
+{
+    int status = 0;
+    const auto request = parse(QStringLiteral("query"), arguments, {QStringLiteral("--from")}, defaultFile, err, status);
+    if (!request)
+        return status;
+    QStringList lines;
+    forEachHolding(request->text, request->book, [&lines](const Found &person) {
+        for (const NotesEmails::Address &email : NotesEmails::of(person.contact.value(Column::Notes)))
+            lines << oneField(email.address) + QLatin1Char('\t') + oneField(spokenName(person.contact)) + QLatin1Char('\t')
+                    + oneField(email.kind);
+    });
+    // Mail programs show the first line as a message and read the addresses from the lines after it.
+    out << (lines.isEmpty() ? Text::tr("No e-mail address found for \"%1\".").arg(request->text)
+                            : Text::tr("%n e-mail address(es) found for \"%1\".", nullptr, int(lines.size())).arg(request->text))
+        << "\n";
+    for (const QString &line : std::as_const(lines))
+        out << line << "\n";
+    return lines.isEmpty() ? 1 : 0;
+}
+
+}
