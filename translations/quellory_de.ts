@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -65,6 +64,10 @@
     <message>
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder %1; nothing was changed.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
     </message>
 </context>
 <context>
@@ -152,7 +155,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try &apos;quellory-db --help&apos;.</source>
+        <source>Try 'quellory-db --help'.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -207,7 +210,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -276,18 +279,18 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
-        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
+        <source>the format is plain, vcf or json, not "%1"</source>
+        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
     </message>
     <message>
-        <source>No e-mail address found for &quot;%1&quot;.</source>
-        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
+        <source>No e-mail address found for "%1".</source>
+        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
     </message>
     <message numerus="yes">
-        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
+        <source>%n e-mail address(es) found for "%1".</source>
         <translation>
-            <numerusform>%n E-Mail-Adresse zu &quot;%1&quot; gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu &quot;%1&quot; gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
         </translation>
     </message>
 </context>
@@ -362,11 +365,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -482,7 +485,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can&apos;t open database.</source>
+        <source>Can't open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -515,6 +518,10 @@
     <message>
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -671,7 +678,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
+        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -738,7 +745,7 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
+  when there is one, else the one in the user's data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
@@ -771,6 +778,18 @@
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
+    </message>
+    <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
 </context>
 <context>
@@ -916,10 +935,6 @@
 <context>
     <name>Startup</name>
     <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>There is no address book yet. Create an empty one in %1?</source>
         <translation>Es gibt noch kein Adressbuch. Soll ein leeres in %1 angelegt werden?</translation>
     </message>
@@ -994,7 +1009,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1093,7 +1108,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no &apos;:&apos;</source>
+        <source>the line has no ':'</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>
