@@ -275,12 +275,9 @@
         <source>No e-mail address found for &quot;%1&quot;.</source>
         <translation>Keine E-Mail-Adresse zu „%1“ gefunden.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
-        <translation>
-            <numerusform>%n E-Mail-Adresse zu „%1“ gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu „%1“ gefunden.</numerusform>
-        </translation>
+    <message>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu „%1“: %2</translation>
     </message>
 </context>
 <context>
@@ -309,12 +306,9 @@
         <source>More than %1 people match; type more to narrow the list.</source>
         <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n people match.</source>
-        <translation>
-            <numerusform>%n Person passt.</numerusform>
-            <numerusform>%n Personen passen.</numerusform>
-        </translation>
+    <message>
+        <source>People found: %1</source>
+        <translation>Gefundene Personen: %1</translation>
     </message>
 </context>
 <context>
