@@ -118,12 +118,10 @@ int main(int argc, char *argv[])
     const std::atomic_bool never = false;
     const double build = secondsOf([&] { FindIndex::build(book, indexPath, never); });
     const double buildPeak = ProcessMemory::peakBytes() - before;
-    ProcessMemory::resetPeak();
-    const double bareBefore = ProcessMemory::residentBytes();
     const double floor = bareFill(indexPath, QDir(work.path()).filePath(QStringLiteral("bare.db")));
-    const double barePeak = ProcessMemory::peakBytes() - bareBefore;
     table.time(QStringLiteral("find index, background build"), build, floor);
-    table.memory(QStringLiteral("find index, memory of the build"), buildPeak, barePeak);
+    // Above what the process held before; the bare fill reuses SQLite's memory of the build, so it has no figure.
+    table.memory(QStringLiteral("find index, peak memory of the build"), buildPeak, 0);
     table.memory(QStringLiteral("find index, size on disk (floor: the book)"), double(QFileInfo(indexPath).size()),
                  double(QFileInfo(book).size()));
 

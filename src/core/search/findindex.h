@@ -2,6 +2,8 @@
 
 #include "findsource.h"
 
+#include "core/data/nameorder.h"
+
 #include <QList>
 #include <QString>
 
@@ -57,6 +59,8 @@ private:
     void createSchema();
     QString metaValue(const QString &key) const;
 
+    // Before the connection, which uses it until it closes.
+    NameOrder m_nameOrder;
     std::unique_ptr<SqliteConnection> m_connection;
     // Prepared at first use and kept.
     SqliteStatement &statement(std::unique_ptr<SqliteStatement> &slot, const QString &sql);

@@ -24,6 +24,7 @@ private slots:
     void findsAnyPartOfAnyField_data();
     void findsAnyPartOfAnyField();
     void listsInNameOrderUpToTheLimit();
+    void ordersAsTheWindowsLanguageDoes();
     void keepsInStepWithSavesAndDeletes();
     void buildsAgainWhenNoRoomIsLeftBetweenNames();
     void leavesTheBookAsItWas();
@@ -63,6 +64,8 @@ const QList<Person> People{
 
 void TestFindIndex::init()
 {
+    // The window's order is the language's; the tests run in English whatever the machine speaks.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     m_book = Fixture::createPhoneFile(m_folder->path(), People);
@@ -133,6 +136,28 @@ void TestFindIndex::listsInNameOrderUpToTheLimit()
         QCOMPARE(names, (QStringList{u"Name00, x"_s, u"Name01, x"_s, u"Name02, x"_s, u"Name03, x"_s, u"Name04, x"_s}));
         QCOMPARE(found(text).size(), 50);
     }
+}
+
+void TestFindIndex::ordersAsTheWindowsLanguageDoes()
+{
+    QList<Person> people;
+    for (const char *name : {"Murray", "Müller", "Łukasiewicz", "Lutz", "Muller", "Lee"})
+        people << Person{QString::fromUtf8(name), u"x"_s, with({{u"HomeCity"_s, u"Oslo"_s}})};
+    QFile::remove(m_book);
+    m_book = Fixture::createPhoneFile(m_folder->path(), people);
+    m_index.reset();
+    std::atomic_bool never = false;
+    FindIndex::build(m_book, indexPath(), never);
+    m_index = std::make_unique<FindIndex>(indexPath());
+    const QStringList order{u"Lee, x"_s, u"Łukasiewicz, x"_s, u"Lutz, x"_s, u"Muller, x"_s, u"Müller, x"_s, u"Murray, x"_s};
+    QCOMPARE(found(u"oslo"_s), order);
+    // A person saved by the window takes their place in the same order.
+    m_index->put(FindEntry{50, u"Mueller"_s, u"x"_s, u"oslo"_s});
+    QCOMPARE(found(u"oslo"_s).indexOf(u"Mueller, x"_s), 3);
+    // An index ranked in another language's order is not taken as it is.
+    m_index.reset();
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    QVERIFY_THROWS_EXCEPTION(StoreError, FindIndex{indexPath()});
 }
 
 void TestFindIndex::keepsInStepWithSavesAndDeletes()
