@@ -119,30 +119,51 @@ QString FindIndex::pathFor(const QString &bookPath)
 
 void FindIndex::build(const QString &bookPath, const QString &path, const std::atomic_bool &cancel)
 {
-    const QString fingerprint = BookFingerprint::of(bookPath);
     // A name of this process's own, so a window and the tool building at once never share a file.
     const QString building = path + QStringLiteral(".part") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(building);
-    {
-        SqliteConnection book(bookPath, SqliteConnection::Access::ReadOnly);
-        FindIndex index(building);
-        SqliteConnection &connection = *index.m_connection;
-        connection.execute(QStringLiteral("CREATE TEMP TABLE arrived (ID INTEGER PRIMARY KEY, LastName TEXT, "
-                                          "FirstName TEXT, body TEXT)"));
-        SqliteStatement arrive(connection, QStringLiteral("INSERT INTO arrived VALUES (?, ?, ?, ?)"));
-        FindSource source(book);
-        source.startAll();
-        QList<FindEntry> entries;
-        while (!cancel && source.nextBatch(entries)) {
-            Transaction writing(connection);
-            for (const FindEntry &entry : std::as_const(entries))
-                arrive.execute({entry.id, entry.lastName, entry.firstName, entry.body});
-            writing.commit();
-        }
-        if (cancel) {
-            QFile::remove(building);
-            return;
-        }
+    bool whole = false;
+    try {
+        whole = fill(bookPath, building, cancel);
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!whole) {
+        QFile::remove(building);
+        return;
+    }
+    // rename(2) replaces the old file in one step, so nobody ever finds no index or half of one there.
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
+        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 could not be put in place of %2.").arg(building, path));
+}
+
+bool FindIndex::fill(const QString &bookPath, const QString &path, const std::atomic_bool &cancel)
+{
+    const QString fingerprint = BookFingerprint::of(bookPath);
+    SqliteConnection book(bookPath, SqliteConnection::Access::ReadOnly);
+    FindIndex index(path);
+    SqliteConnection &connection = *index.m_connection;
+    // The ordering and the trigrams at the end take most of the time; a window closing meanwhile stops them.
+    sqlite3_progress_handler(
+        connection.handle(), 10000,
+        [](void *stop) { return static_cast<const std::atomic_bool *>(stop)->load() ? 1 : 0; },
+        const_cast<std::atomic_bool *>(&cancel));
+    connection.execute(QStringLiteral("CREATE TEMP TABLE arrived (ID INTEGER PRIMARY KEY, LastName TEXT, "
+                                      "FirstName TEXT, body TEXT)"));
+    SqliteStatement arrive(connection, QStringLiteral("INSERT INTO arrived VALUES (?, ?, ?, ?)"));
+    FindSource source(book);
+    source.startAll();
+    QList<FindEntry> entries;
+    while (!cancel && source.nextBatch(entries)) {
+        Transaction writing(connection);
+        for (const FindEntry &entry : std::as_const(entries))
+            arrive.execute({entry.id, entry.lastName, entry.firstName, entry.body});
+        writing.commit();
+    }
+    if (cancel)
+        return false;
+    try {
         Transaction writing(connection);
         connection.execute(QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, body) "
                                           "SELECT row_number() OVER byName * %1, ID, LastName, FirstName, body FROM arrived "
@@ -151,11 +172,13 @@ void FindIndex::build(const QString &bookPath, const QString &path, const std::a
         connection.execute(QStringLiteral("DROP TABLE arrived"));
         connection.execute(QStringLiteral("INSERT INTO words (words) VALUES ('rebuild')"));
         writing.commit();
-        index.setFingerprint(fingerprint);
+    } catch (const StoreError &) {
+        if (cancel)
+            return false;
+        throw;
     }
-    // rename(2) replaces the old file in one step, so nobody ever finds no index or half of one there.
-    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
-        throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 could not be put in place of %2.").arg(building, path));
+    index.setFingerprint(fingerprint);
+    return true;
 }
 
 QString FindIndex::metaValue(const QString &key) const

@@ -56,6 +56,8 @@ public:
     qint64 count();
 
 private:
+    // Fills a new index file; false when cancelled.
+    static bool fill(const QString &bookPath, const QString &path, const std::atomic_bool &cancel);
     void createSchema();
     QString metaValue(const QString &key) const;
 

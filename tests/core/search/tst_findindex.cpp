@@ -6,6 +6,7 @@
 #include "core/search/findindex.h"
 #include "core/search/findsource.h"
 #include "core/search/findtext.h"
+#include "samplepeople.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ private slots:
     void buildsAgainWhenNoRoomIsLeftBetweenNames();
     void leavesTheBookAsItWas();
     void buildsInTheBackgroundAndFollowsOtherProgramsWrites();
+    void closingStopsABuildAndLeavesNoPart();
 
 private:
     QStringList found(const QString &text, int limit = 0);
@@ -250,6 +252,23 @@ void TestFindIndex::buildsInTheBackgroundAndFollowsOtherProgramsWrites()
     next.start();
     QVERIFY(!next.isBuilding());
     QCOMPARE(nextReady.size(), 1);
+}
+
+void TestFindIndex::closingStopsABuildAndLeavesNoPart()
+{
+    m_index.reset();
+    QFile::remove(indexPath());
+    {
+        SqliteConnection book(m_book);
+        SamplePeople::add(book, 30000);
+    }
+    {
+        BookFinder finder(m_book, indexPath());
+        finder.start();
+        QVERIFY(finder.isBuilding());
+    }
+    // Whether the build was cut short in the reading or in the ranking, nothing half made stays behind.
+    QCOMPARE(QDir(m_folder->path()).entryList({u"find.db*"_s}, QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFindIndex)
