@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -155,7 +156,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try 'quellory-db --help'.</source>
+        <source>Try &apos;quellory-db --help&apos;.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -210,7 +211,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -279,19 +280,16 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not "%1"</source>
-        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>No e-mail address found for "%1".</source>
-        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n e-mail address(es) found for "%1".</source>
-        <translation>
-            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
-        </translation>
+    <message>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -320,12 +318,9 @@
         <source>More than %1 people match; type more to narrow the list.</source>
         <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n people match.</source>
-        <translation>
-            <numerusform>%n Person passt.</numerusform>
-            <numerusform>%n Personen passen.</numerusform>
-        </translation>
+    <message>
+        <source>People found: %1</source>
+        <translation>Gefundene Personen: %1</translation>
     </message>
 </context>
 <context>
@@ -365,11 +360,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
+        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -485,7 +480,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can't open database.</source>
+        <source>Can&apos;t open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -678,7 +673,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
+        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -745,7 +740,7 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder.
+  when there is one, else the one in the user&apos;s data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
@@ -1009,7 +1004,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1108,7 +1103,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no ':'</source>
+        <source>the line has no &apos;:&apos;</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>
