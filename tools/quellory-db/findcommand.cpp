@@ -69,19 +69,24 @@ struct Found {
     Contact contact;
 };
 
-// The people whose fields hold the text, in name order; throws StoreError when the book cannot be read.
-QList<Found> peopleHolding(const QString &text, const QString &book)
+// Hands over the people whose fields hold the text, in name order, one at a time, so memory stays the same
+// however many match; returns how many. Throws StoreError when the book cannot be read.
+qint64 forEachHolding(const QString &text, const QString &book, const std::function<void(const Found &)> &take)
 {
     SqliteConnection connection(book, SqliteConnection::Access::ReadOnly);
     const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
     PersonReader reader(connection);
-    QList<Found> found;
-    for (const FindMatch &match : index->find(FindText(text))) {
-        Found person{match.id, {}};
-        if (reader.read(match.id, person.contact))
-            found << person;
-    }
-    return found;
+    qint64 count = 0;
+    Found person{0, {}};
+    index->find(FindText(text), 0, [&](const FindMatch &match) {
+        person.id = match.id;
+        if (reader.read(match.id, person.contact)) {
+            take(person);
+            ++count;
+        }
+        return true;
+    });
+    return count;
 }
 
 // What a line names a person by: "Last, First" as the window's index lists them.
@@ -106,36 +111,30 @@ QString oneField(const QString &text)
     return field;
 }
 
-void writePlain(const QList<Found> &people, QTextStream &out)
+void writePlain(const Found &person, QTextStream &out)
 {
-    for (const Found &person : people) {
-        const Contact &c = person.contact;
-        QStringList fields{listedName(c), c.value(Column::HomePhone), c.value(Column::WorkPhone), c.value(Column::HomeCity),
-                           c.value(Column::WorkCity)};
-        for (QString &field : fields)
-            field = oneField(field);
-        out << fields.join(QLatin1Char('\t')) << "\n";
-    }
+    const Contact &c = person.contact;
+    QStringList fields{listedName(c), c.value(Column::HomePhone), c.value(Column::WorkPhone), c.value(Column::HomeCity),
+                       c.value(Column::WorkCity)};
+    for (QString &field : fields)
+        field = oneField(field);
+    out << fields.join(QLatin1Char('\t')) << "\n";
 }
 
-void writeCards(const QList<Found> &people, QTextStream &out)
+void writeCard(const Found &person, QTextStream &out)
 {
-    QByteArray cards;
-    for (const Found &person : people)
-        VCardWriter::appendCard(cards, Utf8Columns(person.contact).texts());
-    out << QString::fromUtf8(cards);
+    QByteArray card;
+    VCardWriter::appendCard(card, Utf8Columns(person.contact).texts());
+    out << QString::fromUtf8(card);
 }
 
-void writeJson(const QList<Found> &people, QTextStream &out)
+// One object a line inside the array, so a long list is written as it is found.
+void writeJson(const Found &person, bool first, QTextStream &out)
 {
-    QJsonArray array;
-    for (const Found &person : people) {
-        QJsonObject object{{ContactTable::IdColumn, person.id}};
-        for (int column = 0; column < ContactTable::ColumnCount; ++column)
-            object.insert(ContactTable::columnNames().at(column), person.contact.values[size_t(column)]);
-        array << object;
-    }
-    out << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    QJsonObject object{{ContactTable::IdColumn, person.id}};
+    for (int column = 0; column < ContactTable::ColumnCount; ++column)
+        object.insert(ContactTable::columnNames().at(column), person.contact.values[size_t(column)]);
+    out << (first ? "[\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 // The text to find and the book, or the status of a wrong command line.
@@ -176,14 +175,20 @@ int find(const QStringList &arguments, const QString &defaultFile, QTextStream &
     const QStringList formats{QStringLiteral("plain"), QStringLiteral("vcf"), QStringLiteral("json")};
     if (!formats.contains(request->format))
         return CommandLine::usageError(err, Text::tr("the format is plain, vcf or json, not \"%1\"").arg(request->format));
-    const QList<Found> people = peopleHolding(request->text, request->book);
-    if (request->format == QLatin1String("vcf"))
-        writeCards(people, out);
-    else if (request->format == QLatin1String("json"))
-        writeJson(people, out);
-    else
-        writePlain(people, out);
-    return people.isEmpty() ? 1 : 0;
+    const QString format = request->format;
+    qint64 written = 0;
+    forEachHolding(request->text, request->book, [&](const Found &person) {
+        if (format == QLatin1String("vcf"))
+            writeCard(person, out);
+        else if (format == QLatin1String("json"))
+            writeJson(person, written == 0, out);
+        else
+            writePlain(person, out);
+        ++written;
+    });
+    if (format == QLatin1String("json"))
+        out << (written == 0 ? "[]\n" : "\n]\n");
+    return written == 0 ? 1 : 0;
 }
 
 int query(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
@@ -193,10 +198,11 @@ int query(const QStringList &arguments, const QString &defaultFile, QTextStream 
     if (!request)
         return status;
     QStringList lines;
-    for (const Found &person : peopleHolding(request->text, request->book))
+    forEachHolding(request->text, request->book, [&lines](const Found &person) {
         for (const NotesEmails::Address &email : NotesEmails::of(person.contact.value(Column::Notes)))
             lines << oneField(email.address) + QLatin1Char('\t') + oneField(spokenName(person.contact)) + QLatin1Char('\t')
                     + oneField(email.kind);
+    });
     // Mail programs show the first line as a message and read the addresses from the lines after it.
     out << (lines.isEmpty() ? Text::tr("No e-mail address found for \"%1\".").arg(request->text)
                             : Text::tr("%n e-mail address(es) found for \"%1\".", nullptr, int(lines.size())).arg(request->text))

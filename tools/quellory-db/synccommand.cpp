@@ -48,7 +48,8 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
 int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")}, {}, &problem);
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")},
+                                         {QStringLiteral("--allow-mass-delete")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() > 1)
@@ -78,6 +79,7 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
 
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
+    engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
     if (isatty(STDERR_FILENO))
         engine.setProgress([&err](const QString &text) { err << "\r" << text << "   " << Qt::flush; });
     try {

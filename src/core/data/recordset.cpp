@@ -95,12 +95,12 @@ bool Recordset::comesBefore(qint64 a, qint64 b) const
     return before;
 }
 
-void Recordset::placeCurrentRow()
+void Recordset::reorderCurrentRow()
 {
     requireCurrentRow();
     const qint64 id = m_keyset->at(m_position);
-    // The first place, among the other rows, whose row does not come before this one.
-    const auto other = [this](qsizetype place) { return m_keyset->at(place < m_position ? place : place + 1); };
+    // The first position, among the other rows, whose row does not come before this one.
+    const auto other = [this](qsizetype position) { return m_keyset->at(position < m_position ? position : position + 1); };
     qsizetype low = 0;
     qsizetype high = m_keyset->size() - 1;
     while (low < high) {
@@ -115,13 +115,13 @@ void Recordset::placeCurrentRow()
     m_stream.reset();
 }
 
-void Recordset::Requery()
+void Recordset::Reread()
 {
-    rereadKeyset(m_position, true);
+    rereadFrom(m_position, true);
     notifyMoved();
 }
 
-void Recordset::rereadKeyset(qsizetype from, bool forward)
+void Recordset::rereadFrom(qsizetype from, bool forward)
 {
     const auto lives = [this](qint64 id) {
         m_rowStatement->start({id});
@@ -135,7 +135,7 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
     m_currentDeleted = false;
     m_stream.reset();
     if (m_listener)
-        m_listener->keysetReread();
+        m_listener->recordsReread();
     loadCurrentRow();
 }
 
@@ -236,7 +236,7 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
         // Another program deleted the row the move landed on: the file is read again.
         if (error.number() != StoreError::RecordDeleted)
             throw;
-        rereadKeyset(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
+        rereadFrom(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
     }
     notifyMoved();
 }
@@ -266,7 +266,7 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
         // current row when it lives, and look once more.
-        rereadKeyset(m_position, true);
+        rereadFrom(m_position, true);
         first = firstPositionFound(*statement, bound);
     }
     if (first >= 0) {
@@ -401,12 +401,20 @@ void Recordset::commit()
 void Recordset::commitNewRow()
 {
     const qint64 newId = m_writer->saveNew();
+    notifyWritten(newId);
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
     m_keyset->append(newId);
     if (wasAtEnd)
         m_position = m_keyset->size();
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // The new row is saved: a person shown before whom another program deleted stays marked as gone, and
+        // must not make the save look failed, where a second Update would save the person twice.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+    }
 }
 
 void Recordset::commitEdit()
@@ -417,6 +425,7 @@ void Recordset::commitEdit()
         if (!m_utf8.isEmpty())
             m_utf8.clear();
         ++m_rowGeneration;
+        notifyWritten(m_keyset->at(m_position));
     }
 }
 
@@ -434,6 +443,7 @@ void Recordset::Delete()
         return;
     value(0);
     m_writer->remove(m_keyset->at(m_position), m_values, *m_rowStatement);
+    notifyWritten(m_keyset->at(m_position));
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
@@ -519,6 +529,12 @@ void Recordset::requireCurrentRow() const
 {
     if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream && !m_rowInPrefetch))
         throw noCurrentRecord();
+}
+
+void Recordset::notifyWritten(qint64 id)
+{
+    if (m_listener)
+        m_listener->rowWritten(id);
 }
 
 void Recordset::notifyMoved()

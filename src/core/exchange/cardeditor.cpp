@@ -160,6 +160,18 @@ Reading read(const QByteArray &card)
     return parse(card).reading;
 }
 
+bool isGroup(const QByteArray &card)
+{
+    const Lines lines = split(card);
+    for (auto it = lines.logical.cbegin(); it != lines.logical.cend(); ++it) {
+        const auto line = VCardSyntax::parse(it.value(), it.key());
+        if (line && (line->name == "KIND" || line->name == "X-ADDRESSBOOKSERVER-KIND")
+            && line->value.trimmed().compare("group", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool sameColumns(const Contact &a, const Contact &b)
 {
     return a.values == b.values;

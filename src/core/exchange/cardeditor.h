@@ -26,6 +26,9 @@ QByteArray edited(const QByteArray &card, const Contact &after);
 // A new card for a person the server has not seen.
 QByteArray newCard(const Contact &contact, const QString &uid);
 
+// A contact group (KIND:group, or Apple's X-ADDRESSBOOKSERVER-KIND:group): a list of people, not a person.
+bool isGroup(const QByteArray &card);
+
 // The columns of two people are the same; what a card holds beyond them is not compared.
 bool sameColumns(const Contact &a, const Contact &b);
 

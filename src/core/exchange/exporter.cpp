@@ -95,7 +95,8 @@ void syncFolder(const QString &folder)
 
 }
 
-qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress)
+qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
+                  bool spreadsheet)
 {
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
@@ -116,11 +117,13 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
         // Emptied but not freed: the buffer is filled again at once.
         out.resize(0);
     };
+    if (format == ExchangeFormat::Csv && spreadsheet)
+        out.append("\xEF\xBB\xBF");
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
     qint64 written = 0;
     QByteArray notes;
-    rows.forEachText(ContactRows::Order::ByRecord, [&](const ContactRows::RowTexts &row) {
+    rows.forEachText(ContactRows::Order::ByName, [&](const ContactRows::RowTexts &row) {
         if (format == ExchangeFormat::Csv) {
             CsvWriter::appendRow(out, row.columns);
         } else if (row.card.isEmpty()) {

@@ -204,16 +204,26 @@ ForExport forExport(QByteArrayView card, const QString &notes)
         texts << noteOf(line);
         written << texts.last().isEmpty();
     }
+    // A property shown on several lines (a label with line breaks) is found as those lines in a row.
+    const QStringList shown = noteLines.mid(heading + 1);
     QStringList unmatched;
-    for (const QString &shown : noteLines.mid(heading + 1)) {
+    for (qsizetype at = 0; at < shown.size();) {
         qsizetype found = -1;
-        for (qsizetype i = 0; i < lines.size() && found < 0; ++i)
-            if (!written.at(i) && texts.at(i) == shown)
+        qsizetype length = 1;
+        for (qsizetype i = 0; i < lines.size() && found < 0; ++i) {
+            if (written.at(i))
+                continue;
+            const QStringList noteLines = texts.at(i).split(QLatin1Char('\n'));
+            if (shown.mid(at, noteLines.size()) == noteLines) {
                 found = i;
+                length = noteLines.size();
+            }
+        }
         if (found >= 0)
             written[found] = true;
         else
-            unmatched << shown;
+            unmatched << shown.at(at);
+        at += length;
     }
     QStringList left;
     QByteArrayList added;
@@ -224,7 +234,8 @@ ForExport forExport(QByteArrayView card, const QString &notes)
         qsizetype edited = -1;
         for (qsizetype i = 0; i < lines.size() && edited < 0 && !label.isEmpty(); ++i) {
             const QByteArray name = parse(lines.at(i), 0)->name;
-            if (!written.at(i) && labelOf(texts.at(i)) == label && name != "ADR" && !isData(name))
+            if (!written.at(i) && labelOf(texts.at(i)) == label && !texts.at(i).contains(QLatin1Char('\n')) && name != "ADR"
+                && !isData(name))
                 edited = i;
         }
         if (edited >= 0) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class FindText;
@@ -48,6 +49,8 @@ public:
 
     // Everyone who holds every word of the text, in name order; at most limit of them (0: no limit).
     QList<FindMatch> find(const FindText &text, int limit = 0);
+    // The same, one at a time, until take returns false.
+    void find(const FindText &text, int limit, const std::function<bool(const FindMatch &)> &take);
     qint64 count();
 
 private:
@@ -55,7 +58,12 @@ private:
     QString metaValue(const QString &key) const;
 
     std::unique_ptr<SqliteConnection> m_connection;
-    std::unique_ptr<SqliteStatement> m_oldBody;
+    // Prepared at first use and kept.
+    SqliteStatement &statement(std::unique_ptr<SqliteStatement> &slot, const QString &sql);
+
+    std::unique_ptr<SqliteStatement> m_old;
+    std::unique_ptr<SqliteStatement> m_before;
+    std::unique_ptr<SqliteStatement> m_after;
     std::unique_ptr<SqliteStatement> m_putEntry;
     std::unique_ptr<SqliteStatement> m_putWords;
     std::unique_ptr<SqliteStatement> m_dropWords;

@@ -65,16 +65,21 @@ SyncEngine::Summary SyncEngine::run()
     if (!state.collection().isEmpty() && state.collection() != url)
         throw ExchangeError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
-    if (state.collection().isEmpty()) {
+    {
+        // Files synced by earlier versions get what is new in the state too.
         Transaction transaction(*connection, Transaction::Mode::Immediate);
         state.create();
-        state.setCollection(url, QString());
+        if (state.collection().isEmpty())
+            state.setCollection(url, QString());
         transaction.commit();
     }
 
     Summary summary;
     if (search && url != asGiven)
         summary.notes << Text::tr("address book %1; give it as --url to skip the search next time").arg(DavClient::shown(book.url()));
-    SyncRun(*connection, book, state, summary, m_today, m_progress).run();
+    SyncRun run(*connection, book, state, summary, m_today, m_progress);
+    if (m_allowMassDelete)
+        run.allowMassDelete();
+    run.run();
     return summary;
 }

@@ -4,13 +4,12 @@
 #include "gui/navigator/navigatorbar.h"
 #include "gui/window/messagebox.h"
 #include "gui/window/multilinetextfield.h"
-#include "gui/window/phonelayout.h"
 #include "gui/window/textfield.h"
 
 #include <QChar>
 #include <QPushButton>
 
-EditState::EditState(const PhoneControls &controls)
+EditState::EditState(const Controls &controls)
     : m_controls(controls)
 {
 }
@@ -32,25 +31,33 @@ void EditState::EndEdit()
     m_controls.Outline1->SetFocus();
 }
 
-void EditState::watchFields()
+void EditState::watchFields(TextField *tLName, std::initializer_list<TextField *> lines,
+                            std::initializer_list<MultiLineTextField *> texts)
 {
-    const PhoneControls &c = m_controls;
     const auto beginEdit = [this](int &) { typed(); };
-    QObject::connect(c.tLName, &TextField::KeyPress, c.tLName, [this](int &code) { tLNameKeyPress(code); });
-    QObject::connect(c.tFName, &TextField::KeyPress, c.tFName, beginEdit);
-    QObject::connect(c.tNotes, &MultiLineTextField::KeyPress, c.tNotes, beginEdit);
-    for (int member = 0; member < 2; ++member) {
-        QObject::connect(c.tAddress[member], &MultiLineTextField::KeyPress, c.tAddress[member], beginEdit);
-        for (TextField *field : {c.tPhone[member], c.tCity[member], c.tRegion[member], c.tCountry[member], c.tPost[member]})
-            QObject::connect(field, &TextField::KeyPress, field, beginEdit);
-    }
+    QObject::connect(tLName, &TextField::KeyPress, tLName, [this](int &code) { tLNameKeyPress(code); });
+    for (TextField *field : lines)
+        QObject::connect(field, &TextField::KeyPress, field, beginEdit);
+    for (MultiLineTextField *field : texts)
+        QObject::connect(field, &MultiLineTextField::KeyPress, field, beginEdit);
 }
 
 bool EditState::lastNameAdmits(int characterCode)
 {
-    // Backspace edits what is there, like Delete; letters beyond A to Z are letters of real names.
+    // Backspace edits what is there, like Delete; letters beyond A to Z, and the space, hyphen and apostrophes
+    // of names such as van der Berg, Smith-Jones and O'Brien, are parts of real names.
+    switch (characterCode) {
+    case '\b':
+    case ' ':
+    case '-':
+    case '\'':
+    case 0x2019:
+        return true;
+    default:
+        break;
+    }
     return (characterCode >= 'A' && characterCode <= 'Z') || (characterCode >= '`' && characterCode <= 'z')
-        || characterCode == '\b' || (characterCode >= 0x80 && characterCode <= 0xffff && QChar(char16_t(characterCode)).isLetter());
+        || (characterCode >= 0x80 && characterCode <= 0x10ffff && QChar::isLetter(char32_t(characterCode)));
 }
 
 void EditState::typed()

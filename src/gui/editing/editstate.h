@@ -1,34 +1,50 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
-struct PhoneControls;
+class MultiLineTextField;
+class NavigatorBar;
+class OutlineView;
+class QPushButton;
+class TextField;
 
 // Browsing or editing, held in nothing but the enabled flags of the navigator bar and the three buttons.
 class EditState
 {
 public:
-    explicit EditState(const PhoneControls &controls);
+    // The controls that show the state, and the index, which takes the focus when editing ends.
+    struct Controls {
+        NavigatorBar *Data1;
+        QPushButton *cNew;
+        QPushButton *cUpdate;
+        QPushButton *cDelete;
+        OutlineView *Outline1;
+    };
+
+    explicit EditState(const Controls &controls);
 
     void BeginEdit();
     void EndEdit();
 
     // Wires the key presses of every detail field: the first character typed starts editing, and the
     // last-name field admits only letters (and the backtick) and Backspace.
-    void watchFields();
+    void watchFields(TextField *tLName, std::initializer_list<TextField *> lines,
+                     std::initializer_list<MultiLineTextField *> texts);
 
     // Run before the first character typed while browsing starts editing (the window starts a new person there
-    // when no one is shown).
+    // when the book is empty).
     void setBeforeTyping(std::function<void()> beforeTyping) { m_beforeTyping = std::move(beforeTyping); }
 
-    // Whether the last-name field lets a character through: codes 65 to 90 and 96 to 122, any other letter,
-    // and Backspace; never a space, digit or punctuation.
+    // Whether the last-name field lets a character (a code point) through: codes 65 to 90 and 96 to 122, any
+    // other letter, space, hyphen-minus, the apostrophe and its typographic form, and Backspace; never a digit
+    // or other punctuation.
     static bool lastNameAdmits(int characterCode);
 
 private:
     void tLNameKeyPress(int &characterCode);
     void typed();
 
-    const PhoneControls &m_controls;
+    Controls m_controls;
     std::function<void()> m_beforeTyping;
 };

@@ -9,6 +9,7 @@
 #include "gui/editing/addupdate.h"
 #include "gui/editing/deleteperson.h"
 #include "gui/editing/editstate.h"
+#include "gui/find/findbox.h"
 
 #include <QWidget>
 
@@ -51,18 +52,20 @@ private:
     void cAboutClick();
     void Data1RecordMoved();
     void Outline1Click();
+    void showPerson(qint64 id);
 
     QString m_programFolder;
     QString DbPath;
     std::unique_ptr<SqliteConnection> ContactDb;
     Outline m_outline;
     // A child of the window, so that tests can reach the file through it as the window does.
-    Navigator &m_data1;
+    Navigator &m_navigator;
     PhoneControls m_controls;
     DetailPages m_pages;
     NameIndex m_nameIndex;
     EditState m_editState;
     AddUpdate m_addUpdate;
     DeletePerson m_deletePerson;
+    FindBox &m_findBox;
     bool m_homeKeyQueued = false;
 };
