@@ -66,6 +66,10 @@
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
     </message>
+    <message>
+        <source>Cannot make the folder %1; nothing was changed.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
+    </message>
 </context>
 <context>
     <name>BookFinder</name>
@@ -283,12 +287,9 @@
         <source>No e-mail address found for &quot;%1&quot;.</source>
         <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
-        <translation>
-            <numerusform>%n E-Mail-Adresse zu &quot;%1&quot; gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu &quot;%1&quot; gefunden.</numerusform>
-        </translation>
+    <message>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -317,12 +318,9 @@
         <source>More than %1 people match; type more to narrow the list.</source>
         <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n people match.</source>
-        <translation>
-            <numerusform>%n Person passt.</numerusform>
-            <numerusform>%n Personen passen.</numerusform>
-        </translation>
+    <message>
+        <source>People found: %1</source>
+        <translation>Gefundene Personen: %1</translation>
     </message>
 </context>
 <context>
@@ -515,6 +513,10 @@
     <message>
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -772,6 +774,18 @@
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
+    <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
+    </message>
 </context>
 <context>
     <name>Recordset</name>
@@ -916,10 +930,6 @@
 <context>
     <name>Startup</name>
     <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>There is no address book yet. Create an empty one in %1?</source>
         <translation>Es gibt noch kein Adressbuch. Soll ein leeres in %1 angelegt werden?</translation>
     </message>
@@ -1034,10 +1044,6 @@
         <translation>Ein anderer Abgleich von %1 läuft gerade; versuchen Sie es erneut, wenn er beendet ist.</translation>
     </message>
     <message>
-        <source>Cannot make the lock file beside %1; nothing was synced.</source>
-        <translation>Die Sperrdatei neben %1 kann nicht angelegt werden; nichts wurde abgeglichen.</translation>
-    </message>
-    <message>
         <source>%1 cannot be written; nothing was synced.</source>
         <translation>%1 kann nicht geschrieben werden; nichts wurde abgeglichen.</translation>
     </message>
@@ -1072,6 +1078,14 @@
     <message>
         <source>This sync would delete %1 of the %2 people here, as the address book %3 no longer lists their cards; nothing was changed. If they were deleted there on purpose, run the sync again with --allow-mass-delete.</source>
         <translation>Dieser Abgleich würde %1 der %2 Personen hier löschen, da das Adressbuch %3 ihre Karten nicht mehr aufführt; nichts wurde geändert. Wurden sie dort absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
+    </message>
+    <message>
+        <source>%1: control characters no server can store were left out of %2, here too</source>
+        <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
+    </message>
+    <message>
+        <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
+        <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
     </message>
 </context>
 <context>

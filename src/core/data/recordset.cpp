@@ -7,6 +7,7 @@
 #include "sqlitestatement.h"
 #include "sqlnames.h"
 #include "storeerror.h"
+#include "transaction.h"
 
 #include <QRegularExpression>
 
@@ -262,6 +263,10 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (!statement)
         statement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_scan.query(), text));
+    // The look-up and the row it finds are read in one read transaction, under one lock of the file.
+    std::optional<Transaction> reading;
+    if (!m_connection.inTransaction())
+        reading.emplace(m_connection);
     qsizetype first = firstPositionFound(*statement, bound);
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
@@ -277,6 +282,8 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
         if (!kept)
             loadCurrentRow();
     }
+    if (reading)
+        reading->commit();
     notifyMoved();
     return first >= 0;
 }
