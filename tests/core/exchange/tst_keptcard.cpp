@@ -29,6 +29,7 @@ private slots:
     void editsInTheNotesBlockReachTheCard_data();
     void editsInTheNotesBlockReachTheCard();
     void aChangedPlaceGoesOutAsThePlace();
+    void aCardWithNothingMoreKeepsNothing();
     void cardGoesWithItsPerson();
     void fileWithoutTheTableStillExports();
 
@@ -264,6 +265,15 @@ void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
     card = exported(book, QStringLiteral("place2.vcf"));
     QVERIFY2(card.contains("\r\nTEL;TYPE=work:333\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=home:;;1 Main St;Shelbyville;;;\r\n"), card);
     QVERIFY(!card.contains("111"));
+}
+
+void TestKeptCard::aCardWithNothingMoreKeepsNothing()
+{
+    // As an export writes a person: nothing on it says more than the columns, so no card is kept for them.
+    const QString book = importFresh("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;TYPE=work:1\r\n"
+                                     "ADR;TYPE=home:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n",
+                                     QStringLiteral("plain"));
+    QCOMPARE(Fixture::scalar(book, QStringLiteral("SELECT count(*) FROM ContactCard")).toInt(), 0);
 }
 
 void TestKeptCard::cardGoesWithItsPerson()
