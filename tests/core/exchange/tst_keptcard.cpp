@@ -287,9 +287,8 @@ void TestKeptCard::cardGoesWithItsPerson()
 
 void TestKeptCard::fileWithoutTheTableStillExports()
 {
-    // A file of an older version, opened read-only: no table is made, and the people go out as they are.
+    // A file of an older version, which the export opens read-only: no table is made, the people go out as they are.
     const QString book = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Ng"), QStringLiteral("Bo")}});
-    QFile(book).setPermissions(QFileDevice::ReadOwner);
     const QByteArray card = exported(book, QStringLiteral("old.vcf"));
     QVERIFY(card.contains("N:Ng;Bo;;;\r\n"));
     QCOMPARE(Fixture::scalar(book, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ContactCard'")).toInt(), 0);
