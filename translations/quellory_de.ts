@@ -71,7 +71,7 @@
     <name>BookFinder</name>
     <message>
         <source>There is not enough memory to build the find index.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für den Suchindex ist nicht genug Speicher frei.</translation>
     </message>
 </context>
 <context>
@@ -273,21 +273,21 @@
     <name>FindCommand</name>
     <message>
         <source>%1 takes one TEXT to look for</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
         <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
     </message>
     <message>
         <source>No e-mail address found for &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
     <message numerus="yes">
         <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n E-Mail-Adresse zu &quot;%1&quot; gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu &quot;%1&quot; gefunden.</numerusform>
         </translation>
     </message>
 </context>
@@ -295,33 +295,33 @@
     <name>FindDialog</name>
     <message>
         <source>Find</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen</translation>
     </message>
     <message>
         <source>Any part of a name, number, address or note</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Teil eines Namens, einer Nummer, Adresse oder Notiz</translation>
     </message>
     <message>
         <source>The find index could not be built: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Suchindex konnte nicht angelegt werden: %1</translation>
     </message>
     <message>
         <source>The find index is being built; the matches appear when it is ready.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Suchindex wird angelegt; die Treffer erscheinen, sobald er fertig ist.</translation>
     </message>
     <message>
         <source>Nobody matches.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niemand passt.</translation>
     </message>
     <message>
         <source>More than %1 people match; type more to narrow the list.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
     <message numerus="yes">
         <source>%n people match.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Person passt.</numerusform>
+            <numerusform>%n Personen passen.</numerusform>
         </translation>
     </message>
 </context>
@@ -503,7 +503,7 @@
     </message>
     <message>
         <source>This person is no longer in the address book.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
     </message>
 </context>
 <context>
@@ -715,9 +715,17 @@
         <translation>export schreibt eine Datei, nicht die Standardausgabe; nennen Sie die Datei (./- für eine namens -)</translation>
     </message>
     <message>
+        <source>--excel is for a CSV file</source>
+        <translation>--excel ist für eine CSV-Datei</translation>
+    </message>
+    <message>
+        <source>a command is needed: create, import, export, where, backup, restore, sync, find or query</source>
+        <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
+    </message>
+    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
        quellory-db where
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
@@ -727,7 +735,8 @@
        quellory-db --help | --version
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  and replaces a file that exists only with --force.
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
   when there is one, else the one in the user&apos;s data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
@@ -739,18 +748,19 @@
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
-        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
-        quellory-db where
-        quellory-db backup [DATEI] [--to PFAD]
-        quellory-db restore SICHERUNG [DATEI] [--yes]
-        quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
-        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-        quellory-db query TEXT [--from phone.mdb]
-        quellory-db --help | --version
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
@@ -758,13 +768,9 @@
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
   als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nach ihren Ziffern), in
-  Namensfolge, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
-    </message>
-    <message>
-        <source>a command is needed: create, import, export, where, backup, restore, sync, find or query</source>
-        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

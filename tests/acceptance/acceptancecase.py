@@ -1,5 +1,6 @@
 """A test that starts the window on a fixture file of its own and checks how the program ended."""
 
+import atexit
 import os
 import re
 import shutil
@@ -18,13 +19,12 @@ _desktop = None
 
 
 def setUpModule():
+    # One X server and bus for the whole run: the accessibility library stays on the bus it first found.
     global _desktop
-    _desktop = Desktop()
-    _desktop.start()
-
-
-def tearDownModule():
-    _desktop.stop()
+    if _desktop is None:
+        _desktop = Desktop()
+        _desktop.start()
+        atexit.register(_desktop.stop)
 
 
 class AcceptanceCase(unittest.TestCase):

@@ -2,7 +2,7 @@
 
 import unittest
 
-from acceptancecase import AcceptanceCase, setUpModule, tearDownModule  # noqa: F401
+from acceptancecase import AcceptanceCase, setUpModule  # noqa: F401
 
 
 class Journeys(AcceptanceCase):
@@ -103,6 +103,14 @@ class Journeys(AcceptanceCase):
         self.assertEnded(0)
         self.assertEqual(self.people_in_file()[0], ("Adams", "Al", "Boston Harbor"))
 
+    def test_exit_with_changes_asks_and_no_drops_them(self):
+        window = self.start()
+        window.type_into("Home city", " Bay")
+        window.press("Exit")
+        self.answer(["Commit Changes before Closing?"], "No")
+        self.assertEnded(0)
+        self.assertEqual(self.people_in_file(), self.people)
+
     def test_close_without_changes(self):
         window = self.start()
         window.unfold("C")
@@ -116,8 +124,6 @@ class Namesakes(AcceptanceCase):
 
     people = [("Smith", "Ann", "Paris"), ("Smith", "Ann", "Rome"), ("Taylor", "Tom", "Oslo")]
 
-    # Fails until a pick shows the picked item's own person, not the first of that name (work on another branch).
-    @unittest.expectedFailure
     def test_each_namesake_is_reached_from_the_index(self):
         window = self.start()
         window.unfold("S")

@@ -8,7 +8,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-from acceptancecase import AcceptanceCase, setUpModule, tearDownModule  # noqa: E402,F401
+from acceptancecase import AcceptanceCase, setUpModule  # noqa: E402,F401
 from desktop import wait_until  # noqa: E402
 from quellory import descendants, states  # noqa: E402
 

@@ -207,6 +207,10 @@ void TestQuelloryDb::refusesBadArguments_data()
         << QStringList{QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
                        QStringLiteral("--format"), QStringLiteral("csv")}
         << QStringLiteral("export writes a file, not standard output");
+    QTest::newRow("a byte-order mark for a spreadsheet asked of a vCard file")
+        << QStringList{QStringLiteral("export"), QStringLiteral("out.vcf"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
+                       QStringLiteral("--excel")}
+        << QStringLiteral("--excel is for a CSV file");
 }
 
 void TestQuelloryDb::refusesBadArguments()

@@ -35,7 +35,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
-    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]\n"
+    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]\n"
     "       quellory-db where\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
@@ -45,7 +45,8 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db --help | --version\n"
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
-    "  and replaces a file that exists only with --force.\n"
+    "  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a\n"
+    "  byte-order mark, so that a spreadsheet reads it as UTF-8.\n"
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
     "  when there is one, else the one in the user's data folder.\n"
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
@@ -146,8 +147,8 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")}, {QStringLiteral("--force")},
-                                         &problem);
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")},
+                                         {QStringLiteral("--force"), QStringLiteral("--excel")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
@@ -158,6 +159,9 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
+    const bool excel = line->flags.contains(QStringLiteral("--excel"));
+    if (excel && *format != ExchangeFormat::Csv)
+        return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
     qint64 written = 0;
@@ -166,7 +170,8 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         written = Exporter::exportFile(book, file, *format, line->flags.contains(QStringLiteral("--force")),
                                        [&progress](qint64 people, qint64 total) {
                                            progress.show(people, total > 0 ? double(people) / double(total) : -1);
-                                       });
+                                       },
+                                       excel);
     } catch (const StoreError &error) {
         failNamed(book, error);
     }

@@ -95,7 +95,8 @@ void syncFolder(const QString &folder)
 
 }
 
-qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress)
+qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
+                  bool spreadsheet)
 {
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
@@ -116,15 +117,17 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
         // Emptied but not freed: the buffer is filled again at once.
         out.resize(0);
     };
+    if (format == ExchangeFormat::Csv && spreadsheet)
+        out.append("\xEF\xBB\xBF");
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
     qint64 written = 0;
     QByteArray notes;
-    rows.forEachText(ContactRows::Order::ByRecord, [&](const ContactRows::RowTexts &row) {
+    rows.forEachText(ContactRows::Order::ByName, [&](const ContactRows::RowTexts &row) {
         if (format == ExchangeFormat::Csv) {
             CsvWriter::appendRow(out, row.columns);
         } else if (row.card.isEmpty()) {
-            VCardWriter::appendCard(out, row.columns, row.uid);
+            VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed});
         } else {
             // The notes show the kept card; what the person changed there is what the card now says.
             const KeptCard::ForExport kept
@@ -132,7 +135,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
             ColumnTexts columns = row.columns;
             notes = kept.notes.toUtf8();
             columns[size_t(ContactTable::Column::Notes)] = notes;
-            VCardWriter::appendCard(out, columns, row.uid, kept.lines);
+            VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
         }
         ++written;
         if (out.size() >= FlushSize)

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the order they were added.
+// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the window's name order.
 // The file is written beside the target under another name, readable by its owner only, and renamed into
 // place when whole, so a failure leaves no half-written file and never touches what was there.
 namespace Exporter {
@@ -17,7 +17,8 @@ using Progress = std::function<void(qint64 people, qint64 total)>;
 // Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
 // other path that exists unless replace is set. Returns the number of people written; throws ExchangeError or
 // StoreError.
+// spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
 qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
-                  const Progress &progress = {});
+                  const Progress &progress = {}, bool spreadsheet = false);
 
 }

@@ -34,8 +34,8 @@ class TestExporter : public QObject
 
 private slots:
     void init();
-    void writesTheTableInOrderOfAdding_data();
-    void writesTheTableInOrderOfAdding();
+    void writesTheTableInNameOrder_data();
+    void writesTheTableInNameOrder();
     void refusesToDestroyWhatIsThere_data();
     void refusesToDestroyWhatIsThere();
     void replacesAFileOnlyWhenAsked();
@@ -53,26 +53,31 @@ void TestExporter::init()
                            {QStringLiteral("Ash"), QStringLiteral("Al, \"Jr\""), {{QStringLiteral("Notes"), QStringLiteral("a;b")}}}});
 }
 
-void TestExporter::writesTheTableInOrderOfAdding_data()
+void TestExporter::writesTheTableInNameOrder_data()
 {
     QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("spreadsheet");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("vCard") << int(ExchangeFormat::VCard)
-                           << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zoe Zed\r\nN:Zed;Zoe;;;\r\nTEL;TYPE=home:1\r\nEND:VCARD\r\n"
-                                         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al\\, \"Jr\" Ash\r\nN:Ash;Al\\, \"Jr\";;;\r\nNOTE:a\\;b\r\n"
-                                         "END:VCARD\r\n");
-    QTest::newRow("CSV") << int(ExchangeFormat::Csv)
-                         << QByteArray("LastName,FirstName,WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,"
-                                       "HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,Notes\r\n"
-                                       "Zed,Zoe,,,,,,,1,,,,,,\r\nAsh,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\n");
+    // Zed was added first; the window lists Ash first, and so does the file.
+    const QByteArray table("LastName,FirstName,WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,"
+                           "HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,Notes\r\n"
+                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\nZed,Zoe,,,,,,,1,,,,,,\r\n");
+    QTest::newRow("vCard") << int(ExchangeFormat::VCard) << false
+                           << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al\\, \"Jr\" Ash\r\nN:Ash;Al\\, \"Jr\";;;\r\nNOTE:a\\;b\r\n"
+                                         "END:VCARD\r\n"
+                                         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zoe Zed\r\nN:Zed;Zoe;;;\r\nTEL;TYPE=home:1\r\nEND:VCARD\r\n");
+    QTest::newRow("CSV") << int(ExchangeFormat::Csv) << false << table;
+    QTest::newRow("CSV for a spreadsheet starts with a byte-order mark") << int(ExchangeFormat::Csv) << true
+                                                                          << QByteArray("\xEF\xBB\xBF" + table);
 }
 
-void TestExporter::writesTheTableInOrderOfAdding()
+void TestExporter::writesTheTableInNameOrder()
 {
     QFETCH(int, format);
+    QFETCH(bool, spreadsheet);
     QFETCH(QByteArray, expected);
     const QString target = m_folder->filePath(QStringLiteral("out"));
-    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat(format), false), 2);
+    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat(format), false, {}, spreadsheet), 2);
     QCOMPARE(bytesOf(target), expected);
     // As private as the address book, and nothing left beside it.
     QCOMPARE(modeOf(target), mode_t(0600));
