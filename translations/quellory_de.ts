@@ -1077,6 +1077,10 @@
         <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
         <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
     </message>
+    <message>
+        <source>paired %1 with the card at %2; their details differ and were left as they are on each side</source>
+        <translation>%1 mit der Karte unter %2 zusammengeführt; ihre Angaben unterscheiden sich und blieben auf beiden Seiten, wie sie sind</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>
