@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -156,7 +155,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try &apos;quellory-db --help&apos;.</source>
+        <source>Try 'quellory-db --help'.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -211,7 +210,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -280,16 +279,23 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
-        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
+        <source>the format is plain, vcf or json, not "%1"</source>
+        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
     </message>
     <message>
-        <source>No e-mail address found for &quot;%1&quot;.</source>
-        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
+        <source>No e-mail address found for "%1".</source>
+        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
     </message>
     <message>
-        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
-        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
+        <source>E-mail addresses found for "%1": %2</source>
+        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
+    </message>
+<message numerus="yes">
+        <source>%n e-mail address(es) found for "%1".</source>
+        <translation>
+            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -321,6 +327,13 @@
     <message>
         <source>People found: %1</source>
         <translation>Gefundene Personen: %1</translation>
+    </message>
+<message numerus="yes">
+        <source>%n people match.</source>
+        <translation>
+            <numerusform>%n Person passt.</numerusform>
+            <numerusform>%n Personen passen.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -360,11 +373,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -480,7 +493,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can&apos;t open database.</source>
+        <source>Can't open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -673,7 +686,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
+        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -740,7 +753,7 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
+  when there is one, else the one in the user's data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
@@ -953,7 +966,11 @@
         <source>The address book could not be created: </source>
         <translation>Das Adressbuch konnte nicht angelegt werden: </translation>
     </message>
-</context>
+<message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    </context>
 <context>
     <name>SyncCommand</name>
     <message>
@@ -1004,7 +1021,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1087,6 +1104,10 @@
         <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
         <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
     </message>
+<message>
+        <source>paired %1 with the card at %2; their details differ and were left as they are on each side</source>
+        <translation>%1 mit der Karte unter %2 zusammengeführt; ihre Angaben unterscheiden sich und blieben auf beiden Seiten, wie sie sind</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>
@@ -1103,7 +1124,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no &apos;:&apos;</source>
+        <source>the line has no ':'</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>
