@@ -505,6 +505,10 @@
         <source>This person is no longer in the address book.</source>
         <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
     </message>
+    <message>
+        <source>Another program is changing the address book right now. Try again in a moment.</source>
+        <translation>Ein anderes Programm ändert gerade das Adressbuch. Versuchen Sie es gleich noch einmal.</translation>
+    </message>
 </context>
 <context>
     <name>PhoneFile</name>

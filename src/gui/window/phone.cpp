@@ -39,8 +39,7 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_programFolder(programFolder)
     , m_data1(*new Navigator(this))
-    , m_controls(PhoneLayout::layOut(this, m_outline, m_data1,
-                                     [this](const StoreError &error) { MessageBox::show(this, error.text()); }))
+    , m_controls(PhoneLayout::layOut(this, m_outline, m_data1, [this](const StoreError &error) { reportStepError(error); }))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)
     , m_editState(m_controls)
@@ -184,6 +183,14 @@ void Phone::bindFieldArrays()
 void Phone::reportError(const StoreError &error)
 {
     MessageBox::show(this, error.text());
+}
+
+void Phone::reportStepError(const StoreError &error)
+{
+    // The store's own words for a lock say nothing to a user; the step simply did not happen.
+    MessageBox::show(this, error.isLockedElsewhere()
+                               ? tr("Another program is changing the address book right now. Try again in a moment.")
+                               : error.text());
 }
 
 void Phone::changeEvent(QEvent *event)
