@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -65,6 +64,10 @@
     <message>
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
+    </message>
+<message>
+        <source>Cannot make the folder %1; nothing was changed.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
     </message>
 </context>
 <context>
@@ -152,7 +155,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try &apos;quellory-db --help&apos;.</source>
+        <source>Try 'quellory-db --help'.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -207,7 +210,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -276,19 +279,23 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
-        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
+        <source>the format is plain, vcf or json, not "%1"</source>
+        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
     </message>
     <message>
-        <source>No e-mail address found for &quot;%1&quot;.</source>
-        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
+        <source>No e-mail address found for "%1".</source>
+        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
     </message>
     <message numerus="yes">
-        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
+        <source>%n e-mail address(es) found for "%1".</source>
         <translation>
-            <numerusform>%n E-Mail-Adresse zu &quot;%1&quot; gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu &quot;%1&quot; gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
         </translation>
+    </message>
+<message>
+        <source>E-mail addresses found for "%1": %2</source>
+        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
     </message>
 </context>
 <context>
@@ -323,6 +330,10 @@
             <numerusform>%n Person passt.</numerusform>
             <numerusform>%n Personen passen.</numerusform>
         </translation>
+    </message>
+<message>
+        <source>People found: %1</source>
+        <translation>Gefundene Personen: %1</translation>
     </message>
 </context>
 <context>
@@ -362,11 +373,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -482,7 +493,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can&apos;t open database.</source>
+        <source>Can't open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -519,6 +530,10 @@
     <message>
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+<message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -675,7 +690,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
+        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -742,7 +757,7 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
+  when there is one, else the one in the user's data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
@@ -751,7 +766,42 @@
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+    <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
 </context>
 <context>
@@ -975,7 +1025,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1054,6 +1104,14 @@
         <source>This sync would delete %1 of the %2 people here, as the address book %3 no longer lists their cards; nothing was changed. If they were deleted there on purpose, run the sync again with --allow-mass-delete.</source>
         <translation>Dieser Abgleich würde %1 der %2 Personen hier löschen, da das Adressbuch %3 ihre Karten nicht mehr aufführt; nichts wurde geändert. Wurden sie dort absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
     </message>
+<message>
+        <source>%1: control characters no server can store were left out of %2, here too</source>
+        <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
+    </message>
+    <message>
+        <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
+        <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>
@@ -1070,7 +1128,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no &apos;:&apos;</source>
+        <source>the line has no ':'</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>

@@ -17,6 +17,8 @@
 #include "i18n/translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -128,19 +130,37 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--into"), defaultAddressBook());
+    // A first import makes the address book; one made for an import that fails is taken away again.
+    const bool made = !QFileInfo::exists(book);
+    QString kept;
     ImportReport report;
     try {
+        if (made)
+            PhoneFile::create(book);
+        else
+            kept = SafetyCommands::backUpBeforeChange(book);
         // The progress line is wiped before the summary is printed.
         Progress progress;
         report = Importer::importFile(file, *format, book, [&progress](qint64 people, qint64 bytes, qint64 total) {
             progress.show(people, total > 0 ? double(bytes) / double(total) : -1);
         });
     } catch (const StoreError &error) {
+        if (made)
+            QFile::remove(book);
         failNamed(book, error);
+    } catch (...) {
+        if (made)
+            QFile::remove(book);
+        throw;
     }
+    if (made)
+        out << Text::tr("There was no address book at %1, so an empty one was made.").arg(QDir::toNativeSeparators(book))
+            << "\n";
     for (const QString &summary :
          report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
         out << summary << "\n";
+    if (!kept.isEmpty())
+        out << kept << "\n";
     return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
 
@@ -164,7 +184,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
-    qint64 written = 0;
+    Exporter::Written written;
     try {
         Progress progress;
         written = Exporter::exportFile(book, file, *format, line->flags.contains(QStringLiteral("--force")),
@@ -175,7 +195,10 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
+    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written.people), file) << "\n";
+    for (const QString &name : std::as_const(written.textOnly))
+        out << "  " << Text::tr("%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out").arg(name)
+            << "\n";
     return 0;
 }
 
@@ -200,6 +223,10 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QString command = arguments.takeFirst();
+    // An empty name is a variable that was never set: taken as no name, it would act on the default file.
+    for (const QString &argument : std::as_const(arguments))
+        if (argument.trimmed().isEmpty())
+            return CommandLine::usageError(err, Text::tr("an empty or blank argument is no file name; nothing was done"));
     try {
         if (command == QLatin1String("create"))
             return create(arguments, out, err);

@@ -1,6 +1,7 @@
 #include "synccommand.h"
 
 #include "commandline.h"
+#include "safetycommands.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
@@ -8,6 +9,7 @@
 #include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <termios.h>
@@ -77,6 +79,8 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         return 1;
     }
 
+    // Named after the summary, or after the failure, since work before a failure is kept.
+    const QString kept = QFileInfo::exists(file) ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
@@ -88,13 +92,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
             err << "\r" << Qt::flush;
         for (const QString &note : summary.notes)
             out << "  " << note << "\n";
-        out << summary.line() << "\n";
+        out << summary.line() << "\n" << kept;
         return 0;
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
     } catch (const StoreError &error) {
         err << "quellory-db: " << file << ": " << error.text() << "\n";
     }
+    err << kept;
     return 1;
 }
 
