@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -21,6 +22,10 @@
     <message>
         <source>Commit Changes before Closing?</source>
         <translation>Änderungen vor dem Schließen speichern?</translation>
+    </message>
+    <message>
+        <source>Discard changes?</source>
+        <translation>Änderungen verwerfen?</translation>
     </message>
 </context>
 <context>
@@ -65,7 +70,7 @@
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
     </message>
-<message>
+    <message>
         <source>Cannot make the folder %1; nothing was changed.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
     </message>
@@ -155,7 +160,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try 'quellory-db --help'.</source>
+        <source>Try &apos;quellory-db --help&apos;.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -210,7 +215,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -279,23 +284,16 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not "%1"</source>
-        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>No e-mail address found for "%1".</source>
-        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n e-mail address(es) found for "%1".</source>
-        <translation>
-            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
-        </translation>
-    </message>
-<message>
-        <source>E-mail addresses found for "%1": %2</source>
-        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
+    <message>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -324,14 +322,7 @@
         <source>More than %1 people match; type more to narrow the list.</source>
         <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n people match.</source>
-        <translation>
-            <numerusform>%n Person passt.</numerusform>
-            <numerusform>%n Personen passen.</numerusform>
-        </translation>
-    </message>
-<message>
+    <message>
         <source>People found: %1</source>
         <translation>Gefundene Personen: %1</translation>
     </message>
@@ -373,11 +364,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
+        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -493,7 +484,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can't open database.</source>
+        <source>Can&apos;t open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -531,7 +522,7 @@
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
     </message>
-<message>
+    <message>
         <source>The folder %1 could not be made.</source>
         <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
@@ -690,7 +681,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
+        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -757,7 +748,7 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder.
+  when there is one, else the one in the user&apos;s data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
@@ -947,10 +938,6 @@
 <context>
     <name>Startup</name>
     <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>There is no address book yet. Create an empty one in %1?</source>
         <translation>Es gibt noch kein Adressbuch. Soll ein leeres in %1 angelegt werden?</translation>
     </message>
@@ -1025,7 +1012,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1065,10 +1052,6 @@
         <translation>Ein anderer Abgleich von %1 läuft gerade; versuchen Sie es erneut, wenn er beendet ist.</translation>
     </message>
     <message>
-        <source>Cannot make the lock file beside %1; nothing was synced.</source>
-        <translation>Die Sperrdatei neben %1 kann nicht angelegt werden; nichts wurde abgeglichen.</translation>
-    </message>
-    <message>
         <source>%1 cannot be written; nothing was synced.</source>
         <translation>%1 kann nicht geschrieben werden; nichts wurde abgeglichen.</translation>
     </message>
@@ -1104,7 +1087,7 @@
         <source>This sync would delete %1 of the %2 people here, as the address book %3 no longer lists their cards; nothing was changed. If they were deleted there on purpose, run the sync again with --allow-mass-delete.</source>
         <translation>Dieser Abgleich würde %1 der %2 Personen hier löschen, da das Adressbuch %3 ihre Karten nicht mehr aufführt; nichts wurde geändert. Wurden sie dort absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
     </message>
-<message>
+    <message>
         <source>%1: control characters no server can store were left out of %2, here too</source>
         <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
     </message>
@@ -1128,7 +1111,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no ':'</source>
+        <source>the line has no &apos;:&apos;</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>
