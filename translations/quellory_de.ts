@@ -22,6 +22,10 @@
         <source>Commit Changes before Closing?</source>
         <translation>Änderungen vor dem Schließen speichern?</translation>
     </message>
+<message>
+        <source>Discard changes?</source>
+        <translation>Änderungen verwerfen?</translation>
+    </message>
 </context>
 <context>
     <name>Backup</name>
@@ -515,6 +519,10 @@
     <message>
         <source>This person is no longer in the address book.</source>
         <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
+    </message>
+<message>
+        <source>Another program is changing the address book right now. Try again in a moment.</source>
+        <translation>Ein anderes Programm ändert gerade das Adressbuch. Versuchen Sie es gleich noch einmal.</translation>
     </message>
 </context>
 <context>
