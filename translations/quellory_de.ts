@@ -731,10 +731,22 @@
         <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
     </message>
     <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
+    </message>
+    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
        quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
+       quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
@@ -746,8 +758,9 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
-  backup copies it, by default into backups/ beside it, keeping the last 10;
+  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
   comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
@@ -758,7 +771,7 @@
         <translation>Aufruf: quellory-db create DATEI [--sample N]
        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
+       quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
@@ -770,8 +783,9 @@
   alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
   eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
@@ -779,18 +793,6 @@
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
-    </message>
-    <message>
-        <source>There was no address book at %1, so an empty one was made.</source>
-        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
-    </message>
-    <message>
-        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
-        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
-    </message>
-    <message>
-        <source>an empty or blank argument is no file name; nothing was done</source>
-        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
 </context>
 <context>
@@ -905,10 +907,6 @@
         <translation>Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.</translation>
     </message>
     <message>
-        <source>usage: quellory-db where</source>
-        <translation>Aufruf: quellory-db where</translation>
-    </message>
-    <message>
         <source>There is no address book there yet.</source>
         <translation>Dort gibt es noch kein Adressbuch.</translation>
     </message>
@@ -920,6 +918,10 @@
         <source>y|yes</source>
         <comment>the answers taken as yes, in lower case, between |</comment>
         <translation>j|ja</translation>
+    </message>
+    <message>
+        <source>usage: quellory-db where [--sample]</source>
+        <translation>Aufruf: quellory-db where [--sample]</translation>
     </message>
 </context>
 <context>
