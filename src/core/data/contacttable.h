@@ -4,10 +4,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <optional>
 
-// The contact table: its name, columns, Home and Work groups and schema, the window's query, its two searches
-// and the display name of a row.
+// The contact table: its name, columns, Home and Work groups and schema, the window's query and its two
+// searches.
 namespace ContactTable {
 
 inline const QString TableName = QStringLiteral("PhoneList");
@@ -51,8 +50,5 @@ QString idCondition(qint64 id);
 inline const QString NameCondition = QStringLiteral("LastName = ? AND FirstName = ?");
 // The people from a name on in the window's order.
 inline const QString FromNameCondition = QStringLiteral("(LastName, FirstName) >= (?, ?)");
-
-// "Last, First"; none when either half is null.
-std::optional<QString> displayName(const QVariant &lastName, const QVariant &firstName);
 
 }

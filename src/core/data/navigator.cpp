@@ -53,7 +53,7 @@ void Navigator::setCaption(const QString &caption)
     emit captionChanged(caption);
 }
 
-int Navigator::editMode() const
+Recordset::EditMode Navigator::editMode() const
 {
     if (m_recordset && m_recordset->editMode() == Recordset::EditAdd)
         return Recordset::EditAdd;
@@ -142,7 +142,7 @@ void Navigator::newRowStarted()
         field->showValue(QVariant());
 }
 
-void Navigator::keysetReread()
+void Navigator::recordsReread()
 {
     emit Reread();
 }

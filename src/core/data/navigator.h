@@ -50,8 +50,8 @@ public:
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
 
-    // 0 nothing pending, 1 a bound field was changed, 2 a new row is pending.
-    int editMode() const;
+    // EditNone with nothing pending, EditInProgress when a bound field was changed, EditAdd with a new row pending.
+    Recordset::EditMode editMode() const;
     // Whether something was typed into a bound field since the row was shown.
     bool fieldsChanged() const;
 
@@ -77,7 +77,7 @@ private:
     LeavingDecision askLeaving(LeavingAction action, bool changed) const;
     void recordMoved() override;
     void newRowStarted() override;
-    void keysetReread() override;
+    void recordsReread() override;
     void rowWritten(qint64 id) override { emit RowWritten(id); }
 
     // By their place among the bound fields.

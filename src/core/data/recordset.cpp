@@ -95,12 +95,12 @@ bool Recordset::comesBefore(qint64 a, qint64 b) const
     return before;
 }
 
-void Recordset::placeCurrentRow()
+void Recordset::reorderCurrentRow()
 {
     requireCurrentRow();
     const qint64 id = m_keyset->at(m_position);
-    // The first place, among the other rows, whose row does not come before this one.
-    const auto other = [this](qsizetype place) { return m_keyset->at(place < m_position ? place : place + 1); };
+    // The first position, among the other rows, whose row does not come before this one.
+    const auto other = [this](qsizetype position) { return m_keyset->at(position < m_position ? position : position + 1); };
     qsizetype low = 0;
     qsizetype high = m_keyset->size() - 1;
     while (low < high) {
@@ -115,13 +115,13 @@ void Recordset::placeCurrentRow()
     m_stream.reset();
 }
 
-void Recordset::Requery()
+void Recordset::Reread()
 {
-    rereadKeyset(m_position, true);
+    rereadFrom(m_position, true);
     notifyMoved();
 }
 
-void Recordset::rereadKeyset(qsizetype from, bool forward)
+void Recordset::rereadFrom(qsizetype from, bool forward)
 {
     const auto lives = [this](qint64 id) {
         m_rowStatement->start({id});
@@ -135,7 +135,7 @@ void Recordset::rereadKeyset(qsizetype from, bool forward)
     m_currentDeleted = false;
     m_stream.reset();
     if (m_listener)
-        m_listener->keysetReread();
+        m_listener->recordsReread();
     loadCurrentRow();
 }
 
@@ -236,7 +236,7 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
         // Another program deleted the row the move landed on: the file is read again.
         if (error.number() != StoreError::RecordDeleted)
             throw;
-        rereadKeyset(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
+        rereadFrom(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
     }
     notifyMoved();
 }
@@ -266,7 +266,7 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
         // current row when it lives, and look once more.
-        rereadKeyset(m_position, true);
+        rereadFrom(m_position, true);
         first = firstPositionFound(*statement, bound);
     }
     if (first >= 0) {

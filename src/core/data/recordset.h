@@ -42,7 +42,7 @@ public:
     // After AddNew made a blank row pending.
     virtual void newRowStarted() = 0;
     // After the record numbers were read again because another program changed the rows; a move follows.
-    virtual void keysetReread() = 0;
+    virtual void recordsReread() = 0;
     // After the row with this record number was written to the file, or deleted from it.
     virtual void rowWritten(qint64 id) = 0;
 };
@@ -73,7 +73,7 @@ public:
     bool Eof() const { return m_position >= m_keyset->size(); }
     bool Bof() const { return m_keyset->size() == 0 || m_position < 0; }
     bool hasCurrentRow() const { return !m_currentDeleted && m_position >= 0 && m_position < m_keyset->size(); }
-    // The current row's place in the order, -1 when no row is current.
+    // The current row's position in the order, -1 when no row is current.
     qsizetype absolutePosition() const { return hasCurrentRow() ? m_position : -1; }
     // The current row's record number, read from the keyset without loading the row.
     qint64 currentId() const { return requireCurrentRow(), m_keyset->at(m_position); }
@@ -112,15 +112,15 @@ public:
     bool Updatable() const;
     // Whether another connection wrote the file since the keyset was read.
     bool changedElsewhere() const { return m_scan.changedElsewhere(); }
-    // Whether a saved row can be moved to its place in the keyset instead of reading the keyset again: the
+    // Whether a saved row can be moved to its position in the keyset instead of reading the keyset again: the
     // order is that of an index SQLite walks, ties by record number, and nobody else wrote the file meanwhile.
-    bool canPlaceRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
-    // Whether row a comes before row b in the query's order, as the file holds them now; needs canPlaceRows().
+    bool canReorderRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
+    // Whether row a comes before row b in the query's order, as the file holds them now; needs canReorderRows().
     bool comesBefore(qint64 a, qint64 b) const;
-    // Moves the current row to where the query's order puts it now and keeps it current; needs canPlaceRows().
-    void placeCurrentRow();
+    // Moves the current row to where the query's order puts it now and keeps it current; needs canReorderRows().
+    void reorderCurrentRow();
     // Reads the keyset again, keeping the current row or the nearest one that lives, and says the row moved.
-    void Requery();
+    void Reread();
     // Why rows cannot be changed, empty when they can.
     QString whyNotUpdatable() const;
 
@@ -130,9 +130,9 @@ private:
               std::optional<RecordNumbering> numbering = std::nullopt);
 
     // Reads the keyset again and makes current the row nearest to the given position that still lives.
-    void rereadKeyset(qsizetype from, bool forward);
+    void rereadFrom(qsizetype from, bool forward);
     void moveTo(qsizetype position, LeavingAction action);
-    // The first place in the keyset of the record numbers the statement finds, -1 when it finds none there.
+    // The first position in the keyset of the record numbers the statement finds, -1 when it finds none there.
     qsizetype firstPositionFound(SqliteStatement &statement, const QVariantList &values) const;
     bool leave(LeavingAction action);
     void loadCurrentRow();

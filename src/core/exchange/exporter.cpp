@@ -161,14 +161,14 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
         if (format == ExchangeFormat::Csv) {
             CsvWriter::appendRow(out, columns);
         } else if (row.card.isEmpty()) {
-            VCardWriter::appendCard(out, columns, row.uid);
+            VCardWriter::appendCard(out, columns, {row.uid, {}, row.placed});
         } else {
             // The notes show the kept card; what the person changed there is what the card now says.
             const KeptCard::ForExport kept
                 = KeptCard::forExport(row.card, QString::fromUtf8(columns[size_t(ContactTable::Column::Notes)]));
             notes = kept.notes.toUtf8();
             columns[size_t(ContactTable::Column::Notes)] = notes;
-            VCardWriter::appendCard(out, columns, row.uid, kept.lines);
+            VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
         }
         ++written.people;
         if (out.size() >= FlushSize)

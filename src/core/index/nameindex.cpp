@@ -125,6 +125,11 @@ QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstNam
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
 }
 
+QString NameIndex::listedNameOf(const Recordset &records)
+{
+    return listedName(records.value(ContactTable::LastNameColumn), records.value(ContactTable::FirstNameColumn));
+}
+
 void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
 {
     fill(records, reportError);
@@ -185,19 +190,19 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
         m_outline.setIndent(m_outline.itemCount() - 1, 1);
     }
 
-    std::array<int, LetterCount + 1> nextPlace{};
-    for (int letter = 0, place = 0; letter <= LetterCount; ++letter) {
+    std::array<int, LetterCount + 1> nextPosition{};
+    for (int letter = 0, position = 0; letter <= LetterCount; ++letter) {
         const bool shown = letter < LetterCount || namesUnder[size_t(letter)] > 0;
-        nextPlace[size_t(letter)] = place + (shown ? 1 : 0);
-        place = nextPlace[size_t(letter)] + namesUnder[size_t(letter)];
+        nextPosition[size_t(letter)] = position + (shown ? 1 : 0);
+        position = nextPosition[size_t(letter)] + namesUnder[size_t(letter)];
     }
     std::vector<int> order(size_t(m_outline.itemCount()));
     for (int letter = 0; letter < LetterCount; ++letter)
-        order[size_t(nextPlace[size_t(letter)] - 1)] = letter;
+        order[size_t(nextPosition[size_t(letter)] - 1)] = letter;
     if (namesUnder[OtherInitials] > 0)
-        order[size_t(nextPlace[OtherInitials] - 1)] = m_outline.itemCount() - 1;
+        order[size_t(nextPosition[OtherInitials] - 1)] = m_outline.itemCount() - 1;
     for (size_t name = 0; name < filedUnder.size(); ++name)
-        order[size_t(nextPlace[filedUnder[name]]++)] = LetterCount + int(name);
+        order[size_t(nextPosition[filedUnder[name]]++)] = LetterCount + int(name);
     m_outline.arrange(order);
 }
 
@@ -209,7 +214,7 @@ void NameIndex::removeName(Outline &outline, int item)
         outline.removeItem(letter);
 }
 
-void NameIndex::placeName(const Recordset &records, const std::optional<QString> &oldText)
+void NameIndex::reorderName(const Recordset &records, const std::optional<QString> &oldText)
 {
     const qint64 id = records.currentId();
     const QVariant lastName = records.value(ContactTable::LastNameColumn);
@@ -230,14 +235,14 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
         }
     }
     // "#" comes and goes with the people under it; anywhere else the item moves, which costs only the items
-    // between its two places.
+    // between its two positions.
     if (old >= 0 && (initial == OtherInitials || initialOf(m_outline.itemUtf8(old)) == OtherInitials)) {
         removeName(m_outline, old);
         old = -1;
     }
     if (old < 0 && initial == OtherInitials && firstItemFrom(m_outline, OtherInitials, -1) == m_outline.itemCount())
         m_outline.insertItem(m_outline.itemCount(), letterText(OtherInitials), 1, 0);
-    // Places are counted as if the moving item were gone already, which is where it is put back.
+    // Positions are counted as if the moving item were gone already, which is where it is put back.
     const int letterItem = firstItemFrom(m_outline, initial, old);
     const int end = firstItemFrom(m_outline, initial + 1, old);
     int low = letterItem + 1;
@@ -259,6 +264,12 @@ void NameIndex::placeName(const Recordset &records, const std::optional<QString>
     m_outline.foldAll();
 }
 
+void NameIndex::refill(const Recordset &records, const StoreErrorReporter &reportError)
+{
+    FillOutline(records, reportError);
+    CollapseOutline();
+}
+
 void NameIndex::CollapseOutline()
 {
     const int count = m_outline.itemCount();
@@ -276,20 +287,20 @@ QString NameIndex::captionFor(const Recordset &records)
 {
     if (!records.hasCurrentRow())
         return endOfTableCaption();
-    return ContactTable::displayName(records.value(ContactTable::LastNameColumn),
-                                     records.value(ContactTable::FirstNameColumn))
-        .value_or(QString());
+    const QVariant lastName = records.value(ContactTable::LastNameColumn);
+    const QVariant firstName = records.value(ContactTable::FirstNameColumn);
+    return lastName.isNull() || firstName.isNull() ? QString() : listedName(lastName, firstName);
 }
 
-void NameIndex::follow(const std::optional<QString> &displayName, qint64 id)
+void NameIndex::follow(const std::optional<QString> &listedName, qint64 id)
 {
-    if (!displayName)
+    if (!listedName)
         return;
-    int item = m_outline.findItem(*displayName);
+    int item = m_outline.findItem(*listedName);
     if (item < 0)
         return;
     // Namesakes stand together; the person's own item is among them.
-    const QByteArray utf8 = displayName->toUtf8();
+    const QByteArray utf8 = listedName->toUtf8();
     const int count = m_outline.itemCount();
     for (int namesake = item; namesake < count && m_outline.itemUtf8(namesake) == utf8; ++namesake) {
         if (m_outline.itemTag(namesake) == id) {

@@ -24,6 +24,8 @@ public:
 
     // The text a person is listed under: "Last, First", a missing half read as empty.
     static QString listedName(const QVariant &lastName, const QVariant &firstName);
+    // The same for the records' current row.
+    static QString listedNameOf(const Recordset &records);
 
     // Rebuilds the index in one pass over the records' order, through a clone of its own: every person once,
     // under the base letter of the last name's first character, or under "#" after Z for any other.
@@ -33,20 +35,22 @@ public:
     static void removeName(Outline &outline, int item);
     // Folds every letter, so only the letters show.
     void CollapseOutline();
+    // FillOutline, then CollapseOutline: the index as it stands after the records were read.
+    void refill(const Recordset &records, const StoreErrorReporter &reportError);
     // After a save of one person, without a rebuild: takes out the item with this record number that read
     // oldText (none for a new person), lists the names now in the records' current row where a refill would,
     // and folds every item, as a refill and CollapseOutline leave them. The records must allow placing rows
-    // (canPlaceRows).
-    void placeName(const Recordset &records, const std::optional<QString> &oldText);
+    // (canReorderRows).
+    void reorderName(const Recordset &records, const std::optional<QString> &oldText);
 
-    // The navigator's caption for its current row: the display name, empty when a name is missing, or the
+    // The navigator's caption for its current row: the listed name, empty when a name is missing, or the
     // end-of-table text when no row is current.
     static QString captionFor(const Recordset &records);
     static QString endOfTableCaption();
 
-    // Selects the item that reads displayName, of namesakes the one carrying the record number (else the first),
+    // Selects the item that reads listedName, of namesakes the one carrying the record number (else the first),
     // or its letter when the letter is folded; leaves the selection alone when nothing reads so.
-    void follow(const std::optional<QString> &displayName, qint64 id);
+    void follow(const std::optional<QString> &listedName, qint64 id);
     // The last and first name of a name item, cut at the first comma; none for a letter.
     std::optional<std::pair<QString, QString>> namesOf(int item) const;
     // Folds or unfolds the selected item.

@@ -8,12 +8,11 @@
 #include "core/index/nameindex.h"
 #include "gui/window/detailpages.h"
 #include "gui/window/messagebox.h"
-#include "gui/window/phonelayout.h"
 #include "gui/window/textfield.h"
 
 #include <QPushButton>
 
-AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
+AddUpdate::AddUpdate(QWidget *window, const Controls &controls, Navigator &navigator, NameIndex &nameIndex,
                      EditState &editState, DetailPages &pages)
     : m_window(window)
     , m_controls(controls)
@@ -26,8 +25,8 @@ AddUpdate::AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &
 
 void AddUpdate::cNewClick()
 {
-    if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, tr("Record is not updatable."));
+    if (const std::optional<QString> refusal = notUpdatableRefusal()) {
+        MessageBox::show(m_window, *refusal);
         return;
     }
     if (!startNewPerson())
@@ -64,14 +63,31 @@ bool AddUpdate::startNewPerson()
     }
 }
 
+std::optional<QString> AddUpdate::notUpdatableRefusal() const
+{
+    if (!m_navigator.Recordset().Updatable())
+        return tr("Record is not updatable.");
+    return std::nullopt;
+}
+
+std::optional<QString> AddUpdate::saveRefusal() const
+{
+    if (std::optional<QString> refusal = notUpdatableRefusal())
+        return refusal;
+    return missingNameRefusal();
+}
+
+std::optional<QString> AddUpdate::missingNameRefusal() const
+{
+    if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())
+        return tr("First and last name must have a value");
+    return std::nullopt;
+}
+
 void AddUpdate::cUpdateClick()
 {
-    if (!m_navigator.Recordset().Updatable()) {
-        MessageBox::show(m_window, tr("Record is not updatable."));
-        return;
-    }
-    if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
-        MessageBox::show(m_window, tr("First and last name must have a value"));
+    if (const std::optional<QString> refusal = saveRefusal()) {
+        MessageBox::show(m_window, *refusal);
         return;
     }
     if (m_navigator.Recordset().editMode() == Recordset::EditAdd)
@@ -87,7 +103,7 @@ void AddUpdate::saveNewRecord()
         if (records.Update()) {
             records.MoveLast();
             SavedId = records.value(ContactTable::IdColumn).toLongLong();
-            placeAndFindSaved(std::nullopt);
+            reorderAndFindSaved(std::nullopt);
         } else {
             // The save was refused: this find drops the pending row and shows the person from before Add.
             m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
@@ -104,12 +120,10 @@ void AddUpdate::saveShownRecord()
     try {
         const Recordset &records = m_navigator.Recordset();
         const std::optional<QString> shownName =
-            records.hasCurrentRow() ? std::optional(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                                          records.value(ContactTable::FirstNameColumn)))
-                                    : std::nullopt;
+            records.hasCurrentRow() ? std::optional(NameIndex::listedNameOf(records)) : std::nullopt;
         m_navigator.CommitFields();
         SavedId = m_navigator.Recordset().value(ContactTable::IdColumn).toLongLong();
-        placeAndFindSaved(shownName);
+        reorderAndFindSaved(shownName);
         m_editState.EndEdit();
     } catch (const StoreError &error) {
         // The beep says the save was refused and the message why; the window stays editing with everything typed.
@@ -119,16 +133,15 @@ void AddUpdate::saveShownRecord()
     }
 }
 
-void AddUpdate::placeAndFindSaved(const std::optional<QString> &shownName)
+void AddUpdate::reorderAndFindSaved(const std::optional<QString> &shownName)
 {
-    if (Recordset &records = m_navigator.Recordset(); records.canPlaceRows()) {
-        records.placeCurrentRow();
-        m_nameIndex.placeName(records, shownName);
+    if (Recordset &records = m_navigator.Recordset(); records.canReorderRows()) {
+        records.reorderCurrentRow();
+        m_nameIndex.reorderName(records, shownName);
     } else {
         m_navigator.Refresh();
-        m_nameIndex.FillOutline(m_navigator.Recordset(),
-                                [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
-        m_nameIndex.CollapseOutline();
+        m_nameIndex.refill(m_navigator.Recordset(),
+                           [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
     }
     m_navigator.Recordset().FindFirst(ContactTable::idCondition(SavedId));
 }
@@ -150,12 +163,9 @@ LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed
                 != MessageBox::Yes) {
                 m_pick = Pick::Dropped;
                 save = false;
-            } else if (!m_navigator.Recordset().Updatable()) {
+            } else if (const std::optional<QString> refusal = saveRefusal()) {
                 // Yes saves as Update would, with Update's checks, and stays on the edited person when refused.
-                MessageBox::show(m_window, tr("Record is not updatable."));
-                m_pick = Pick::Refused;
-            } else if (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty()) {
-                MessageBox::show(m_window, tr("First and last name must have a value"));
+                MessageBox::show(m_window, *refusal);
                 m_pick = Pick::Refused;
             } else {
                 m_pick = Pick::Saved;
@@ -173,8 +183,8 @@ LeavingDecision AddUpdate::Data1RecordLeaving(LeavingAction action, bool changed
                 != MessageBox::Yes)
             save = false;
         // A person saved without a name would be listed nowhere, so closing waits for both names as Update does.
-        if (save && (m_controls.tLName->text().isEmpty() || m_controls.tFName->text().isEmpty())) {
-            MessageBox::show(m_window, tr("First and last name must have a value"));
+        if (const std::optional<QString> refusal = save ? missingNameRefusal() : std::nullopt) {
+            MessageBox::show(m_window, *refusal);
             leaving = {false, false};
         }
         break;
@@ -207,9 +217,8 @@ void AddUpdate::pickFromIndex(const std::function<void()> &find)
         if (outcome == Pick::Saved) {
             // As after Update: the saved name may belong under another letter now.
             m_navigator.Refresh();
-            m_nameIndex.FillOutline(m_navigator.Recordset(),
-                                    [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
-            m_nameIndex.CollapseOutline();
+            m_nameIndex.refill(m_navigator.Recordset(),
+                               [this](const StoreError &error) { MessageBox::show(m_window, error.text()); });
             find();
         }
     } catch (const StoreError &error) {
@@ -224,7 +233,5 @@ void AddUpdate::selectShownPerson()
     // The click moved the selection to the pick; it goes back to the person still being edited.
     const Recordset &records = m_navigator.Recordset();
     if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)),
-                           records.currentId());
+        m_nameIndex.follow(NameIndex::listedNameOf(records), records.currentId());
 }

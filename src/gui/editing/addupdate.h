@@ -13,7 +13,8 @@ class DetailPages;
 class EditState;
 class NameIndex;
 class QWidget;
-struct PhoneControls;
+class QPushButton;
+class TextField;
 
 // Add and Update, and the questions the navigator asks before a row is saved or its changes are lost.
 class AddUpdate
@@ -21,7 +22,14 @@ class AddUpdate
     Q_DECLARE_TR_FUNCTIONS(AddUpdate)
 
 public:
-    AddUpdate(QWidget *window, const PhoneControls &controls, Navigator &navigator, NameIndex &nameIndex,
+    // The names a save needs, and Update, which is enabled while editing.
+    struct Controls {
+        TextField *tLName;
+        TextField *tFName;
+        QPushButton *cUpdate;
+    };
+
+    AddUpdate(QWidget *window, const Controls &controls, Navigator &navigator, NameIndex &nameIndex,
               EditState &editState, DetailPages &pages);
 
     void cNewClick();
@@ -35,18 +43,25 @@ public:
     void pickFromIndex(const std::function<void()> &find);
 
 private:
+    // Why a save of what was typed is refused before it is tried: the file takes no change, or a name is
+    // missing; none when it may go ahead.
+    std::optional<QString> saveRefusal() const;
+    // The file's half of it, which Add asks too.
+    std::optional<QString> notUpdatableRefusal() const;
+    // Only the names, which closing asks about too.
+    std::optional<QString> missingNameRefusal() const;
     // Add's steps up to the editing state, leaving the page and the focus where they are; false when refused.
     bool startNewPerson();
     void saveNewRecord();
     void saveShownRecord();
-    // Puts the saved person, now current, in their place in the records and the index, as running the query
+    // Puts the saved person, now current, in their position in the records and the index, as running the query
     // again and rebuilding the index would (which it does when another program wrote the file meanwhile), then
     // brings them back. shownName is the name the person was listed under before the save, none for a new one.
-    void placeAndFindSaved(const std::optional<QString> &shownName);
+    void reorderAndFindSaved(const std::optional<QString> &shownName);
     void selectShownPerson();
 
     QWidget *m_window;
-    const PhoneControls &m_controls;
+    Controls m_controls;
     Navigator &m_navigator;
     NameIndex &m_nameIndex;
     EditState &m_editState;

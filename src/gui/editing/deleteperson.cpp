@@ -7,11 +7,10 @@
 #include "core/index/outline.h"
 #include "gui/index/outlineview.h"
 #include "gui/window/messagebox.h"
-#include "gui/window/phonelayout.h"
 
-DeletePerson::DeletePerson(QWidget *window, const PhoneControls &controls, Navigator &navigator, Outline &outline)
+DeletePerson::DeletePerson(QWidget *window, OutlineView *Outline1, Navigator &navigator, Outline &outline)
     : m_window(window)
-    , m_controls(controls)
+    , m_outlineView(Outline1)
     , m_navigator(navigator)
     , m_outline(outline)
 {
@@ -46,13 +45,13 @@ void DeletePerson::cDeleteClick()
                 NameIndex::removeName(m_outline, item);
         }
         if (changedElsewhere) {
-            records.Requery();
+            records.Reread();
         } else {
             records.MoveNext();
             if (records.Eof())
                 records.MovePrevious();
         }
-        m_controls.Outline1->SetFocus();
+        m_outlineView->SetFocus();
     } catch (const StoreError &error) {
         if (error.number() == StoreError::NoCurrentRecord)
             MessageBox::beep();
@@ -65,8 +64,7 @@ int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
     const Recordset &records = m_navigator.Recordset();
-    const std::optional<QString> name = NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                              records.value(ContactTable::FirstNameColumn));
+    const std::optional<QString> name = NameIndex::listedNameOf(records);
     // Namesakes read alike; the item that goes is the current person's own, which the next save looks for.
     const qint64 id = records.currentId();
     // The outline keeps its texts as UTF-8, so the name is compared as that.

@@ -5,8 +5,8 @@
 
 class Navigator;
 class Outline;
+class OutlineView;
 class QWidget;
-struct PhoneControls;
 
 // Delete: removes the navigator's current person after asking, and that person's item from the index.
 class DeletePerson
@@ -14,19 +14,20 @@ class DeletePerson
     Q_DECLARE_TR_FUNCTIONS(DeletePerson)
 
 public:
-    DeletePerson(QWidget *window, const PhoneControls &controls, Navigator &navigator, Outline &outline);
+    // The view of the outline takes the focus after a delete.
+    DeletePerson(QWidget *window, OutlineView *Outline1, Navigator &navigator, Outline &outline);
 
     void cDeleteClick();
 
 private:
     // The item to take out with the current person: the selected name when it is theirs, else the first item
-    // from the selected letter on, else the first anywhere, that reads their display name; -1 when none does.
+    // from the selected letter on, else the first anywhere, that reads their listed name; -1 when none does.
     int itemOfCurrentPerson();
     // Of the namesakes standing together with the item, the one that carries the record number, or the item.
     int namesakeCarrying(int item, qint64 id) const;
 
     QWidget *m_window;
-    const PhoneControls &m_controls;
+    OutlineView *m_outlineView;
     Navigator &m_navigator;
     Outline &m_outline;
 };

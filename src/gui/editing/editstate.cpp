@@ -4,13 +4,12 @@
 #include "gui/navigator/navigatorbar.h"
 #include "gui/window/messagebox.h"
 #include "gui/window/multilinetextfield.h"
-#include "gui/window/phonelayout.h"
 #include "gui/window/textfield.h"
 
 #include <QChar>
 #include <QPushButton>
 
-EditState::EditState(const PhoneControls &controls)
+EditState::EditState(const Controls &controls)
     : m_controls(controls)
 {
 }
@@ -32,18 +31,15 @@ void EditState::EndEdit()
     m_controls.Outline1->SetFocus();
 }
 
-void EditState::watchFields()
+void EditState::watchFields(TextField *tLName, std::initializer_list<TextField *> lines,
+                            std::initializer_list<MultiLineTextField *> texts)
 {
-    const PhoneControls &c = m_controls;
     const auto beginEdit = [this](int &) { typed(); };
-    QObject::connect(c.tLName, &TextField::KeyPress, c.tLName, [this](int &code) { tLNameKeyPress(code); });
-    QObject::connect(c.tFName, &TextField::KeyPress, c.tFName, beginEdit);
-    QObject::connect(c.tNotes, &MultiLineTextField::KeyPress, c.tNotes, beginEdit);
-    for (int member = 0; member < 2; ++member) {
-        QObject::connect(c.tAddress[member], &MultiLineTextField::KeyPress, c.tAddress[member], beginEdit);
-        for (TextField *field : {c.tPhone[member], c.tCity[member], c.tRegion[member], c.tCountry[member], c.tPost[member]})
-            QObject::connect(field, &TextField::KeyPress, field, beginEdit);
-    }
+    QObject::connect(tLName, &TextField::KeyPress, tLName, [this](int &code) { tLNameKeyPress(code); });
+    for (TextField *field : lines)
+        QObject::connect(field, &TextField::KeyPress, field, beginEdit);
+    for (MultiLineTextField *field : texts)
+        QObject::connect(field, &MultiLineTextField::KeyPress, field, beginEdit);
 }
 
 bool EditState::lastNameAdmits(int characterCode)

@@ -1,21 +1,36 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
-struct PhoneControls;
+class MultiLineTextField;
+class NavigatorBar;
+class OutlineView;
+class QPushButton;
+class TextField;
 
 // Browsing or editing, held in nothing but the enabled flags of the navigator bar and the three buttons.
 class EditState
 {
 public:
-    explicit EditState(const PhoneControls &controls);
+    // The controls that show the state, and the index, which takes the focus when editing ends.
+    struct Controls {
+        NavigatorBar *Data1;
+        QPushButton *cNew;
+        QPushButton *cUpdate;
+        QPushButton *cDelete;
+        OutlineView *Outline1;
+    };
+
+    explicit EditState(const Controls &controls);
 
     void BeginEdit();
     void EndEdit();
 
     // Wires the key presses of every detail field: the first character typed starts editing, and the
     // last-name field admits only letters (and the backtick) and Backspace.
-    void watchFields();
+    void watchFields(TextField *tLName, std::initializer_list<TextField *> lines,
+                     std::initializer_list<MultiLineTextField *> texts);
 
     // Run before the first character typed while browsing starts editing (the window starts a new person there
     // when the book is empty).
@@ -30,6 +45,6 @@ private:
     void tLNameKeyPress(int &characterCode);
     void typed();
 
-    const PhoneControls &m_controls;
+    Controls m_controls;
     std::function<void()> m_beforeTyping;
 };

@@ -38,35 +38,35 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_programFolder(programFolder)
-    , m_data1(*new Navigator(this))
-    , m_controls(PhoneLayout::layOut(this, m_outline, m_data1,
+    , m_navigator(*new Navigator(this))
+    , m_controls(PhoneLayout::layOut(this, m_outline, m_navigator,
                                      [this](const StoreError &error) { MessageBox::show(this, error.text()); }))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)
-    , m_editState(m_controls)
-    , m_addUpdate(this, m_controls, m_data1, m_nameIndex, m_editState, m_pages)
-    , m_deletePerson(this, m_controls, m_data1, m_outline)
+    , m_editState({m_controls.Data1, m_controls.cNew, m_controls.cUpdate, m_controls.cDelete, m_controls.Outline1})
+    , m_addUpdate(this, {m_controls.tLName, m_controls.tFName, m_controls.cUpdate}, m_navigator, m_nameIndex,
+                  m_editState, m_pages)
+    , m_deletePerson(this, m_controls.Outline1, m_navigator, m_outline)
     , m_findBox(*new FindBox(this, [this](qint64 id) { showPerson(id); }))
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     m_editState.setBeforeTyping([this] {
-        if (m_data1.hasRecordset())
+        if (m_navigator.hasRecordset())
             m_addUpdate.typingWithNobodyShown();
     });
     connect(m_controls.cUpdate, &QPushButton::clicked, this, [this] { m_addUpdate.cUpdateClick(); });
     connect(m_controls.cDelete, &QPushButton::clicked, this, [this] { m_deletePerson.cDeleteClick(); });
-    m_data1.setLeavingHandler(
+    m_navigator.setLeavingHandler(
         [this](LeavingAction action, bool changed) { return m_addUpdate.Data1RecordLeaving(action, changed); });
     connect(m_controls.Label1, &ClickableLabel::Click, this, [this] { m_pages.ShowHomePage(); });
     connect(m_controls.Label2, &ClickableLabel::Click, this, [this] { m_pages.ShowWorkPage(); });
     connect(m_controls.Label3, &ClickableLabel::Click, this, [this] { m_pages.ShowNotesPage(); });
     connect(m_controls.cExit, &QPushButton::clicked, this, &Phone::cExitClick);
     connect(m_controls.cAbout, &QPushButton::clicked, this, &Phone::cAboutClick);
-    connect(&m_data1, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
+    connect(&m_navigator, &Navigator::RecordMoved, this, &Phone::Data1RecordMoved);
     // Rows another program changed were read again; the index is built again from them before the move shows.
-    connect(&m_data1, &Navigator::Reread, this, [this] {
-        m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
-        m_nameIndex.CollapseOutline();
+    connect(&m_navigator, &Navigator::Reread, this, [this] {
+        m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
     });
     connect(m_controls.Outline1, &OutlineView::Click, this, &Phone::Outline1Click);
     connect(m_controls.Outline1, &OutlineView::DblClick, this, [this] { m_nameIndex.toggleSelected(); });
@@ -86,9 +86,9 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
              {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
 
-    m_data1.bind(m_controls.tLName);
-    m_data1.bind(m_controls.tFName);
-    m_data1.bind(m_controls.tNotes);
+    m_navigator.bind(m_controls.tLName);
+    m_navigator.bind(m_controls.tFName);
+    m_navigator.bind(m_controls.tNotes);
     m_controls.tLName->setFocus(Qt::OtherFocusReason);
 }
 
@@ -101,7 +101,7 @@ bool Phone::Load()
     // The separator goes in unchanged, even after a folder that already ends in one.
     if (DbPath.isEmpty())
         DbPath = m_programFolder + QDir::separator() + QStringLiteral("phone.mdb");
-    m_data1.setDatabaseName(DbPath);
+    m_navigator.setDatabaseName(DbPath);
     if (!ConnectDatabase(DbPath))
         return false;
     createSecondMembers();
@@ -116,7 +116,7 @@ bool Phone::Load()
         return false;
     }
     // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
-    if (const Recordset &records = m_data1.Recordset(); !records.Updatable() && !m_data1.connection().isReadOnly())
+    if (const Recordset &records = m_navigator.Recordset(); !records.Updatable() && !m_navigator.connection().isReadOnly())
         MessageBox::show(this, records.whyNotUpdatable());
     return true;
 }
@@ -144,40 +144,43 @@ void Phone::createSecondMembers()
     c.tPost[1] = c.tPost[0]->createMember(1);
     PhoneLayout::setTabOrder(c);
     PhoneLayout::nameAddressFieldsByPage(c);
-    m_editState.watchFields();
+    m_editState.watchFields(c.tLName,
+                            {c.tFName, c.tPhone[0], c.tCity[0], c.tRegion[0], c.tCountry[0], c.tPost[0], c.tPhone[1],
+                             c.tCity[1], c.tRegion[1], c.tCountry[1], c.tPost[1]},
+                            {c.tNotes, c.tAddress[0], c.tAddress[1]});
 }
 
 void Phone::LoadContacts()
 {
-    m_data1.setRecordSource(ContactTable::Query);
+    m_navigator.setRecordSource(ContactTable::Query);
     // The index is filled right after every refresh; reading the names in the same pass spares it one.
-    m_data1.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    m_navigator.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
     // People stand in the order of the desktop's language, which the file's NOCASE index cannot give.
-    m_data1.setNameOrder(std::make_shared<NameOrder>());
-    m_data1.Refresh();
+    m_navigator.setNameOrder(std::make_shared<NameOrder>());
+    m_navigator.Refresh();
     bindFieldArrays();
-    m_nameIndex.FillOutline(m_data1.Recordset(), [this](const StoreError &error) { reportError(error); });
-    m_nameIndex.CollapseOutline();
+    m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;
-    m_findBox.follow(m_data1, DbPath);
+    m_findBox.follow(m_navigator, DbPath);
 }
 
 void Phone::bindFieldArrays()
 {
     PhoneControls &c = m_controls;
-    const std::array<QString, 2> prefixes{QStringLiteral("Work"), QStringLiteral("Home")};
+    // The first member of each array shows the Work columns, the second the Home columns.
+    const std::array<const ContactTable::Place *, 2> places{&ContactTable::WorkPlace, &ContactTable::HomePlace};
     for (int member = 0; member < 2; ++member) {
-        const QString &prefix = prefixes[size_t(member)];
-        c.tPhone[member]->setDataField(prefix + QStringLiteral("Phone"));
-        c.tAddress[member]->setDataField(prefix + QStringLiteral("Address"));
-        c.tCity[member]->setDataField(prefix + QStringLiteral("City"));
-        c.tRegion[member]->setDataField(prefix + QStringLiteral("Region"));
-        c.tCountry[member]->setDataField(prefix + QStringLiteral("Country"));
-        c.tPost[member]->setDataField(prefix + QStringLiteral("PostalCode"));
+        const ContactTable::Place &place = *places[size_t(member)];
+        c.tPhone[member]->setDataField(ContactTable::columnName(place.phone));
+        c.tAddress[member]->setDataField(ContactTable::columnName(place.address));
+        c.tCity[member]->setDataField(ContactTable::columnName(place.city));
+        c.tRegion[member]->setDataField(ContactTable::columnName(place.region));
+        c.tCountry[member]->setDataField(ContactTable::columnName(place.country));
+        c.tPost[member]->setDataField(ContactTable::columnName(place.postalCode));
         for (BoundField *field : std::initializer_list<BoundField *>{c.tPhone[member], c.tAddress[member], c.tCity[member],
                                                                      c.tRegion[member], c.tCountry[member], c.tPost[member]})
-            m_data1.bind(field);
+            m_navigator.bind(field);
     }
 }
 
@@ -211,7 +214,7 @@ void Phone::changeEvent(QEvent *event)
 void Phone::closeEvent(QCloseEvent *event)
 {
     try {
-        if (!m_data1.Close()) {
+        if (!m_navigator.Close()) {
             event->ignore();
             return;
         }
@@ -225,7 +228,7 @@ void Phone::closeEvent(QCloseEvent *event)
 void Phone::cExitClick()
 {
     // Typing is not thrown away unasked: with a change pending, Exit goes the way closing goes.
-    if (m_data1.hasRecordset() && m_data1.fieldsChanged()) {
+    if (m_navigator.hasRecordset() && m_navigator.fieldsChanged()) {
         if (close())
             emit programEnded(0);
         return;
@@ -243,12 +246,10 @@ void Phone::cAboutClick()
 
 void Phone::Data1RecordMoved()
 {
-    const Recordset &records = m_data1.Recordset();
-    m_data1.setCaption(NameIndex::captionFor(records));
+    const Recordset &records = m_navigator.Recordset();
+    m_navigator.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                                 records.value(ContactTable::FirstNameColumn)),
-                           records.currentId());
+        m_nameIndex.follow(NameIndex::listedNameOf(records), records.currentId());
 }
 
 void Phone::Outline1Click()
@@ -259,13 +260,9 @@ void Phone::Outline1Click()
         return;
     // The find moves the selection, so the item is read before it.
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
-        Recordset &records = m_data1.Recordset();
+        Recordset &records = m_navigator.Recordset();
         const bool changedElsewhere = records.changedElsewhere();
-        const auto showsListed = [&records, &listed] {
-            return NameIndex::listedName(records.value(ContactTable::LastNameColumn),
-                                         records.value(ContactTable::FirstNameColumn))
-                == listed;
-        };
+        const auto showsListed = [&records, &listed] { return NameIndex::listedNameOf(records) == listed; };
         // By record number, so that each of two people listed alike can be reached; by name when the number
         // finds nobody listed so (a record number another program gave to somebody else).
         if (records.FindFirst(ContactTable::idCondition(id)) && showsListed())
@@ -283,7 +280,7 @@ void Phone::showPerson(qint64 id)
 {
     // As a pick in the index: typed changes are asked about first, and the index follows the move.
     m_addUpdate.pickFromIndex([this, id] {
-        if (!m_data1.Recordset().FindFirst(ContactTable::idCondition(id))) {
+        if (!m_navigator.Recordset().FindFirst(ContactTable::idCondition(id))) {
             MessageBox::beep();
             MessageBox::show(this, tr("This person is no longer in the address book."));
         }

@@ -59,7 +59,7 @@ private:
     std::unique_ptr<SqliteConnection> ContactDb;
     Outline m_outline;
     // A child of the window, so that tests can reach the file through it as the window does.
-    Navigator &m_data1;
+    Navigator &m_navigator;
     PhoneControls m_controls;
     DetailPages m_pages;
     NameIndex m_nameIndex;

@@ -186,11 +186,11 @@ void TestNameOrder::aSavedPersonIsPlacedInTheLanguagesOrder()
                   QStringLiteral("Lutz|Bo"), QStringLiteral("Lee|Cy")});
     m_records->MoveLast();
     QCOMPARE(m_records->value(ContactTable::LastNameColumn).toString(), QStringLiteral("Zimmerman"));
-    QVERIFY(m_records->canPlaceRows());
+    QVERIFY(m_records->canReorderRows());
     m_records->Edit();
     m_records->setValue(ContactTable::LastNameColumn, lastName);
     m_records->commit();
-    m_records->placeCurrentRow();
+    m_records->reorderCurrentRow();
     QCOMPARE(m_records->value(ContactTable::LastNameColumn).toString(), lastName);
     QCOMPARE(navigatorOrder(), expected);
     // The place found is where a fresh read puts everyone.
@@ -204,7 +204,7 @@ void TestNameOrder::aRereadAfterAnotherProgramWroteKeepsTheOrder()
     Fixture::execute(m_path, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Łukasiewicz', 'Jan'), "
                                             "('Łaski', 'Jan')"));
     QVERIFY(m_records->changedElsewhere());
-    m_records->Requery();
+    m_records->Reread();
     QCOMPARE(navigatorOrder(), (QStringList{QStringLiteral("Lee, Cy"), QStringLiteral("Lutz, Bo"), QStringLiteral("Łaski, Jan"),
                                             QStringLiteral("Łukasiewicz, Jan"), QStringLiteral("Mazur, Ola")}));
     checkIndexFollows(navigatorOrder());
@@ -232,7 +232,7 @@ void TestNameOrder::theFileKeepsItsOwnIndex()
     m_records->Edit();
     m_records->setValue(ContactTable::LastNameColumn, QStringLiteral("Ärger"));
     m_records->commit();
-    m_records->placeCurrentRow();
+    m_records->reorderCurrentRow();
     // The schema is the one every file has, and a program with no collation of ours reads and writes the file.
     QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%COLLATE NOCASE%' "
                                                     "AND name = 'PhoneList'")).toInt(), 1);

@@ -104,7 +104,7 @@ void TestNavigator::refreshShowsTheFirstRowAndRaisesRecordMoved()
     QCOMPARE(moved.count(), 2);
     QCOMPARE(m_last.text(), QStringLiteral("Adams"));
     QCOMPARE(m_first.text(), QStringLiteral("Al"));
-    QCOMPARE(m_navigator->editMode(), 0);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditNone);
 }
 
 void TestNavigator::recordLeavingCarriesTheActionAndTheSaveFlag_data()
@@ -142,11 +142,11 @@ void TestNavigator::recordLeavingCarriesTheActionAndTheSaveFlag()
 void TestNavigator::moveWithAChangedFieldSavesIt()
 {
     m_first.type(QStringLiteral("Alan"));
-    QCOMPARE(m_navigator->editMode(), 1);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditInProgress);
     m_navigator->Recordset().MoveNext();
     QCOMPARE(m_first.text(), QStringLiteral("Bo"));
     QCOMPARE(Fixture::rows(m_path).at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("Alan"));
-    QCOMPARE(m_navigator->editMode(), 0);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditNone);
 }
 
 void TestNavigator::emptiedFieldIsStoredAsNull()
@@ -186,7 +186,7 @@ void TestNavigator::commitFieldsSavesWithoutAskingAndFailsAs524()
     m_navigator->CommitFields();
     QVERIFY(m_leaving.isEmpty());
     QCOMPARE(Fixture::rows(m_path).at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("Alan"));
-    QCOMPARE(m_navigator->editMode(), 0);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditNone);
 
     // A file another program holds refuses the next save: the navigator reports its commit error and keeps
     // what was typed.
@@ -202,13 +202,13 @@ void TestNavigator::commitFieldsSavesWithoutAskingAndFailsAs524()
     }
     blocker.execute(QStringLiteral("ROLLBACK"));
     QCOMPARE(m_first.text(), QString(5000, QLatin1Char('x')));
-    QCOMPARE(m_navigator->editMode(), 1);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditInProgress);
 }
 
 void TestNavigator::newRowTakesEveryBoundField()
 {
     m_navigator->Recordset().AddNew();
-    QCOMPARE(m_navigator->editMode(), 2);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditAdd);
     QCOMPARE(m_last.text(), QString());
     m_last.type(QStringLiteral("Dunn"));
     m_first.type(QStringLiteral("Di"));
@@ -228,7 +228,7 @@ void TestNavigator::updateRefusedByTheHandlerSavesNothing()
     m_answer = [] { return LeavingDecision{false, false}; };
     QVERIFY(!m_navigator->Recordset().Update());
     QCOMPARE(Fixture::rows(m_path).size(), 3);
-    QCOMPARE(m_navigator->editMode(), 2);
+    QCOMPARE(m_navigator->editMode(), Recordset::EditAdd);
 }
 
 void TestNavigator::bindingAColumnTheTableLacksFails()

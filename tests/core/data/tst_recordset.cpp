@@ -148,9 +148,8 @@ void TestRecordset::stepsInNameOrderWithLowerCaseInitialsAmongTheirLetter()
     auto records = Recordset::open(*connection, ContactTable::Query);
     QStringList seen;
     for (; !records->Eof(); records->MoveNext())
-        seen << ContactTable::displayName(records->value(QStringLiteral("LastName")),
-                                          records->value(QStringLiteral("FirstName")))
-                    .value();
+        seen << records->value(QStringLiteral("LastName")).toString() + QStringLiteral(", ")
+                    + records->value(QStringLiteral("FirstName")).toString();
     QCOMPARE(seen, QStringList({QStringLiteral("Adams, Al"), QStringLiteral("adams, Zed"), QStringLiteral("Brown, Amy"),
                                 QStringLiteral("smith, Ann"), QStringLiteral("Smith, John"), QStringLiteral("Zhang, Wei")}));
     QCOMPARE(records->recordCount(), 6);

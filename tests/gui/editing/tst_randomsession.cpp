@@ -115,8 +115,8 @@ private:
     int m_deletes = 0;
     int m_otherWrites = 0;
     // Saves and deletes that moved one person, and those that read the file again after another program wrote it.
-    int m_placed = 0;
-    bool m_placeable = false;
+    int m_reordered = 0;
+    bool m_reorderable = false;
     int m_reread = 0;
 };
 
@@ -139,7 +139,7 @@ void TestRandomSession::randomActionsKeepIndexCaptionAndFileInStep()
     QFETCH(quint32, seed);
     QFETCH(int, actions);
     m_random.seed(seed);
-    m_saves = m_refusals = m_deletes = m_otherWrites = m_placed = m_reread = 0;
+    m_saves = m_refusals = m_deletes = m_otherWrites = m_reordered = m_reread = 0;
     m_shownId.reset();
     m_shown.clear();
     m_other.reset();
@@ -175,13 +175,13 @@ void TestRandomSession::randomActionsKeepIndexCaptionAndFileInStep()
             QFAIL(qPrintable(QStringLiteral("after action %1 of seed %2").arg(i).arg(seed)));
     }
     checkFileIsExpected();
-    qInfo("%d actions: %d saves, %d refused, %d deletes, %d writes by the other program; %d saves and deletes placed "
-          "one person, %d read everything again", actions, m_saves, m_refusals, m_deletes, m_otherWrites, m_placed, m_reread);
+    qInfo("%d actions: %d saves, %d refused, %d deletes, %d writes by the other program; %d saves and deletes reordered "
+          "one person, %d read everything again", actions, m_saves, m_refusals, m_deletes, m_otherWrites, m_reordered, m_reread);
     QVERIFY(m_saves > 50);
     QVERIFY(m_deletes >= 5);
     QVERIFY(m_refusals > 0);
     QVERIFY(m_otherWrites > 200);
-    QVERIFY(m_placed > 20);
+    QVERIFY(m_reordered > 20);
     QVERIFY(m_reread > 20);
     cleanup();
 }
@@ -391,7 +391,7 @@ void TestRandomSession::update(int answer)
             typed.insert(field->dataField());
     }
     const bool namesPresent = !texts.value(QStringLiteral("LastName")).isEmpty() && !texts.value(QStringLiteral("FirstName")).isEmpty();
-    m_placeable = m_fixture->window().findChild<Navigator *>()->Recordset().canPlaceRows();
+    m_reorderable = m_fixture->window().findChild<Navigator *>()->Recordset().canReorderRows();
     clickButton("cUpdate", answer);
     const QList<Shown> shown = MessageBox::takeShown();
     if (!namesPresent) {
@@ -448,7 +448,7 @@ void TestRandomSession::deletePerson(int answer)
     const auto *outline = static_cast<const Outline *>(m_fixture->control<OutlineView>("Outline1")->model());
     const bool selected = outline->ListIndex() != -1;
     const std::optional<qint64> shownId = currentId();
-    m_placeable = m_fixture->window().findChild<Navigator *>()->Recordset().canPlaceRows();
+    m_reorderable = m_fixture->window().findChild<Navigator *>()->Recordset().canReorderRows();
     clickButton("cDelete", answer);
     const QList<Shown> shown = MessageBox::takeShown();
     if (!selected) {
@@ -579,7 +579,7 @@ void TestRandomSession::checkIndexAndCaption()
 
 void TestRandomSession::checkAsRebuilt(bool withFolds)
 {
-    ++(m_placeable ? m_placed : m_reread);
+    ++(m_reorderable ? m_reordered : m_reread);
     // Whether the window moved one person or read everything again, it must show what a rebuild shows.
     const QString window = RebuiltIndex::describe(RebuiltIndex::ofWindow(m_fixture->window()), withFolds);
     const QString rebuilt = RebuiltIndex::describe(RebuiltIndex::fromFile(m_fixture->path(), currentId()), withFolds);

@@ -37,7 +37,7 @@ constexpr qint64 NewPerson = 0;
 // A save or a delete moves one person in the record set and the index; afterwards the window must show
 // exactly what reading the file afresh shows: every item in its order, with its record number, folded and
 // selected as a rebuild leaves them, and the records in the same order.
-class TestPlacing : public QObject
+class TestReordering : public QObject
 {
     Q_OBJECT
 
@@ -66,29 +66,29 @@ private:
     std::unique_ptr<WindowFixture> m_fixture;
 };
 
-void TestPlacing::init()
+void TestReordering::init()
 {
     m_fixture = std::make_unique<WindowFixture>();
 }
 
-void TestPlacing::cleanup()
+void TestReordering::cleanup()
 {
     m_fixture.reset();
 }
 
-void TestPlacing::load(const QList<Person> &people)
+void TestReordering::load(const QList<Person> &people)
 {
     m_fixture->createPhoneFile(people);
     QVERIFY(m_fixture->load());
 }
 
-void TestPlacing::makeCurrent(qint64 id)
+void TestReordering::makeCurrent(qint64 id)
 {
     // As a pick in the index does: the find raises the move that selects the person's letter.
     QVERIFY(records().FindFirst(ContactTable::idCondition(id)));
 }
 
-void TestPlacing::replaceText(const char *field, const QString &text)
+void TestReordering::replaceText(const char *field, const QString &text)
 {
     auto *edit = m_fixture->control<QLineEdit>(field);
     edit->selectAll();
@@ -96,7 +96,7 @@ void TestPlacing::replaceText(const char *field, const QString &text)
     QCOMPARE(edit->text(), text);
 }
 
-void TestPlacing::save(qint64 id, const QString &lastName, const QString &firstName)
+void TestReordering::save(qint64 id, const QString &lastName, const QString &firstName)
 {
     if (id == NewPerson) {
         QTest::mouseClick(m_fixture->control<QWidget>("cNew"), Qt::LeftButton);
@@ -125,7 +125,7 @@ void TestPlacing::save(qint64 id, const QString &lastName, const QString &firstN
         QCOMPARE(saved, id);
 }
 
-void TestPlacing::deletePerson(qint64 id)
+void TestReordering::deletePerson(qint64 id)
 {
     makeCurrent(id);
     MessageBox::setNextAnswer(MessageBox::Yes);
@@ -133,14 +133,14 @@ void TestPlacing::deletePerson(qint64 id)
     QCOMPARE(Fixture::scalar(m_fixture->path(), QStringLiteral("SELECT count(*) FROM PhoneList WHERE ID = %1").arg(id)).toInt(), 0);
 }
 
-void TestPlacing::compareWithRebuild(bool withFolds)
+void TestReordering::compareWithRebuild(bool withFolds)
 {
     const std::optional<qint64> current = records().hasCurrentRow() ? std::optional(records().currentId()) : std::nullopt;
     QCOMPARE(RebuiltIndex::describe(RebuiltIndex::ofWindow(m_fixture->window()), withFolds),
              RebuiltIndex::describe(RebuiltIndex::fromFile(m_fixture->path(), current), withFolds));
 }
 
-void TestPlacing::saveLeavesTheIndexAsARebuild_data()
+void TestReordering::saveLeavesTheIndexAsARebuild_data()
 {
     QTest::addColumn<QList<Person>>("people");
     QTest::addColumn<qint64>("id");
@@ -171,7 +171,7 @@ void TestPlacing::saveLeavesTheIndexAsARebuild_data()
     QTest::newRow("new person in an empty book") << QList<Person>{} << NewPerson << QStringLiteral("Adams") << QStringLiteral("Al");
 }
 
-void TestPlacing::saveLeavesTheIndexAsARebuild()
+void TestReordering::saveLeavesTheIndexAsARebuild()
 {
     QFETCH(QList<Person>, people);
     QFETCH(qint64, id);
@@ -182,7 +182,7 @@ void TestPlacing::saveLeavesTheIndexAsARebuild()
     auto *outline = static_cast<Outline *>(m_fixture->control<OutlineView>("Outline1")->model());
     outline->setExpanded(outline->findItem(QStringLiteral("A")), true);
     outline->setExpanded(outline->findItem(QStringLiteral("Q")), true);
-    QVERIFY(records().canPlaceRows());
+    QVERIFY(records().canReorderRows());
     save(id, lastName, firstName);
     compareWithRebuild(true);
     // And once more, from the state the first save left.
@@ -191,7 +191,7 @@ void TestPlacing::saveLeavesTheIndexAsARebuild()
     QCOMPARE(MessageBox::takeBeeps(), 0);
 }
 
-void TestPlacing::deleteLeavesTheIndexAsARebuild_data()
+void TestReordering::deleteLeavesTheIndexAsARebuild_data()
 {
     QTest::addColumn<QList<Person>>("people");
     QTest::addColumn<qint64>("id");
@@ -204,18 +204,18 @@ void TestPlacing::deleteLeavesTheIndexAsARebuild_data()
     QTest::newRow("the second of two namesakes") << Namesakes << qint64(4);
 }
 
-void TestPlacing::deleteLeavesTheIndexAsARebuild()
+void TestReordering::deleteLeavesTheIndexAsARebuild()
 {
     QFETCH(QList<Person>, people);
     QFETCH(qint64, id);
     load(people);
-    QVERIFY(records().canPlaceRows());
+    QVERIFY(records().canReorderRows());
     deletePerson(id);
     // Delete leaves the letters folded or not as they were, so only the items and the order are compared.
     compareWithRebuild(false);
 }
 
-void TestPlacing::afterAnotherProgramWroteEverythingIsReadAgain_data()
+void TestReordering::afterAnotherProgramWroteEverythingIsReadAgain_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("update") << QStringLiteral("update");
@@ -223,7 +223,7 @@ void TestPlacing::afterAnotherProgramWroteEverythingIsReadAgain_data()
     QTest::newRow("delete") << QStringLiteral("delete");
 }
 
-void TestPlacing::afterAnotherProgramWroteEverythingIsReadAgain()
+void TestReordering::afterAnotherProgramWroteEverythingIsReadAgain()
 {
     QFETCH(QString, action);
     load(ThreePeople);
@@ -231,7 +231,7 @@ void TestPlacing::afterAnotherProgramWroteEverythingIsReadAgain()
     // The other program adds a person and renames another; nothing the window did reads either.
     Fixture::execute(m_fixture->path(), QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Xavier', 'Xi');"
                                                        "UPDATE PhoneList SET LastName = 'Young' WHERE ID = 1"));
-    QVERIFY(!records().canPlaceRows());
+    QVERIFY(!records().canReorderRows());
     if (action == QLatin1String("update"))
         save(2, QStringLiteral("Dunn"), QStringLiteral("Bo"));
     else if (action == QLatin1String("new"))
@@ -245,21 +245,21 @@ void TestPlacing::afterAnotherProgramWroteEverythingIsReadAgain()
     QCOMPARE(outline->findItem(QStringLiteral("Adams, Al")), -1);
     compareWithRebuild(action != QLatin1String("delete"));
     // The file as read is the keyset's again, so the next save moves one person.
-    QVERIFY(records().canPlaceRows());
+    QVERIFY(records().canReorderRows());
 }
 
-void TestPlacing::withoutTheNameIndexEverythingIsReadAgain()
+void TestReordering::withoutTheNameIndexEverythingIsReadAgain()
 {
     // SQLite then sorts the rows itself and promises no order among namesakes, so nobody is moved by hand.
     m_fixture->createPhoneFile(Namesakes);
     Fixture::execute(m_fixture->path(), QStringLiteral("DROP INDEX PhoneListByName"));
     QVERIFY(m_fixture->load());
-    QVERIFY(!records().canPlaceRows());
+    QVERIFY(!records().canReorderRows());
     save(3, QStringLiteral("Brown"), QStringLiteral("Cy"));
     compareWithRebuild(true);
     save(NewPerson, QStringLiteral("Aa"), QStringLiteral("Aa"));
     compareWithRebuild(true);
 }
 
-QTEST_MAIN(TestPlacing)
-#include "tst_placing.moc"
+QTEST_MAIN(TestReordering)
+#include "tst_reordering.moc"
