@@ -6,6 +6,7 @@
 #include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
+#include "core/exchange/exporter.h"
 #include "core/exchange/keptcard.h"
 #include "core/exchange/notesemails.h"
 #include "core/exchange/utf8columns.h"
@@ -84,16 +85,13 @@ void writePlain(const Found &person, QTextStream &out)
     out << fields.join(QLatin1Char('\t')) << "\n";
 }
 
-// The card as an export writes it: the kept lines as the notes now show them.
 void writeCard(const Found &person, QTextStream &out)
 {
-    Contact contact = person.contact;
-    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, contact.value(Column::Notes));
-    if (!contact.card.isEmpty())
-        contact[Column::Notes] = kept.notes;
+    const Contact &contact = person.contact;
+    const Utf8Columns columns(contact);
+    const QByteArray uid = contact.uid.toUtf8();
     QByteArray card;
-    VCardWriter::appendCard(card, Utf8Columns(contact).texts(), contact.uid.toUtf8(),
-                            contact.card.isEmpty() ? QByteArray() : kept.lines);
+    Exporter::appendCard(card, {person.id, columns.texts(), contact.card, uid, contact.placed});
     out << QString::fromUtf8(card);
 }
 

@@ -95,6 +95,21 @@ void syncFolder(const QString &folder)
 
 }
 
+void appendCard(QByteArray &out, const ContactRows::RowTexts &row)
+{
+    if (row.card.isEmpty()) {
+        VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed});
+        return;
+    }
+    // The notes show the kept card; what the person changed there is what the card now says.
+    const KeptCard::ForExport kept
+        = KeptCard::forExport(row.card, QString::fromUtf8(row.columns[size_t(ContactTable::Column::Notes)]));
+    ColumnTexts columns = row.columns;
+    const QByteArray notes = kept.notes.toUtf8();
+    columns[size_t(ContactTable::Column::Notes)] = notes;
+    VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
+}
+
 qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
                   bool spreadsheet)
 {
@@ -122,20 +137,11 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
     qint64 written = 0;
-    QByteArray notes;
     rows.forEachText(ContactRows::Order::ByName, [&](const ContactRows::RowTexts &row) {
         if (format == ExchangeFormat::Csv) {
             CsvWriter::appendRow(out, row.columns);
-        } else if (row.card.isEmpty()) {
-            VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed});
         } else {
-            // The notes show the kept card; what the person changed there is what the card now says.
-            const KeptCard::ForExport kept
-                = KeptCard::forExport(row.card, QString::fromUtf8(row.columns[size_t(ContactTable::Column::Notes)]));
-            ColumnTexts columns = row.columns;
-            notes = kept.notes.toUtf8();
-            columns[size_t(ContactTable::Column::Notes)] = notes;
-            VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
+            appendCard(out, row);
         }
         ++written;
         if (out.size() >= FlushSize)

@@ -2,6 +2,8 @@
 
 #include "importer.h"
 
+#include "core/data/contactrows.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,6 +20,9 @@ using Progress = std::function<void(qint64 people, qint64 total)>;
 // other path that exists unless replace is set. Returns the number of people written; throws ExchangeError or
 // StoreError.
 // spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
+// Appends the vCard an export writes for the person: the kept card's lines as the notes now show them.
+void appendCard(QByteArray &out, const ContactRows::RowTexts &row);
+
 qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
                   const Progress &progress = {}, bool spreadsheet = false);
 
