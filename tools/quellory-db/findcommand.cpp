@@ -6,6 +6,7 @@
 #include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
+#include "core/data/transaction.h"
 #include "core/exchange/exporter.h"
 #include "core/exchange/keptcard.h"
 #include "core/exchange/notesemails.h"
@@ -30,6 +31,8 @@ struct Text {
 
 using Column = ContactTable::Column;
 
+constexpr int ReadBatch = 1000;
+
 struct Found {
     qint64 id;
     Contact contact;
@@ -43,7 +46,15 @@ qint64 forEachHolding(const QString &text, const QString &book, const std::funct
     const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
     ContactRows rows(connection);
     qint64 count = 0;
+    // A read transaction a batch, so the file is locked once for many people, never for the whole list.
+    std::optional<Transaction> reading;
+    int inBatch = 0;
     index->find(FindText(text), 0, [&](const FindMatch &match) {
+        if (!reading || ++inBatch == ReadBatch) {
+            reading.reset();
+            reading.emplace(connection);
+            inBatch = 0;
+        }
         if (const std::optional<Contact> contact = rows.read(match.id)) {
             take(Found{match.id, *contact});
             ++count;
