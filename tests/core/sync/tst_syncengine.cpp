@@ -457,12 +457,12 @@ void TestSyncEngine::windowSavesDuringTheRun()
     QVERIFY(saved);
     QVariantMap row = Fixture::rows(file).first();
     QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
-    QCOMPARE(row.value(QStringLiteral("HomePhone")).toString(), QStringLiteral("+44 2"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 2"));
 
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
     row = Fixture::rows(file).first();
     QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
-    QCOMPARE(row.value(QStringLiteral("HomePhone")).toString(), QStringLiteral("+44 8"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 8"));
     const QString there = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
     QVERIFY2(there.contains(QLatin1String("Bonn")) && there.contains(QLatin1String("+44 8")), qPrintable(there));
 }
@@ -492,7 +492,7 @@ void TestSyncEngine::deleteRefusedByAChangeThere()
              qPrintable(result.notes.join(QLatin1Char('\n'))));
     const QList<QVariantMap> rows = Fixture::rows(file);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Paris"));
+    QCOMPARE(rows.first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
     QCOMPARE(m_server->cards(m_book).size(), 1);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
