@@ -6,7 +6,7 @@ import subprocess
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 from desktop import wait_until  # noqa: E402
 
@@ -201,7 +201,7 @@ class Quellory:
     def _gone(node):
         try:
             return "showing" not in states(node)
-        except gi.repository.GLib.GError:
+        except GLib.GError:
             return True
 
     # The end.

@@ -2,6 +2,8 @@
 
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
+#include "storeerror.h"
+#include "transaction.h"
 
 #include <QStringEncoder>
 #include <QStringList>
@@ -27,6 +29,7 @@ ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
     if (withCard) {
         row.card = statement.utf8(ContactTable::ColumnCount + 1);
         row.uid = statement.utf8(ContactTable::ColumnCount + 2);
+        row.placed = statement.utf8(ContactTable::ColumnCount + 3);
     }
     return row;
 }
@@ -65,6 +68,7 @@ Contact ContactRows::contactOf(const RowTexts &row)
         contact.values[i] = QString::fromUtf8(row.columns[i]);
     contact.card = row.card.toByteArray();
     contact.uid = QString::fromUtf8(row.uid);
+    contact.placed = row.placed.toByteArray();
     return contact;
 }
 
@@ -75,7 +79,7 @@ QString ContactRows::select(const QString &tail)
         columns << QStringLiteral("p.") + column;
     if (!keepsCards())
         return QStringLiteral("SELECT %1 FROM %2 p %3").arg(columns.join(QLatin1Char(',')), ContactTable::TableName, tail);
-    return QStringLiteral("SELECT %1, c.Card, c.UID FROM %2 p LEFT JOIN %3 c ON c.ID = p.%4 %5")
+    return QStringLiteral("SELECT %1, c.Card, c.UID, c.Placed FROM %2 p LEFT JOIN %3 c ON c.ID = p.%4 %5")
         .arg(columns.join(QLatin1Char(',')), ContactTable::TableName, CardTable, ContactTable::IdColumn, tail);
 }
 
@@ -96,7 +100,7 @@ void ContactRows::createCardTable()
         return;
     // Keyed by the person's record number; the trigger keeps a card from outliving its person, so a record
     // number used again never finds another person's card.
-    m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL);"
+    m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL, Placed BLOB);"
                                         "CREATE INDEX IF NOT EXISTS %1ByUID ON %1 (UID);"
                                         "CREATE TRIGGER IF NOT EXISTS %1GoesWithPerson AFTER DELETE ON %2 "
                                         "BEGIN DELETE FROM %1 WHERE ID = old.%3; END")
@@ -106,6 +110,62 @@ void ContactRows::createCardTable()
     m_byRecord.reset();
     m_byName.reset();
     m_one.reset();
+}
+
+bool ContactRows::isOwnShape()
+{
+    // Every column of a person, and the record number as the table's own key: a file of another shape is the
+    // window's to refuse or browse as it stands, and stays as it is.
+    SqliteStatement columns(m_connection, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+    columns.start({ContactTable::TableName});
+    QStringList missing = ContactTable::columnNames();
+    bool ownKey = false;
+    while (columns.step()) {
+        const QString name = columns.value(0).toString();
+        missing.removeAll(name);
+        if (name == ContactTable::IdColumn && columns.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+            && columns.int64(2) == 1)
+            ownKey = true;
+    }
+    return ownKey && missing.isEmpty();
+}
+
+void ContactRows::upgradeFile()
+{
+    if (m_connection.isReadOnly())
+        return;
+    const auto hasTable = [this](const QString &name) {
+        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+        table.start({name});
+        const bool found = table.step() && table.int64(0) > 0;
+        table.reset();
+        return found;
+    };
+    if (!hasTable(ContactTable::TableName) || keepsCards() || !isOwnShape())
+        return;
+    // Opening waits for nobody; a file another program is writing is brought up to date another time.
+    m_connection.setBusyTimeout(0);
+    try {
+        Transaction transaction(m_connection, Transaction::Mode::Immediate);
+        if (hasTable(QStringLiteral("CardDavItem"))) {
+            QStringList swaps;
+            const ContactTable::Place &work = ContactTable::WorkPlace;
+            const ContactTable::Place &home = ContactTable::HomePlace;
+            for (const auto &[one, other] : {std::pair(work.phone, home.phone), std::pair(work.address, home.address),
+                                             std::pair(work.city, home.city), std::pair(work.region, home.region),
+                                             std::pair(work.country, home.country), std::pair(work.postalCode, home.postalCode)}) {
+                swaps << QStringLiteral("%1 = %2").arg(ContactTable::columnName(one), ContactTable::columnName(other))
+                      << QStringLiteral("%2 = %1").arg(ContactTable::columnName(one), ContactTable::columnName(other));
+            }
+            m_connection.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (SELECT RecordNumber FROM CardDavItem WHERE RecordNumber IS NOT NULL)")
+                                     .arg(ContactTable::TableName, swaps.join(QStringLiteral(", ")), ContactTable::IdColumn));
+        }
+        createCardTable();
+        transaction.commit();
+    } catch (const StoreError &) {
+        m_keepsCards.reset();
+    }
+    m_connection.setBusyTimeout(SqliteConnection::BusyTimeoutMs);
 }
 
 qint64 ContactRows::count()
@@ -184,9 +244,9 @@ qint64 ContactRows::insert(const Contact &contact)
     bindColumns(insert, contact);
     insert.run();
     const qint64 record = m_connection.lastInsertId();
-    if ((!contact.card.isEmpty() || !contact.uid.isEmpty()) && keepsCards()) {
+    if ((!contact.card.isEmpty() || !contact.uid.isEmpty() || !contact.placed.isEmpty()) && keepsCards()) {
         SqliteStatement &card = prepared(
-            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card) VALUES (?, ?, ?)").arg(CardTable));
+            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card, Placed) VALUES (?, ?, ?, ?)").arg(CardTable));
         card.start();
         card.bindInt64(1, record);
         const QByteArray uid = contact.uid.toUtf8();
@@ -195,6 +255,10 @@ qint64 ContactRows::insert(const Contact &contact)
         else
             card.bindUtf8(2, uid);
         card.bindUtf8(3, contact.card);
+        if (contact.placed.isEmpty())
+            card.bindNull(4);
+        else
+            card.bindUtf8(4, contact.placed);
         card.run();
     }
     return record;

@@ -43,24 +43,26 @@ const QHash<QString, Alias> &aliases()
     // The names other address books write (Outlook, Thunderbird, Google and plain spreadsheets), by letters only.
     static const QHash<QString, Alias> map = [] {
         QHash<QString, Alias> names;
-        const auto plain = [&names](Column column, std::initializer_list<const char *> others) {
-            names.insert(normalized(ContactTable::columnName(column)), {CsvReader::Role::Plain, column, {}});
-            for (const char *name : others)
+        const auto plain = [&names](Column column, std::initializer_list<const char *> headers) {
+            for (const char *name : headers)
                 names.insert(QLatin1String(name), {CsvReader::Role::Plain, column, {}});
         };
-        plain(Column::LastName, {"familyname", "surname", "last"});
-        plain(Column::FirstName, {"givenname", "first", "forename"});
-        plain(Column::WorkAddress, {"businessstreet", "businessaddress", "workstreet", "workaddress1"});
-        plain(Column::WorkCity, {"businesscity"});
-        plain(Column::WorkRegion, {"businessstate", "workstate", "businessregion"});
-        plain(Column::WorkPostalCode, {"businesspostalcode", "workzipcode", "workzip", "businesszip"});
-        plain(Column::WorkCountry, {"businesscountry", "businesscountryregion", "workcountryregion"});
-        plain(Column::HomeAddress, {"homestreet", "homeaddress1", "street", "address"});
-        plain(Column::HomeCity, {"city"});
-        plain(Column::HomeRegion, {"homestate", "state", "region"});
-        plain(Column::HomePostalCode, {"homezipcode", "homezip", "zipcode", "zip", "postalcode"});
-        plain(Column::HomeCountry, {"homecountryregion", "country"});
-        plain(Column::Notes, {"note", "comments"});
+        // Work and home mean the pages the window heads so, as for a card; our own header names them the same way.
+        const ContactTable::Place &work = ContactTable::ShownAsWork;
+        const ContactTable::Place &home = ContactTable::ShownAsHome;
+        plain(Column::LastName, {"lastname", "familyname", "surname", "last"});
+        plain(Column::FirstName, {"firstname", "givenname", "first", "forename"});
+        plain(work.address, {"workaddress", "businessstreet", "businessaddress", "workstreet", "workaddress1"});
+        plain(work.city, {"workcity", "businesscity"});
+        plain(work.region, {"workregion", "businessstate", "workstate", "businessregion"});
+        plain(work.postalCode, {"workpostalcode", "businesspostalcode", "workzipcode", "workzip", "businesszip"});
+        plain(work.country, {"workcountry", "businesscountry", "businesscountryregion", "workcountryregion"});
+        plain(home.address, {"homeaddress", "homestreet", "homeaddress1", "street", "address"});
+        plain(home.city, {"homecity", "city"});
+        plain(home.region, {"homeregion", "homestate", "state", "region"});
+        plain(home.postalCode, {"homepostalcode", "homezipcode", "homezip", "zipcode", "zip", "postalcode"});
+        plain(home.country, {"homecountry", "homecountryregion", "country"});
+        plain(Column::Notes, {"notes", "note", "comments"});
         const auto phone = [&names](QByteArrayList types, std::initializer_list<const char *> headers) {
             for (const char *name : headers)
                 names.insert(QLatin1String(name), {CsvReader::Role::Phone, Column::Notes, types});
@@ -75,6 +77,56 @@ const QHash<QString, Alias> &aliases()
         phone({}, {"otherphone", "primaryphone"});
         for (const char *name : {"name", "fullname", "displayname"})
             names.insert(QLatin1String(name), {CsvReader::Role::FormattedName, Column::Notes, {}});
+        // The same headers as localized Outlook and Thunderbird write them: German, French, Spanish, Italian,
+        // Dutch and Portuguese, compared the same way.
+        const auto localized = [&names](const Alias &alias, std::initializer_list<const char *> headers) {
+            for (const char *header : headers)
+                names.insert(normalized(QString::fromUtf8(header)), alias);
+        };
+        const auto column = [](Column c) { return Alias{CsvReader::Role::Plain, c, {}}; };
+        const auto phoneOf = [](QByteArrayList types) { return Alias{CsvReader::Role::Phone, Column::Notes, std::move(types)}; };
+        localized(column(Column::FirstName), {"Vorname", "Prénom", "Nombre", "Nome", "Voornaam", "Nome próprio"});
+        localized(column(Column::LastName), {"Nachname", "Nom", "Nom de famille", "Apellidos", "Apellido", "Cognome", "Achternaam",
+                                             "Sobrenome", "Apelido"});
+        localized(column(work.address), {"Straße geschäftlich", "Dienstlich: Adresse", "Rue (bureau)", "Calle del trabajo",
+                                                "Via (uff.)", "Werkadres, straat", "Rua comercial"});
+        localized(column(work.city), {"Ort geschäftlich", "Dienstlich: Ort", "Ville (bureau)", "Ciudad de trabajo",
+                                             "Città (uff.)", "Werkadres, plaats", "Cidade comercial"});
+        localized(column(work.region), {"Region geschäftlich", "Bundesland/Kanton geschäftlich", "Dienstlich: Bundesland",
+                                               "Dép/Région (bureau)", "Provincia o estado de trabajo", "Provincia (uff.)",
+                                               "Werkadres, provincie", "Estado comercial"});
+        localized(column(work.postalCode), {"Postleitzahl geschäftlich", "Dienstlich: PLZ", "Code postal (bureau)",
+                                                   "Código postal del trabajo", "CAP (uff.)", "Werkadres, postcode", "CEP comercial"});
+        localized(column(work.country), {"Land/Region geschäftlich", "Dienstlich: Land", "Pays/Région (bureau)",
+                                                "País o región del trabajo", "Paese (uff.)", "Werkadres, land/regio",
+                                                "País/Região comercial"});
+        localized(column(home.address), {"Straße privat", "Privat: Adresse", "Rue (domicile)", "Calle del domicilio",
+                                                "Via (ab.)", "Huisadres, straat", "Rua residencial"});
+        localized(column(home.city), {"Ort privat", "Privat: Ort", "Ville (domicile)", "Ciudad de residencia", "Città (ab.)",
+                                             "Huisadres, plaats", "Cidade residencial"});
+        localized(column(home.region), {"Region privat", "Bundesland/Kanton privat", "Privat: Bundesland", "Dép/Région (domicile)",
+                                               "Provincia o estado de residencia", "Provincia (ab.)", "Huisadres, provincie",
+                                               "Estado residencial"});
+        localized(column(home.postalCode), {"Postleitzahl privat", "Privat: PLZ", "Code postal (domicile)",
+                                                   "Código postal de residencia", "CAP (ab.)", "Huisadres, postcode", "CEP residencial"});
+        localized(column(home.country), {"Land/Region privat", "Privat: Land", "Pays/Région (domicile)",
+                                                "País o región de residencia", "Paese (ab.)", "Huisadres, land/regio",
+                                                "País/Região residencial"});
+        localized(column(Column::Notes), {"Notizen", "Notas", "Notities", "Anotações"});
+        localized(phoneOf({"work"}), {"Telefon geschäftlich", "Tel. dienstlich", "Téléphone (bureau)", "Tél. professionnel",
+                                      "Teléfono del trabajo", "Ufficio", "Telefoon op werk", "Telefone comercial"});
+        localized(phoneOf({"home"}), {"Telefon privat", "Tel. privat", "Téléphone (domicile)", "Tél. personnel", "Teléfono particular",
+                                      "Abitazione", "Telefoon thuis", "Telefone residencial"});
+        localized(phoneOf({"cell"}), {"Mobiltelefon", "Mobil-Tel.-Nr.", "Tél. mobile", "Portable", "Móvil", "Cellulare",
+                                      "Mobiele telefoon", "Celular", "Telemóvel"});
+        localized(phoneOf({"work", "fax"}), {"Fax geschäftlich", "Télécopie (bureau)", "Fax del trabajo", "Fax (uff.)",
+                                             "Fax op werk", "Fax comercial"});
+        localized(phoneOf({"home", "fax"}), {"Fax privat", "Télécopie (domicile)", "Fax particular", "Fax (ab.)", "Fax thuis",
+                                             "Fax residencial"});
+        localized(phoneOf({"pager"}), {"Pager-Nummer", "Récepteur de radiomessagerie", "Buscapersonas", "Cercapersone",
+                                       "Semafoon"});
+        localized({CsvReader::Role::FormattedName, Column::Notes, {}}, {"Anzeigename", "Nom à afficher", "Nombre para mostrar",
+                                                                        "Nome visualizzato", "Weergavenaam", "Nome de exibição"});
         return names;
     }();
     return map;
@@ -303,7 +355,18 @@ namespace CsvWriter {
 
 void appendHeader(QByteArray &out)
 {
-    out.append(ContactTable::columnNames().join(QLatin1Char(',')).toUtf8());
+    // Each column under the name of the page that shows it, so that another program reads Home as home.
+    QStringList names = ContactTable::columnNames();
+    const auto name = [&names](const ContactTable::Place &place, const QString &page) {
+        const std::pair<Column, const char *> parts[] = {{place.phone, "Phone"},   {place.address, "Address"},
+                                                         {place.city, "City"},     {place.region, "Region"},
+                                                         {place.country, "Country"}, {place.postalCode, "PostalCode"}};
+        for (const auto &[column, part] : parts)
+            names[int(column)] = page + QLatin1String(part);
+    };
+    name(ContactTable::ShownAsHome, QStringLiteral("Home"));
+    name(ContactTable::ShownAsWork, QStringLiteral("Work"));
+    out.append(names.join(QLatin1Char(',')).toUtf8());
     out.append("\r\n", 2);
 }
 

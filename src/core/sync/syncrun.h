@@ -4,9 +4,10 @@
 #include "syncengine.h"
 #include "syncstate.h"
 
+#include "core/data/contact.h"
 #include "core/data/contactrows.h"
 #include "core/data/transaction.h"
-#include "core/data/contact.h"
+#include "core/exchange/cardeditor.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -43,12 +44,20 @@ private:
         enum Kind { NotFetched, Gone, Present } kind = NotFetched;
         CardDavBook::Card card;
     };
+    struct UnpairedPerson {
+        qint64 record;
+        QSet<QString> keys;
+    };
     struct Merge {
         Contact row;
         QStringList conflicts;
     };
 
     void readRows();
+    // A person here without a card who is the one on this card of the server: by UID, then by name and a shared
+    // telephone number or e-mail address.
+    std::optional<qint64> pairFor(const Contact &server, const QByteArray &card);
+    void pairWith(qint64 record, const QString &href, const CardDavBook::Card &card, const Contact &server);
     // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
     bool stillAsRead(qint64 record);
     void writeRow(qint64 record, const Contact &row);
@@ -75,6 +84,8 @@ private:
     void notFetched(const QString &href);
     // Throws before anything changed when the deletes on either side look like a loss, not like edits.
     void refuseMassDelete(const QList<QString> &removedThere) const;
+    void leftOut(const Contact &person, const QStringList &columns);
+    void tooLarge(const Contact &person, const CardEditor::Reading &readBack);
     // The server refused this person's card (413, 403, ...): named in the summary, tried again next run.
     void refused(const Item &item, const Contact &person, const DavResponse &response);
     void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);
@@ -106,6 +117,10 @@ private:
     QSet<qint64> m_deletedRecords;
     // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
     QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
+    QHash<QString, qint64> m_unpairedByUid;
+    QHash<QString, QList<UnpairedPerson>> m_unpairedByName;
+    // The kept cards of people here without a card on the server, as an import left them.
+    QHash<qint64, QByteArray> m_keptCards;
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;
     bool m_allowMassDelete = false;
