@@ -111,6 +111,20 @@ int firstItemFrom(const Outline &outline, int letter, int leftOut)
     return low;
 }
 
+// The order of SQLite's NOCASE: bytes compared with the ASCII letters folded to lower case.
+int compareWithoutCase(QByteArrayView a, QByteArrayView b)
+{
+    const auto folded = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i)
+        if (const int difference = folded(a[i]) - folded(b[i]); difference != 0)
+            return difference;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 }
 
 NameIndex::NameIndex(Outline &outline)
@@ -223,11 +237,16 @@ void NameIndex::reorderName(const Recordset &records, const std::optional<QStrin
     Outline::BulkChange change(m_outline);
     int old = -1;
     if (oldText) {
+        const QByteArray oldUtf8 = oldText->toUtf8();
+        const qsizetype comma = oldUtf8.indexOf(", ");
+        if (comma >= 0)
+            old = itemOf(m_outline, QByteArrayView(oldUtf8).first(comma), QByteArrayView(oldUtf8).sliced(comma + 2), id);
+        if (old >= 0 && m_outline.itemUtf8(old) != oldUtf8)
+            old = -1;
         // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
         const int count = m_outline.itemCount();
-        const QByteArray oldUtf8 = oldText->toUtf8();
-        for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemUtf8(item) == oldUtf8;
-             ++item) {
+        for (int item = old >= 0 ? -1 : m_outline.findItem(*oldText);
+             item >= 0 && item < count && m_outline.itemUtf8(item) == oldUtf8; ++item) {
             if (m_outline.itemTag(item) == id) {
                 old = item;
                 break;
@@ -290,6 +309,46 @@ QString NameIndex::captionFor(const Recordset &records)
     const QVariant lastName = records.value(ContactTable::LastNameColumn);
     const QVariant firstName = records.value(ContactTable::FirstNameColumn);
     return lastName.isNull() || firstName.isNull() ? QString() : listedName(lastName, firstName);
+}
+
+int NameIndex::itemOf(const Outline &outline, QByteArrayView lastName, QByteArrayView firstName, qint64 id)
+{
+    const int initial = initialOf(lastName);
+    const int letterItem = firstItemFrom(outline, initial, -1);
+    const int end = firstItemFrom(outline, initial + 1, -1);
+    const auto comesBefore = [&](int item) {
+        const QByteArrayView text = outline.itemUtf8(item);
+        const qsizetype comma = text.indexOf(", ");
+        if (comma < 0)
+            return false;
+        if (const int byLast = compareWithoutCase(text.first(comma), lastName); byLast != 0)
+            return byLast < 0;
+        if (const int byFirst = compareWithoutCase(text.sliced(comma + 2), firstName); byFirst != 0)
+            return byFirst < 0;
+        return outline.itemTag(item) < id;
+    };
+    int low = letterItem + 1;
+    int high = end;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (comesBefore(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < end && outline.itemTag(low) == id ? low : -1;
+}
+
+void NameIndex::followCurrent(const Recordset &records)
+{
+    const QString listed = listedNameOf(records);
+    const int item = itemOf(m_outline, records.utf8(records.columnIndex(ContactTable::LastNameColumn)),
+                            records.utf8(records.columnIndex(ContactTable::FirstNameColumn)), records.currentId());
+    if (item < 0 || m_outline.itemUtf8(item) != listed.toUtf8()) {
+        follow(listed, records.currentId());
+        return;
+    }
+    m_outline.setListIndex(m_outline.isItemVisible(item) ? item : m_outline.parentOf(item));
 }
 
 void NameIndex::follow(const std::optional<QString> &listedName, qint64 id)

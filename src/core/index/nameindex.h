@@ -51,6 +51,14 @@ public:
     // Selects the item that reads listedName, of namesakes the one carrying the record number (else the first),
     // or its letter when the letter is folded; leaves the selection alone when nothing reads so.
     void follow(const std::optional<QString> &listedName, qint64 id);
+    // Selects the item of the records' current person as follow does, found by the records' order within the
+    // person's letter instead of by its text, so that a jump to the far end costs what a step does.
+    void followCurrent(const Recordset &records);
+    // The item of the person with these names (as UTF-8) and record number, found by the order within the
+    // letter, which is the records' order as SQLite's NOCASE and the record number give it; -1 when the search
+    // finds another item there (a name holding ", ", another order), and a search by text must be made.
+    static int itemOf(const Outline &outline, QByteArrayView lastName, QByteArrayView firstName, qint64 id);
+
     // The last and first name of a name item, cut at the first comma; none for a letter.
     std::optional<std::pair<QString, QString>> namesOf(int item) const;
     // Folds or unfolds the selected item.

@@ -28,6 +28,8 @@ private slots:
     void refillReplacesTheItems();
     void followSelectsThePersonsOwnTwinOrTheFoldedLetter();
     void followKeepsRightAfterRemovals();
+    void followCurrentFindsEachPersonsOwnItemByTheOrder_data();
+    void followCurrentFindsEachPersonsOwnItemByTheOrder();
     void namesOfCutsAtTheFirstComma_data();
     void namesOfCutsAtTheFirstComma();
     void captionFollowsTheCurrentRow();
@@ -312,6 +314,65 @@ void TestNameIndex::followKeepsRightAfterRemovals()
     QCOMPARE(m_outline.findItem(QStringLiteral("Adams, Al")), -1);
     QCOMPARE(m_outline.findItem(QStringLiteral("Brown, Bo")), 2);
     QCOMPARE(m_outline.findItem(QStringLiteral("Z")), 27);
+}
+
+void TestNameIndex::followCurrentFindsEachPersonsOwnItemByTheOrder_data()
+{
+    QTest::addColumn<QList<Person>>("people");
+    // Whether every person's item is found by the order alone, without a search by text.
+    QTest::addColumn<bool>("byOrder");
+    const auto person = [](const char *last, const char *first) {
+        return Person{QString::fromUtf8(last), QString::fromUtf8(first)};
+    };
+    QTest::newRow("plain names") << QList<Person>{person("Adams", "Al"), person("Baker", "Bo"), person("Avery", "Jo")}
+                                 << true;
+    QTest::newRow("namesakes in either letter case, by record number")
+        << QList<Person>{person("Smith", "Jo"), person("smith", "Jo"), person("Smith", "Jo"), person("SMITH", "jo")} << true;
+    QTest::newRow("last names that are prefixes of others")
+        << QList<Person>{person("Lee", "Zed"), person("Leeds", "Al"), person("Le", "Mo"), person("Lee", "")} << true;
+    QTest::newRow("accented initial under its base letter, after Z in the order")
+        << QList<Person>{person("\xc3\x81vila", "Ana"), person("Adams", "Al"), person("azure", "Sky")} << true;
+    QTest::newRow("digits and spaces under #")
+        << QList<Person>{person("42nd", "Street"), person(" Space", "Lead"), person("Zed", "Zoe")} << true;
+    QTest::newRow("comma in a last name, found by its text")
+        << QList<Person>{person("Smith, Jr", "Al"), person("Smith", "Jr, Al"), person("Smith", "Bo")} << false;
+    QTest::newRow("null names, found by their text")
+        << QList<Person>{Person{QVariant(), QStringLiteral("Mo")}, person("", "Al"), Person{QStringLiteral("Cher"), QVariant()}}
+        << false;
+}
+
+void TestNameIndex::followCurrentFindsEachPersonsOwnItemByTheOrder()
+{
+    QFETCH(QList<Person>, people);
+    QFETCH(bool, byOrder);
+    fill(people);
+    for (int letter = 0; letter < m_outline.itemCount(); ++letter)
+        if (m_outline.Indent(letter) == 1)
+            m_outline.setExpanded(letter, true);
+    bool allByOrder = true;
+    for (m_records->MoveFirst(); !m_records->Eof(); m_records->MoveNext()) {
+        const qint64 id = m_records->currentId();
+        const int byTheOrder = NameIndex::itemOf(
+            m_outline, m_records->utf8(m_records->columnIndex(ContactTable::LastNameColumn)),
+            m_records->utf8(m_records->columnIndex(ContactTable::FirstNameColumn)), id);
+        // Found by the order, it is the person's own item; otherwise the search by text takes over.
+        if (byTheOrder >= 0)
+            QCOMPARE(m_outline.itemTag(byTheOrder), id);
+        allByOrder = allByOrder && byTheOrder >= 0;
+        m_outline.setListIndex(-1);
+        m_index.followCurrent(*m_records);
+        QVERIFY(m_outline.ListIndex() >= 0);
+        QCOMPARE(m_outline.itemTag(m_outline.ListIndex()), id);
+        QCOMPARE(m_outline.itemText(m_outline.ListIndex()), NameIndex::listedNameOf(*m_records));
+    }
+    if (byOrder)
+        QVERIFY(allByOrder);
+    // Folded, the person's letter is selected, as follow does.
+    m_index.CollapseOutline();
+    m_records->MoveLast();
+    m_index.followCurrent(*m_records);
+    QCOMPARE(m_outline.Indent(m_outline.ListIndex()), 1);
+    QCOMPARE(m_outline.ListIndex(), m_outline.parentOf(m_outline.findItem(NameIndex::listedNameOf(*m_records))));
 }
 
 void TestNameIndex::namesOfCutsAtTheFirstComma_data()
