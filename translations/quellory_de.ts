@@ -66,6 +66,17 @@
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
     </message>
+    <message>
+        <source>Cannot make the folder %1; nothing was changed.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
+    </message>
+</context>
+<context>
+    <name>BookFinder</name>
+    <message>
+        <source>There is not enough memory to build the find index.</source>
+        <translation>Für den Suchindex ist nicht genug Speicher frei.</translation>
+    </message>
 </context>
 <context>
     <name>ByteSource</name>
@@ -113,6 +124,10 @@
     <message>
         <source>There is no address book at %1.</source>
         <translation>Unter %1 gibt es kein Adressbuch.</translation>
+    </message>
+    <message>
+        <source>The server at %1 kept saying its listing goes on; nothing more was asked.</source>
+        <translation>Der Server unter %1 hat immer wieder gemeldet, dass seine Liste weitergeht; es wurde nicht weiter gefragt.</translation>
     </message>
 </context>
 <context>
@@ -207,6 +222,10 @@
         <source>the server sent more than %1 MB in one answer</source>
         <translation>der Server hat mehr als %1 MB in einer Antwort geschickt</translation>
     </message>
+    <message>
+        <source>the server sent %1 bytes in %2 seconds, too slowly to go on</source>
+        <translation>der Server hat in %2 Sekunden %1 Bytes geschickt, zu langsam, um weiterzumachen</translation>
+    </message>
 </context>
 <context>
     <name>DeletePerson</name>
@@ -252,6 +271,56 @@
     <message>
         <source>%1 already exists; it was left as it is (--force replaces it).</source>
         <translation>%1 gibt es schon; die Datei bleibt unverändert (--force ersetzt sie).</translation>
+    </message>
+</context>
+<context>
+    <name>FindCommand</name>
+    <message>
+        <source>%1 takes one TEXT to look for</source>
+        <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
+    </message>
+    <message>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
+    </message>
+    <message>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>FindDialog</name>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Any part of a name, number, address or note</source>
+        <translation>Ein Teil eines Namens, einer Nummer, Adresse oder Notiz</translation>
+    </message>
+    <message>
+        <source>The find index could not be built: %1</source>
+        <translation>Der Suchindex konnte nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>The find index is being built; the matches appear when it is ready.</source>
+        <translation>Der Suchindex wird angelegt; die Treffer erscheinen, sobald er fertig ist.</translation>
+    </message>
+    <message>
+        <source>Nobody matches.</source>
+        <translation>Niemand passt.</translation>
+    </message>
+    <message>
+        <source>More than %1 people match; type more to narrow the list.</source>
+        <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
+    </message>
+    <message>
+        <source>People found: %1</source>
+        <translation>Gefundene Personen: %1</translation>
     </message>
 </context>
 <context>
@@ -430,6 +499,10 @@
         <source>About Quellory V2.0</source>
         <translation>Über Quellory V2.0</translation>
     </message>
+    <message>
+        <source>This person is no longer in the address book.</source>
+        <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
+    </message>
 </context>
 <context>
     <name>PhoneFile</name>
@@ -440,6 +513,10 @@
     <message>
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -576,6 +653,22 @@
         <source>Work phone</source>
         <translation>Telefon (Arbeit)</translation>
     </message>
+    <message>
+        <source>Separator line</source>
+        <translation>Trennlinie</translation>
+    </message>
+    <message>
+        <source>Page tabs, Home in front</source>
+        <translation>Seitenreiter, Privat vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Notes in front</source>
+        <translation>Seitenreiter, Notizen vorn</translation>
+    </message>
+    <message>
+        <source>Page tabs, Work in front</source>
+        <translation>Seitenreiter, Arbeit vorn</translation>
+    </message>
 </context>
 <context>
     <name>QuelloryDb</name>
@@ -624,46 +717,74 @@
         <translation>export schreibt eine Datei, nicht die Standardausgabe; nennen Sie die Datei (./- für eine namens -)</translation>
     </message>
     <message>
+        <source>--excel is for a CSV file</source>
+        <translation>--excel ist für eine CSV-Datei</translation>
+    </message>
+    <message>
+        <source>a command is needed: create, import, export, where, backup, restore, sync, find or query</source>
+        <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
+    </message>
+    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
        quellory-db where
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [FILE]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  and replaces a file that exists only with --force.
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
   when there is one, else the one in the user&apos;s data folder.
   backup copies it, by default into backups/ beside it, keeping the last 10;
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
-        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
-        quellory-db where
-        quellory-db backup [DATEI] [--to PFAD]
-        quellory-db restore SICHERUNG [DATEI] [--yes]
-        quellory-db sync --url URL --user NAME [DATEI]
-        quellory-db --help | --version
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt.
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
     <message>
-        <source>a command is needed: create, import, export, where, backup, restore or sync</source>
-        <translation>ein Befehl fehlt: create, import, export, where, backup, restore oder sync</translation>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
 </context>
 <context>
@@ -809,10 +930,6 @@
 <context>
     <name>Startup</name>
     <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
-    <message>
         <source>There is no address book yet. Create an empty one in %1?</source>
         <translation>Es gibt noch kein Adressbuch. Soll ein leeres in %1 angelegt werden?</translation>
     </message>
@@ -891,10 +1008,6 @@
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
-        <source>The card of %1 at %2 kept changing while it was sent; run the sync again.</source>
-        <translation>Die Karte von %1 unter %2 hat sich beim Senden immer wieder geändert; starten Sie den Abgleich erneut.</translation>
-    </message>
-    <message>
         <source>not sent: record %1 has no name, and a card needs one</source>
         <translation>nicht gesendet: Datensatz %1 hat keinen Namen, eine Karte braucht aber einen</translation>
     </message>
@@ -931,10 +1044,6 @@
         <translation>Ein anderer Abgleich von %1 läuft gerade; versuchen Sie es erneut, wenn er beendet ist.</translation>
     </message>
     <message>
-        <source>Cannot make the lock file beside %1; nothing was synced.</source>
-        <translation>Die Sperrdatei neben %1 kann nicht angelegt werden; nichts wurde abgeglichen.</translation>
-    </message>
-    <message>
         <source>%1 cannot be written; nothing was synced.</source>
         <translation>%1 kann nicht geschrieben werden; nichts wurde abgeglichen.</translation>
     </message>
@@ -945,6 +1054,38 @@
     <message>
         <source>address book %1; give it as --url to skip the search next time</source>
         <translation>Adressbuch %1; geben Sie es mit --url an, dann entfällt beim nächsten Mal die Suche</translation>
+    </message>
+    <message>
+        <source>%1 became a contact group on the server; the person here was left as they were</source>
+        <translation>%1 ist auf dem Server zu einer Kontaktgruppe geworden; die Person hier blieb, wie sie war</translation>
+    </message>
+    <message>
+        <source>This sync would delete %1 of the %2 cards of the address book %3, as their people are gone from the file; nothing was changed. If they were deleted on purpose, run the sync again with --allow-mass-delete.</source>
+        <translation>Dieser Abgleich würde %1 der %2 Karten des Adressbuchs %3 löschen, da ihre Personen nicht mehr in der Datei sind; nichts wurde geändert. Wurden sie absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
+    </message>
+    <message>
+        <source>not received: %1; the server did not give its card this time, it is asked for again next run</source>
+        <translation>nicht empfangen: %1; der Server hat die Karte diesmal nicht geliefert, sie wird beim nächsten Abgleich erneut angefragt</translation>
+    </message>
+    <message>
+        <source>not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run</source>
+        <translation>nicht gesendet: %1; die Karte unter %2 hat sich beim Senden immer wieder geändert, sie wird beim nächsten Abgleich erneut versucht</translation>
+    </message>
+    <message>
+        <source>not sent: %1; the server refused the card at %2 (%3)</source>
+        <translation>nicht gesendet: %1; der Server hat die Karte unter %2 abgelehnt (%3)</translation>
+    </message>
+    <message>
+        <source>This sync would delete %1 of the %2 people here, as the address book %3 no longer lists their cards; nothing was changed. If they were deleted there on purpose, run the sync again with --allow-mass-delete.</source>
+        <translation>Dieser Abgleich würde %1 der %2 Personen hier löschen, da das Adressbuch %3 ihre Karten nicht mehr aufführt; nichts wurde geändert. Wurden sie dort absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
+    </message>
+    <message>
+        <source>%1: control characters no server can store were left out of %2, here too</source>
+        <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
+    </message>
+    <message>
+        <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
+        <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
     </message>
 </context>
 <context>
@@ -972,6 +1113,10 @@
     <message>
         <source>the line is longer than 16 MB</source>
         <translation>die Zeile ist länger als 16 MB</translation>
+    </message>
+    <message>
+        <source>the card is a contact group, not a person</source>
+        <translation>die Karte ist eine Kontaktgruppe, keine Person</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -113,6 +114,13 @@ void RadicaleServer::stop()
             kill();
     }
     m_process.reset();
+}
+
+bool RadicaleServer::restartEmpty()
+{
+    stop();
+    QDir(m_folder.filePath(QStringLiteral("collections"))).removeRecursively();
+    return start();
 }
 
 QUrl RadicaleServer::root() const

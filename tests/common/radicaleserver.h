@@ -26,6 +26,8 @@ public:
     // SIGKILL, as a server that falls over between two requests.
     void kill();
     void stop();
+    // Stopped, its storage folder emptied and started again on the same port: a server that lost everything.
+    bool restartEmpty();
     QString error() const { return m_error; }
 
     QUrl root() const;

@@ -2,6 +2,7 @@
 
 #include "gui/window/phone.h"
 #include "core/data/contacttable.h"
+#include "core/data/nameorder.h"
 #include "core/data/dbengine.h"
 #include "core/data/navigator.h"
 #include "core/data/recordset.h"
@@ -42,7 +43,8 @@ State fromFile(const QString &path, std::optional<qint64> currentId)
 {
     const std::unique_ptr<SqliteConnection> connection = DBEngine::OpenDatabase(path);
     const std::unique_ptr<Recordset> records = Recordset::open(
-        *connection, ContactTable::Query, {ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+        *connection, ContactTable::Query, {ContactTable::LastNameColumn, ContactTable::FirstNameColumn}, 0,
+        std::make_shared<NameOrder>());
     Outline outline;
     NameIndex index(outline);
     index.FillOutline(*records, [](const StoreError &) {});

@@ -7,10 +7,13 @@
 #include "gui/window/phone.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 WindowFixture::WindowFixture()
 {
+    // The window's find index goes into the user's cache folder; here, into the test's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir(m_folder.path()).filePath(QStringLiteral("cache"))));
     MessageBox::startRecording();
 }
 

@@ -1,13 +1,15 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
 
+#include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/file.h>
 
 // quellory-db sync as a user runs it: arguments, the password's way in, the exit status and what it says.
 class TestSyncCommand : public QObject
@@ -111,9 +113,11 @@ void TestSyncCommand::run()
         QVERIFY(m_server->makeAddressBook(QStringLiteral("work")).isValid());
 
     const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
-    QLockFile lock(file + QStringLiteral(".sync-lock"));
+    // Another sync holds the file itself, as the tool does: an flock on it, which the system drops with the holder.
+    QFile held(file);
+    QVERIFY(held.open(QIODevice::ReadOnly));
     if (holdLock)
-        QVERIFY(lock.tryLock(0));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     if (url == QLatin1String("BOOK"))
         url = m_book.toString();
     if (url.startsWith(QLatin1String("ROOT")))
@@ -137,8 +141,21 @@ void TestSyncCommand::run()
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     const QString err = QString::fromUtf8(tool.readAllStandardError());
     QCOMPARE(tool.exitCode(), status);
-    QCOMPARE(out, QString(output).replace(QLatin1String("ROOT"), m_server->root().toString()));
+    // A sync that gets as far as the server first takes a backup, named last, after the summary or the failure;
+    // a command line refused before that takes none.
+    const bool refusedBeforeTheServer = errors.contains(QLatin1String("QUELLORY_DAV_PASSWORD")) || errors.contains(QLatin1String("plain http"));
+    const QDir backups(m_folder->filePath(QStringLiteral("backups")));
+    const QStringList taken = backups.entryList(QDir::Files);
+    QCOMPARE(taken.size(), refusedBeforeTheServer ? 0 : 1);
+    const QString kept = refusedBeforeTheServer
+        ? QString()
+        : (german ? QStringLiteral("Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.\n")
+                  : QStringLiteral("The address book as it was is kept in %1.\n"))
+              .arg(backups.filePath(taken.value(0)));
+    QCOMPARE(out, status == 0 ? QString(output).replace(QLatin1String("ROOT"), m_server->root().toString()) + kept : QString());
     QVERIFY2(errors.isEmpty() ? err.isEmpty() : err.contains(errors), qPrintable(err));
+    if (status != 0)
+        QVERIFY2(err.endsWith(kept), qPrintable(err));
     // Every failure that concerns the server names it.
     if (status != 0 && !holdLock)
         QVERIFY2(err.contains(url), qPrintable(err));

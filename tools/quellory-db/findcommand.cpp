@@ -3,10 +3,10 @@
 #include "commandline.h"
 
 #include "core/data/contact.h"
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
-#include "core/data/sqlitestatement.h"
-#include "core/data/sqlnames.h"
+#include "core/exchange/keptcard.h"
 #include "core/exchange/notesemails.h"
 #include "core/exchange/utf8columns.h"
 #include "core/exchange/vcardcontacts.h"
@@ -29,59 +29,27 @@ struct Text {
 
 using Column = ContactTable::Column;
 
-// One person's stored values, read by record number, each column of the table in its place.
-class PersonReader
-{
-public:
-    explicit PersonReader(SqliteConnection &book)
-        : m_statement(book, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-                                .arg(SqlNames::quotedIdentifier(ContactTable::TableName),
-                                     SqlNames::quotedIdentifier(ContactTable::IdColumn)))
-    {
-        m_slots.fill(-1);
-        for (int i = 0; i < m_statement.columnCount(); ++i) {
-            const int column = ContactTable::columnNames().indexOf(m_statement.columnName(i), 0);
-            if (column >= 0)
-                m_slots[size_t(column)] = i;
-        }
-    }
-
-    // Null values read as empty texts; false when the person is gone.
-    bool read(qint64 id, Contact &contact)
-    {
-        m_statement.start({id});
-        const bool found = m_statement.step();
-        for (int column = 0; column < ContactTable::ColumnCount; ++column) {
-            const int slot = m_slots[size_t(column)];
-            contact.values[size_t(column)] = found && slot >= 0 ? m_statement.value(slot).toString() : QString();
-        }
-        m_statement.start();
-        return found;
-    }
-
-private:
-    SqliteStatement m_statement;
-    std::array<int, ContactTable::ColumnCount> m_slots;
-};
-
 struct Found {
     qint64 id;
     Contact contact;
 };
 
-// The people whose fields hold the text, in name order; throws StoreError when the book cannot be read.
-QList<Found> peopleHolding(const QString &text, const QString &book)
+// Hands over the people whose fields hold the text, in name order, one at a time, so memory stays the same
+// however many match; returns how many. Throws StoreError when the book cannot be read.
+qint64 forEachHolding(const QString &text, const QString &book, const std::function<void(const Found &)> &take)
 {
     SqliteConnection connection(book, SqliteConnection::Access::ReadOnly);
     const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
-    PersonReader reader(connection);
-    QList<Found> found;
-    for (const FindMatch &match : index->find(FindText(text))) {
-        Found person{match.id, {}};
-        if (reader.read(match.id, person.contact))
-            found << person;
-    }
-    return found;
+    ContactRows rows(connection);
+    qint64 count = 0;
+    index->find(FindText(text), 0, [&](const FindMatch &match) {
+        if (const std::optional<Contact> contact = rows.read(match.id)) {
+            take(Found{match.id, *contact});
+            ++count;
+        }
+        return true;
+    });
+    return count;
 }
 
 // What a line names a person by: "Last, First" as the window's index lists them.
@@ -106,36 +74,50 @@ QString oneField(const QString &text)
     return field;
 }
 
-void writePlain(const QList<Found> &people, QTextStream &out)
+void writePlain(const Found &person, QTextStream &out)
 {
-    for (const Found &person : people) {
-        const Contact &c = person.contact;
-        QStringList fields{listedName(c), c.value(Column::HomePhone), c.value(Column::WorkPhone), c.value(Column::HomeCity),
-                           c.value(Column::WorkCity)};
-        for (QString &field : fields)
-            field = oneField(field);
-        out << fields.join(QLatin1Char('\t')) << "\n";
-    }
+    const Contact &c = person.contact;
+    QStringList fields{listedName(c), c.value(Column::HomePhone), c.value(Column::WorkPhone), c.value(Column::HomeCity),
+                       c.value(Column::WorkCity)};
+    for (QString &field : fields)
+        field = oneField(field);
+    out << fields.join(QLatin1Char('\t')) << "\n";
 }
 
-void writeCards(const QList<Found> &people, QTextStream &out)
+// The card as an export writes it: the kept lines as the notes now show them.
+void writeCard(const Found &person, QTextStream &out)
 {
-    QByteArray cards;
-    for (const Found &person : people)
-        VCardWriter::appendCard(cards, Utf8Columns(person.contact).texts());
-    out << QString::fromUtf8(cards);
+    Contact contact = person.contact;
+    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, contact.value(Column::Notes));
+    if (!contact.card.isEmpty())
+        contact[Column::Notes] = kept.notes;
+    QByteArray card;
+    VCardWriter::appendCard(card, Utf8Columns(contact).texts(), contact.uid.toUtf8(),
+                            contact.card.isEmpty() ? QByteArray() : kept.lines);
+    out << QString::fromUtf8(card);
 }
 
-void writeJson(const QList<Found> &people, QTextStream &out)
+// The addresses on the kept card, as the notes now show them, and those the notes name besides.
+QList<NotesEmails::Address> emailsOf(const Contact &contact)
 {
-    QJsonArray array;
-    for (const Found &person : people) {
-        QJsonObject object{{ContactTable::IdColumn, person.id}};
-        for (int column = 0; column < ContactTable::ColumnCount; ++column)
-            object.insert(ContactTable::columnNames().at(column), person.contact.values[size_t(column)]);
-        array << object;
-    }
-    out << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    const QString notes = contact.value(Column::Notes);
+    if (contact.card.isEmpty())
+        return NotesEmails::of(notes);
+    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, notes);
+    QStringList shown;
+    for (const QByteArray &line : kept.lines.split('\n'))
+        if (!line.trimmed().isEmpty())
+            shown << KeptCard::noteOf(line.trimmed());
+    return NotesEmails::of(shown.join(QLatin1Char('\n'))) + NotesEmails::of(kept.notes);
+}
+
+// One object a line inside the array, so a long list is written as it is found.
+void writeJson(const Found &person, bool first, QTextStream &out)
+{
+    QJsonObject object{{ContactTable::IdColumn, person.id}};
+    for (int column = 0; column < ContactTable::ColumnCount; ++column)
+        object.insert(ContactTable::columnNames().at(column), person.contact.values[size_t(column)]);
+    out << (first ? "[\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 // The text to find and the book, or the status of a wrong command line.
@@ -176,14 +158,20 @@ int find(const QStringList &arguments, const QString &defaultFile, QTextStream &
     const QStringList formats{QStringLiteral("plain"), QStringLiteral("vcf"), QStringLiteral("json")};
     if (!formats.contains(request->format))
         return CommandLine::usageError(err, Text::tr("the format is plain, vcf or json, not \"%1\"").arg(request->format));
-    const QList<Found> people = peopleHolding(request->text, request->book);
-    if (request->format == QLatin1String("vcf"))
-        writeCards(people, out);
-    else if (request->format == QLatin1String("json"))
-        writeJson(people, out);
-    else
-        writePlain(people, out);
-    return people.isEmpty() ? 1 : 0;
+    const QString format = request->format;
+    qint64 written = 0;
+    forEachHolding(request->text, request->book, [&](const Found &person) {
+        if (format == QLatin1String("vcf"))
+            writeCard(person, out);
+        else if (format == QLatin1String("json"))
+            writeJson(person, written == 0, out);
+        else
+            writePlain(person, out);
+        ++written;
+    });
+    if (format == QLatin1String("json"))
+        out << (written == 0 ? "[]\n" : "\n]\n");
+    return written == 0 ? 1 : 0;
 }
 
 int query(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
@@ -193,13 +181,14 @@ int query(const QStringList &arguments, const QString &defaultFile, QTextStream 
     if (!request)
         return status;
     QStringList lines;
-    for (const Found &person : peopleHolding(request->text, request->book))
-        for (const NotesEmails::Address &email : NotesEmails::of(person.contact.value(Column::Notes)))
+    forEachHolding(request->text, request->book, [&lines](const Found &person) {
+        for (const NotesEmails::Address &email : emailsOf(person.contact))
             lines << oneField(email.address) + QLatin1Char('\t') + oneField(spokenName(person.contact)) + QLatin1Char('\t')
                     + oneField(email.kind);
+    });
     // Mail programs show the first line as a message and read the addresses from the lines after it.
     out << (lines.isEmpty() ? Text::tr("No e-mail address found for \"%1\".").arg(request->text)
-                            : Text::tr("%n e-mail address(es) found for \"%1\".", nullptr, int(lines.size())).arg(request->text))
+                            : Text::tr("E-mail addresses found for \"%1\": %2").arg(request->text, QString::number(lines.size())))
         << "\n";
     for (const QString &line : std::as_const(lines))
         out << line << "\n";

@@ -17,6 +17,8 @@
 #include "i18n/translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -35,23 +37,25 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
-    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force]\n"
+    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]\n"
     "       quellory-db where\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
-    "       quellory-db sync --url URL --user NAME [FILE]\n"
+    "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]\n"
     "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
     "       quellory-db query TEXT [--from phone.mdb]\n"
     "       quellory-db --help | --version\n"
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
-    "  and replaces a file that exists only with --force.\n"
+    "  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a\n"
+    "  byte-order mark, so that a spreadsheet reads it as UTF-8.\n"
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
     "  when there is one, else the one in the user's data folder.\n"
     "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
-    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal.\n"
+    "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than\n"
+    "  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.\n"
     "  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name\n"
     "  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.\n");
 
@@ -126,27 +130,45 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--into"), defaultAddressBook());
+    // A first import makes the address book; one made for an import that fails is taken away again.
+    const bool made = !QFileInfo::exists(book);
+    QString kept;
     ImportReport report;
     try {
+        if (made)
+            PhoneFile::create(book);
+        else
+            kept = SafetyCommands::backUpBeforeChange(book);
         // The progress line is wiped before the summary is printed.
         Progress progress;
         report = Importer::importFile(file, *format, book, [&progress](qint64 people, qint64 bytes, qint64 total) {
             progress.show(people, total > 0 ? double(bytes) / double(total) : -1);
         });
     } catch (const StoreError &error) {
+        if (made)
+            QFile::remove(book);
         failNamed(book, error);
+    } catch (...) {
+        if (made)
+            QFile::remove(book);
+        throw;
     }
+    if (made)
+        out << Text::tr("There was no address book at %1, so an empty one was made.").arg(QDir::toNativeSeparators(book))
+            << "\n";
     for (const QString &summary :
          report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
         out << summary << "\n";
+    if (!kept.isEmpty())
+        out << kept << "\n";
     return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
 
 int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")}, {QStringLiteral("--force")},
-                                         &problem);
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")},
+                                         {QStringLiteral("--force"), QStringLiteral("--excel")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() != 1)
@@ -157,19 +179,26 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
+    const bool excel = line->flags.contains(QStringLiteral("--excel"));
+    if (excel && *format != ExchangeFormat::Csv)
+        return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
-    qint64 written = 0;
+    Exporter::Written written;
     try {
         Progress progress;
         written = Exporter::exportFile(book, file, *format, line->flags.contains(QStringLiteral("--force")),
                                        [&progress](qint64 people, qint64 total) {
                                            progress.show(people, total > 0 ? double(people) / double(total) : -1);
-                                       });
+                                       },
+                                       excel);
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
+    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written.people), file) << "\n";
+    for (const QString &name : std::as_const(written.textOnly))
+        out << "  " << Text::tr("%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out").arg(name)
+            << "\n";
     return 0;
 }
 
@@ -194,6 +223,10 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QString command = arguments.takeFirst();
+    // An empty name is a variable that was never set: taken as no name, it would act on the default file.
+    for (const QString &argument : std::as_const(arguments))
+        if (argument.trimmed().isEmpty())
+            return CommandLine::usageError(err, Text::tr("an empty or blank argument is no file name; nothing was done"));
     try {
         if (command == QLatin1String("create"))
             return create(arguments, out, err);

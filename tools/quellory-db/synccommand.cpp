@@ -1,6 +1,7 @@
 #include "synccommand.h"
 
 #include "commandline.h"
+#include "safetycommands.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
@@ -8,6 +9,7 @@
 #include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <termios.h>
@@ -48,7 +50,8 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
 int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")}, {}, &problem);
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")},
+                                         {QStringLiteral("--allow-mass-delete")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() > 1)
@@ -76,8 +79,11 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         return 1;
     }
 
+    // Named after the summary, or after the failure, since work before a failure is kept.
+    const QString kept = QFileInfo::exists(file) ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
+    engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
     if (isatty(STDERR_FILENO))
         engine.setProgress([&err](const QString &text) { err << "\r" << text << "   " << Qt::flush; });
     try {
@@ -86,13 +92,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
             err << "\r" << Qt::flush;
         for (const QString &note : summary.notes)
             out << "  " << note << "\n";
-        out << summary.line() << "\n";
+        out << summary.line() << "\n" << kept;
         return 0;
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
     } catch (const StoreError &error) {
         err << "quellory-db: " << file << ": " << error.text() << "\n";
     }
+    err << kept;
     return 1;
 }
 

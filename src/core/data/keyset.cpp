@@ -2,16 +2,28 @@
 
 #include <algorithm>
 
-Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched)
+Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched, std::vector<std::uint32_t> prefetchedRows)
     : m_ids(std::move(ids))
     , m_prefetched(std::move(prefetched))
+    , m_prefetchedRows(std::move(prefetchedRows))
 {
+}
+
+QByteArrayView Keyset::prefetchedText(qsizetype position, int slot) const
+{
+    return m_prefetched->text(m_prefetchedRows.empty() ? position : qsizetype(m_prefetchedRows[size_t(position)]), slot);
+}
+
+void Keyset::releasePrefetched()
+{
+    m_prefetched.reset();
+    m_prefetchedRows = {};
 }
 
 void Keyset::append(qint64 id)
 {
     m_ids.push_back(id);
-    m_prefetched.reset();
+    releasePrefetched();
     // A new number above the others (as SQLite gives them) extends the table of positions instead of a rebuild.
     const bool dense = m_positionsValid && !m_positionById.empty() && id >= m_lowestId;
     if (dense && quint64(id) - quint64(m_lowestId) < 4 * quint64(m_ids.size()) + 1024) {
@@ -30,7 +42,7 @@ void Keyset::move(qsizetype from, qsizetype to)
     if (from == to)
         return;
     m_ids.move(size_t(from), size_t(to));
-    m_prefetched.reset();
+    releasePrefetched();
     if (!m_positionsValid)
         return;
     // Only the positions between the two places changed.
@@ -48,7 +60,7 @@ void Keyset::move(qsizetype from, qsizetype to)
 void Keyset::removeAt(qsizetype position)
 {
     m_ids.erase(size_t(position));
-    m_prefetched.reset();
+    releasePrefetched();
     m_positionsValid = false;
 }
 

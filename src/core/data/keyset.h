@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,7 +15,10 @@
 class Keyset
 {
 public:
-    Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched);
+    // prefetchedRows gives the prefetched row of each position when the rows were put into another order after
+    // they were read; empty when they were not.
+    Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched,
+           std::vector<std::uint32_t> prefetchedRows = {});
 
     qsizetype size() const { return qsizetype(m_ids.size()); }
     qint64 at(qsizetype position) const { return m_ids[size_t(position)]; }
@@ -28,13 +33,16 @@ public:
 
     // Columns read with the record numbers, until a scan has used them or the keyset changed; may be null.
     const PrefetchedColumns *prefetched() const { return m_prefetched.get(); }
-    void releasePrefetched() { m_prefetched.reset(); }
+    // A prefetched column of the row at a position; needs prefetched().
+    QByteArrayView prefetchedText(qsizetype position, int slot) const;
+    void releasePrefetched();
 
 private:
     void indexPositions() const;
 
     CompactNumbers m_ids;
     std::unique_ptr<PrefetchedColumns> m_prefetched;
+    std::vector<std::uint32_t> m_prefetchedRows;
     // Built on the first look-up after a change: positions by record number when the numbers are dense (as a
     // table's own numbering keeps them), else record numbers sorted with their positions.
     mutable CompactNumbers m_positionById;

@@ -1,21 +1,28 @@
 #include "keysetscan.h"
 
 #include "contacttable.h"
+#include "namearrangement.h"
+#include "nameorder.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "sqlnames.h"
 
 #include <QRegularExpression>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <optional>
 
 using SqlNames::quotedIdentifier;
 using SqlNames::selectList;
 
-KeysetScan::KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch)
+KeysetScan::KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch,
+                       std::shared_ptr<const NameOrder> nameOrder)
     : m_connection(connection)
     , m_query(query)
     , m_prefetch(prefetch)
+    , m_nameOrder(m_prefetch.size() >= 2 ? std::move(nameOrder) : nullptr)
 {
 }
 
@@ -26,13 +33,34 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
     CompactNumbers ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = m_prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(m_prefetch, expectedRows);
+    // The file's order folds the case of A to Z only; the names' language puts the rest where they belong.
+    std::optional<NameArrangement> arrangement;
+    if (m_nameOrder)
+        arrangement.emplace(*m_nameOrder);
+    QVarLengthArray<QByteArrayView, 4> names(m_prefetch.size());
     keys.start();
     while (keys.step()) {
-        ids.push_back(keys.int64(0));
-        if (prefetched)
-            prefetched->append(keys, 1);
+        const qint64 id = keys.int64(0);
+        ids.push_back(id);
+        if (!prefetched)
+            continue;
+        prefetched->append(keys, 1, arrangement ? names.data() : nullptr);
+        if (arrangement)
+            arrangement->add({names[0], names[1], id});
     }
-    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+    if (!arrangement)
+        return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+    std::vector<std::uint32_t> rows = arrangement->order([&](qsizetype row) {
+        return NameOrder::Names{prefetched->text(row, 0), prefetched->text(row, 1), ids[size_t(row)]};
+    });
+    if (rows.empty())
+        return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
+    CompactNumbers arranged;
+    arranged.reserve(rows.size());
+    for (const std::uint32_t row : rows)
+        arranged.push_back(ids[row]);
+    ids.clear();
+    return std::make_shared<Keyset>(std::move(arranged), std::move(prefetched), std::move(rows));
 }
 
 KeysetScan::Reread KeysetScan::reread(const Keyset &old, qsizetype from, bool forward,
@@ -67,9 +95,11 @@ bool KeysetScan::changedElsewhere() const
 QString KeysetScan::sql() const
 {
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
-    return QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
-        .arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query, quotedIdentifier(ContactTable::IdColumn));
+    // A row without a whole record number cannot be read again by it (1.5 or a text would read as another
+    // person's number), so only a foreign table's browsing misses it.
+    const QString id = quotedIdentifier(ContactTable::IdColumn);
+    return QStringLiteral("SELECT %1 FROM (%2) WHERE typeof(%3) = 'integer' OR (typeof(%3) = 'real' AND %3 = CAST(%3 AS INTEGER))")
+        .arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query, id);
 }
 
 QString KeysetScan::order() const

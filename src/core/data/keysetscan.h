@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class NameOrder;
 class SqliteConnection;
 
 // The ordered pass over a query that gives a record set its keyset: the record numbers in the query's order,
@@ -21,10 +22,14 @@ public:
         qsizetype position = 0;
     };
 
-    KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch);
+    // With a name order, the rows are put into it by the first two prefetched columns, last and first name.
+    KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch,
+               std::shared_ptr<const NameOrder> nameOrder = {});
 
     SqliteConnection &connection() const { return m_connection; }
     const QString &query() const { return m_query; }
+    const QStringList &prefetch() const { return m_prefetch; }
+    const NameOrder *nameOrder() const { return m_nameOrder.get(); }
 
     // Runs the query reduced to its record numbers and the prefetched columns; throws StoreError when it
     // cannot run. expectedRows sizes the keyset up front.
@@ -44,5 +49,6 @@ private:
     SqliteConnection &m_connection;
     QString m_query;
     QStringList m_prefetch;
+    std::shared_ptr<const NameOrder> m_nameOrder;
     qint64 m_dataVersion = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 class BoundField;
+class NameOrder;
 class SqliteConnection;
 
 // What to do before the current row is left: go on or stay, and save the changed fields first or drop them.
@@ -32,6 +33,8 @@ public:
     void setRecordSource(const QString &query) { m_recordSource = query; }
     // Columns read along with the record numbers at each refresh, for a scan that follows it at once.
     void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
+    // Orders the rows by the first two prefetched columns, last and first name, as the order says.
+    void setNameOrder(std::shared_ptr<const NameOrder> order) { m_nameOrder = std::move(order); }
     // Asked before every move, find, add, update, delete and close, with whether a bound field was changed.
     // Without one the navigator goes on and saves what was changed.
     using LeavingHandler = std::function<LeavingDecision(LeavingAction action, bool changed)>;
@@ -66,6 +69,8 @@ signals:
     // The rows were read again from the file because another program changed them; RecordMoved follows.
     void Reread();
     void captionChanged(const QString &caption);
+    // A row was saved to the file or deleted from it by this navigator's record set.
+    void RowWritten(qint64 id);
 
 private:
     bool recordLeaving(LeavingAction action) override;
@@ -73,6 +78,7 @@ private:
     void recordMoved() override;
     void newRowStarted() override;
     void recordsReread() override;
+    void rowWritten(qint64 id) override { emit RowWritten(id); }
 
     // By their place among the bound fields.
     void copyFieldsIntoRow(const std::vector<size_t> &fields);
@@ -84,6 +90,7 @@ private:
     QString m_databaseName;
     QString m_recordSource;
     QStringList m_prefetchColumns;
+    std::shared_ptr<const NameOrder> m_nameOrder;
     QString m_caption;
     LeavingHandler m_leavingHandler;
     std::unique_ptr<SqliteConnection> m_connection;

@@ -1,6 +1,7 @@
 #include "recordset.h"
 
 #include "contacttable.h"
+#include "nameorder.h"
 #include "recordnumbering.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
@@ -42,9 +43,10 @@ StoreError noCurrentRecord()
 }
 
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch, qsizetype expectedRows)
+                                           const QStringList &prefetch, qsizetype expectedRows,
+                                           std::shared_ptr<const NameOrder> nameOrder)
 {
-    KeysetScan scan(connection, query, prefetch);
+    KeysetScan scan(connection, query, prefetch, std::move(nameOrder));
     std::shared_ptr<Keyset> keyset = scan.read(expectedRows);
     auto records = std::unique_ptr<Recordset>(new Recordset(scan, std::move(keyset), QStringList()));
     // Ties in the order are told apart by record number only where that is the rowid the index ends in.
@@ -55,6 +57,35 @@ std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const Q
 
 bool Recordset::comesBefore(qint64 a, qint64 b) const
 {
+    if (const NameOrder *order = m_scan.nameOrder()) {
+        if (!m_namesStatement)
+            m_namesStatement = std::make_unique<SqliteStatement>(
+                m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                                  .arg(selectList(m_scan.prefetch().mid(0, 2)), m_scan.query(), quotedIdentifier(IdColumn)));
+        struct Stored {
+            std::optional<QByteArray> lastName, firstName;
+        };
+        const auto read = [this](qint64 id) {
+            Stored stored;
+            m_namesStatement->start({id});
+            const auto copied = [](QByteArrayView text) {
+                return text.isNull() ? std::nullopt : std::optional<QByteArray>(text.toByteArray());
+            };
+            if (m_namesStatement->step()) {
+                stored.lastName = copied(m_namesStatement->utf8(0));
+                stored.firstName = copied(m_namesStatement->utf8(1));
+            }
+            m_namesStatement->start();
+            return stored;
+        };
+        const auto names = [](const Stored &stored, qint64 id) {
+            const auto view = [](const std::optional<QByteArray> &text) { return text ? QByteArrayView(*text) : QByteArrayView(); };
+            return NameOrder::Names{view(stored.lastName), view(stored.firstName), id};
+        };
+        const Stored first = read(a);
+        const Stored second = read(b);
+        return order->comesBefore(names(first, a), names(second, b));
+    }
     if (!m_orderStatement)
         m_orderStatement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %1 IN (?, ?) ORDER BY %3 LIMIT 1")
@@ -298,7 +329,7 @@ const QVariant &Recordset::value(int columnIndex) const
     if (m_rowInPrefetch && m_values.isEmpty()) {
         for (int column = 0; column < m_columns.size(); ++column) {
             const int slot = m_prefetchSlots[size_t(column)];
-            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetched()->text(m_position, slot);
+            const QByteArrayView text = slot < 0 ? QByteArrayView() : m_keyset->prefetchedText(m_position, slot);
             m_values.append(slot < 0 ? QVariant(m_keyset->at(m_position))
                                      : text.isNull() ? QVariant() : QVariant(QString::fromUtf8(text)));
         }
@@ -312,7 +343,7 @@ QByteArrayView Recordset::utf8(int columnIndex) const
     if (m_rowInStream)
         return m_stream->utf8(columnIndex);
     if (m_rowInPrefetch && m_prefetchSlots[size_t(columnIndex)] >= 0)
-        return m_keyset->prefetched()->text(m_position, m_prefetchSlots[size_t(columnIndex)]);
+        return m_keyset->prefetchedText(m_position, m_prefetchSlots[size_t(columnIndex)]);
     const QVariant &stored = value(columnIndex);
     if (stored.isNull())
         return {};
@@ -377,12 +408,20 @@ void Recordset::commit()
 void Recordset::commitNewRow()
 {
     const qint64 newId = m_writer->saveNew();
+    notifyWritten(newId);
     // The saved row stays last until the next refresh; the row shown before AddNew is current again.
     const bool wasAtEnd = Eof();
     m_keyset->append(newId);
     if (wasAtEnd)
         m_position = m_keyset->size();
-    loadCurrentRow();
+    try {
+        loadCurrentRow();
+    } catch (const StoreError &error) {
+        // The new row is saved: a person shown before whom another program deleted stays marked as gone, and
+        // must not make the save look failed, where a second Update would save the person twice.
+        if (error.number() != StoreError::RecordDeleted)
+            throw;
+    }
 }
 
 void Recordset::commitEdit()
@@ -393,6 +432,7 @@ void Recordset::commitEdit()
         if (!m_utf8.isEmpty())
             m_utf8.clear();
         ++m_rowGeneration;
+        notifyWritten(m_keyset->at(m_position));
     }
 }
 
@@ -410,6 +450,7 @@ void Recordset::Delete()
         return;
     value(0);
     m_writer->remove(m_keyset->at(m_position), m_values, *m_rowStatement);
+    notifyWritten(m_keyset->at(m_position));
     m_keyset->removeAt(m_position);
     m_currentDeleted = true;
     m_values.clear();
@@ -495,6 +536,12 @@ void Recordset::requireCurrentRow() const
 {
     if (!hasCurrentRow() || (m_values.isEmpty() && !m_rowInStream && !m_rowInPrefetch))
         throw noCurrentRecord();
+}
+
+void Recordset::notifyWritten(qint64 id)
+{
+    if (m_listener)
+        m_listener->rowWritten(id);
 }
 
 void Recordset::notifyMoved()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class NameOrder;
 class SqliteConnection;
 class SqliteStatement;
 
@@ -42,6 +43,8 @@ public:
     virtual void newRowStarted() = 0;
     // After the record numbers were read again because another program changed the rows; a move follows.
     virtual void recordsReread() = 0;
+    // After the row with this record number was written to the file, or deleted from it.
+    virtual void rowWritten(qint64 id) = 0;
 };
 
 // A keyset cursor over a query: the record numbers (column ID) in the query's order, each row read when it
@@ -55,9 +58,11 @@ public:
     using enum RowWriter::EditMode;
 
     // Runs the query reduced to its record numbers; throws StoreError when it cannot run. The prefetched
-    // columns are read in the same pass, for the first clone that scans them.
+    // columns are read in the same pass, for the first clone that scans them. With a name order, the rows
+    // follow it by the first two prefetched columns (last and first name) instead of the query's order.
     static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query,
-                                           const QStringList &prefetch = {}, qsizetype expectedRows = 0);
+                                           const QStringList &prefetch = {}, qsizetype expectedRows = 0,
+                                           std::shared_ptr<const NameOrder> nameOrder = {});
     ~Recordset();
 
     // A cursor at the first row. Given columns, it reads only those, streaming them while it steps forward.
@@ -138,6 +143,7 @@ private:
     void commitNewRow();
     void commitEdit();
     void notifyMoved();
+    void notifyWritten(qint64 id);
 
     KeysetScan m_scan;
     SqliteConnection &m_connection;
@@ -154,6 +160,7 @@ private:
     std::map<QString, std::unique_ptr<SqliteStatement>> m_findStatements;
     QString m_orderBy;
     mutable std::unique_ptr<SqliteStatement> m_orderStatement;
+    mutable std::unique_ptr<SqliteStatement> m_namesStatement;
 
     qsizetype m_position = 0;
     bool m_currentDeleted = false;

@@ -41,6 +41,8 @@ Parsed parse(const QByteArray &card)
             parsed.sources = reader.sources();
         }
     }
+    for (const ImportReport::Problem &problem : std::as_const(report.passedOver))
+        parsed.reading.linesLeftOut << problem.reason;
     if (cards > 1) {
         parsed.reading.contact.reset();
         parsed.reading.problem = Text::tr("the text holds %1 cards, not one").arg(cards);
@@ -158,6 +160,18 @@ struct Place {
 Reading read(const QByteArray &card)
 {
     return parse(card).reading;
+}
+
+bool isGroup(const QByteArray &card)
+{
+    const Lines lines = split(card);
+    for (auto it = lines.logical.cbegin(); it != lines.logical.cend(); ++it) {
+        const auto line = VCardSyntax::parse(it.value(), it.key());
+        if (line && (line->name == "KIND" || line->name == "X-ADDRESSBOOKSERVER-KIND")
+            && line->value.trimmed().compare("group", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool sameColumns(const Contact &a, const Contact &b)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ struct Reading {
     std::optional<Contact> contact;
     // Why the card gives no person (no name, a version this program does not read).
     QString problem;
+    // Why lines of the card were not read (one longer than the reader takes): what they hold reached no column.
+    QStringList linesLeftOut;
 };
 
 Reading read(const QByteArray &card);
@@ -25,6 +28,9 @@ QByteArray edited(const QByteArray &card, const Contact &after);
 
 // A new card for a person the server has not seen.
 QByteArray newCard(const Contact &contact, const QString &uid);
+
+// A contact group (KIND:group, or Apple's X-ADDRESSBOOKSERVER-KIND:group): a list of people, not a person.
+bool isGroup(const QByteArray &card);
 
 // The columns of two people are the same; what a card holds beyond them is not compared.
 bool sameColumns(const Contact &a, const Contact &b);

@@ -64,6 +64,13 @@ bool RecordReader::next(Record &record)
     qsizetype i = 0;
     bool quoted = false;
     bool afterQuote = false;
+    // A row past the bound is read to its end all the same, keeping nothing, so the next row starts where it should.
+    bool tooLong = line.cut;
+    QString problem;
+    const auto fail = [&](const QString &why) {
+        if (problem.isEmpty())
+            problem = why;
+    };
     for (;;) {
         const QByteArray &text = line.text;
         while (i < text.size()) {
@@ -71,29 +78,33 @@ bool RecordReader::next(Record &record)
             if (quoted) {
                 if (c == '"') {
                     if (i + 1 < text.size() && text.at(i + 1) == '"') {
-                        field += '"';
+                        if (!tooLong)
+                            field += '"';
                         i += 2;
                         continue;
                     }
                     quoted = false;
                     afterQuote = true;
-                } else {
+                } else if (!tooLong) {
                     field += c;
                 }
                 ++i;
             } else if (c == m_separator) {
-                record.fields << field;
+                if (!tooLong)
+                    record.fields << field;
                 field.clear();
                 afterQuote = false;
                 ++i;
             } else if (afterQuote) {
-                record.problem = Text::tr("text follows a closing quote");
-                return true;
+                fail(Text::tr("text follows a closing quote"));
+                afterQuote = false;
+                ++i;
             } else if (c == '"' && field.isEmpty()) {
                 quoted = true;
                 ++i;
             } else {
-                field += c;
+                if (!tooLong)
+                    field += c;
                 ++i;
             }
         }
@@ -101,17 +112,27 @@ bool RecordReader::next(Record &record)
             break;
         // A quoted field goes on in the next line, with the line break it had.
         size += text.size();
-        if (size > MaxRecord) {
-            record.problem = Text::tr("the row is longer than 16 MB");
-            return true;
+        if (size > MaxRecord && !tooLong) {
+            tooLong = true;
+            record.fields.clear();
+            field.clear();
         }
         const bool crBefore = line.endedInCr;
         if (!m_source.readLine(line)) {
-            record.problem = Text::tr("a quoted field is not closed");
-            return true;
+            fail(Text::tr("a quoted field is not closed"));
+            break;
         }
-        field += crBefore ? "\r\n" : "\n";
+        tooLong = tooLong || line.cut;
+        if (!tooLong)
+            field += crBefore ? "\r\n" : "\n";
         i = 0;
+    }
+    if (tooLong)
+        problem = Text::tr("the row is longer than 16 MB");
+    if (!problem.isEmpty()) {
+        record.fields.clear();
+        record.problem = problem;
+        return true;
     }
     record.fields << field;
     return true;

@@ -3,10 +3,11 @@
 #include "importer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the order they were added.
+// Writes everyone in an address book to a vCard or CSV file, a row at a time, in the window's name order.
 // The file is written beside the target under another name, readable by its owner only, and renamed into
 // place when whole, so a failure leaves no half-written file and never touches what was there.
 namespace Exporter {
@@ -14,10 +15,17 @@ namespace Exporter {
 // People written, people in all.
 using Progress = std::function<void(qint64 people, qint64 total)>;
 
+struct Written {
+    qint64 people = 0;
+    // "Last, First" of each person written with what was not text in a column left out, as the import refuses
+    // a file that holds a NUL byte and reads one that is not UTF-8 in another encoding.
+    QStringList textOnly;
+};
+
 // Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
-// other path that exists unless replace is set. Returns the number of people written; throws ExchangeError or
-// StoreError.
-qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
-                  const Progress &progress = {});
+// other path that exists unless replace is set. Throws ExchangeError or StoreError.
+// spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
+Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
+                   const Progress &progress = {}, bool spreadsheet = false);
 
 }

@@ -38,6 +38,12 @@ bool isBlank(QByteArrayView line)
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
+bool isLooseName(QByteArrayView line)
+{
+    const QByteArrayView text = line.trimmed();
+    return text.size() > 3 && text.first(2).compare("FN", Qt::CaseInsensitive) == 0 && (text[2] == ' ' || text[2] == '\t');
+}
+
 bool isVCard(QByteArrayView value)
 {
     return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
@@ -69,6 +75,8 @@ public:
     // Version 2.1 may continue a base64 value on lines that do not start with a space.
     bool continuesBinary() const { return m_inBinary; }
     void continueBinary(QByteArrayView text);
+    // An "FN" line that lost its colon still names a card that has no other name.
+    void takeLooseName(QByteArrayView text);
     void endBinary() { m_inBinary = false; }
 
 private:
@@ -84,6 +92,9 @@ private:
     QString m_lastName;
     QString m_firstName;
     QString m_formattedName;
+    // Names of the last resort, for a card with neither N nor FN.
+    QString m_organizationName;
+    QString m_nickname;
     QStringList m_notes;
     QStringList m_details;
     QList<Placement::Phone> m_phones;
@@ -136,6 +147,13 @@ void VCardReader::Card::endNested()
 {
     if (--m_nested == 0)
         m_details << QStringLiteral("AGENT: ") + (m_nestedName.isEmpty() ? QStringLiteral("(a card without a name)") : m_nestedName);
+}
+
+void VCardReader::Card::takeLooseName(QByteArrayView text)
+{
+    const QByteArrayView rest = text.trimmed().sliced(2).trimmed();
+    if (m_formattedName.isEmpty())
+        m_formattedName = TextCodec::decode(rest, nullptr).trimmed();
 }
 
 void VCardReader::Card::continueBinary(QByteArrayView text)
@@ -196,10 +214,20 @@ void VCardReader::Card::take(const ContentLine &content, const QByteArray &logic
         m_agentPending = true;
     } else if (name == "UID") {
         m_uid = unescaped(text(content), m_version21).trimmed();
-    } else if (name == "KIND" || name == "X-ABSHOWAS") {
+    } else if (name == "KIND" || name == "X-ABSHOWAS" || name == "X-ADDRESSBOOKSERVER-KIND") {
         const QByteArray kind = content.value.trimmed().toLower();
         m_organization = kind == "org" || kind == "company";
+        if (kind == "group")
+            m_problem = Text::tr("the card is a contact group, not a person");
         keep(text(content));
+    } else if (name == "ORG" || name == "NICKNAME") {
+        const QString decoded = text(content);
+        // The organisation's name without its units; the first of several nicknames.
+        QString &fallback = name == "ORG" ? m_organizationName : m_nickname;
+        if (fallback.isEmpty())
+            fallback = name == "ORG" ? components(decoded, m_version21).value(0).trimmed()
+                                     : unescaped(decoded, m_version21).split(QLatin1Char(',')).value(0).trimmed();
+        keep(decoded);
     } else if (name != "PRODID" && name != "REV" && name != "CLIENTPIDMAP") {
         // Binary data is not text: only its bytes are kept, never decoded.
         keep(content.isBinary() ? QString() : text(content));
@@ -226,6 +254,13 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
             lastName = names.last;
             firstName = names.first;
         }
+    }
+    if (lastName.isEmpty() && firstName.isEmpty()) {
+        // A company is listed under its organisation, someone known by a nickname under it, each as one name.
+        if (!m_organizationName.isEmpty())
+            lastName = m_organizationName;
+        else if (!m_nickname.isEmpty())
+            lastName = m_nickname;
     }
     if (lastName.isEmpty() && firstName.isEmpty())
         return Text::tr("the card has no name (N or FN)");
@@ -261,6 +296,9 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
     for (const auto &[line, text] : std::as_const(m_kept))
         contact.card += text + "\r\n";
     contact.uid = m_uid;
+    const auto cardLine = [](const QByteArrayList &lines, std::optional<qsizetype> index) { return index ? lines.at(*index) : QByteArray(); };
+    contact.placed = KeptCard::placedLines({cardLine(m_phoneCardLines, phones.work), cardLine(m_phoneCardLines, phones.home),
+                                            cardLine(m_addressCardLines, addresses.work), cardLine(m_addressCardLines, addresses.home)});
     return std::nullopt;
 }
 
@@ -284,6 +322,9 @@ bool VCardReader::next(Contact &contact)
     LineReader::Logical logical;
     while (m_lines.next(logical)) {
         const int number = logical.number;
+        // Files joined with cat carry each one's byte-order mark into the middle.
+        if (logical.text.startsWith("\xEF\xBB\xBF"))
+            logical.text.remove(0, 3);
         if (isBlank(logical.text)) {
             if (m_card)
                 m_card->endBinary();
@@ -296,10 +337,13 @@ bool VCardReader::next(Contact &contact)
         }
         const std::optional<ContentLine> content = parse(logical.text, number);
         if (!content) {
-            if (m_card && !m_card->inNested() && m_card->continuesBinary())
+            if (m_card && !m_card->inNested() && m_card->continuesBinary()) {
                 m_card->continueBinary(logical.text);
-            else if (m_card && !m_card->inNested())
+            } else if (m_card && !m_card->inNested()) {
                 m_report.passOver(number, Text::tr("the line has no ':'"));
+                if (isLooseName(logical.text))
+                    m_card->takeLooseName(logical.text);
+            }
             continue;
         }
         const bool begins = content->name == "BEGIN" && isVCard(content->value);
@@ -378,8 +422,9 @@ void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
 
 }
 
-void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QByteArrayView keptLines)
+void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras)
 {
+    QByteArrayView keptLines = extras.lines;
     const auto column = [&row](Column c) { return row[size_t(c)]; };
     put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
     // FN is the first name, a space and the last name, trimmed; the buffer is kept from card to card.
@@ -397,23 +442,37 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
     appendEscaped(out, column(Column::FirstName));
     put(out, ";;;");
     endLine(out, start);
-    if (!uid.isEmpty())
-        appendProperty(out, "UID:", uid);
+    if (!extras.uid.isEmpty())
+        appendProperty(out, "UID:", extras.uid);
     struct Group {
         const char *phoneHead;
         const char *addressHead;
         const ContactTable::Place &place;
+        KeptCard::Slot phoneSlot;
+        KeptCard::Slot addressSlot;
     };
     static const Group groups[] = {
-        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace},
-        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace},
+        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace, KeptCard::Slot::WorkPhone, KeptCard::Slot::WorkAddress},
+        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace, KeptCard::Slot::HomePhone, KeptCard::Slot::HomeAddress},
+    };
+    const auto putLine = [&out](QByteArrayView line) {
+        const qsizetype at = out.size();
+        put(out, line);
+        endLine(out, at);
     };
     for (const Group &group : groups) {
         const ContactTable::Place &place = group.place;
-        if (!column(place.phone).isEmpty())
+        const QByteArrayView phoneLine = KeptCard::placedLine(extras.placed, group.phoneSlot);
+        if (!column(place.phone).isEmpty() && KeptCard::saysPhone(phoneLine, column(place.phone)))
+            putLine(phoneLine);
+        else if (!column(place.phone).isEmpty())
             appendProperty(out, group.phoneHead, column(place.phone));
         const Column parts[] = {place.address, place.city, place.region, place.postalCode, place.country};
-        if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
+        const QByteArrayView addressLine = KeptCard::placedLine(extras.placed, group.addressSlot);
+        if (KeptCard::saysAddress(addressLine, {column(parts[0]), column(parts[1]), column(parts[2]), column(parts[3]),
+                                                column(parts[4])})) {
+            putLine(addressLine);
+        } else if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
             start = out.size();
             put(out, group.addressHead);
             for (size_t i = 0; i < std::size(parts); ++i) {
@@ -431,11 +490,8 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
         const QByteArrayView line = end < 0 ? keptLines : keptLines.first(end);
         keptLines = end < 0 ? QByteArrayView() : keptLines.sliced(end + 1);
         const QByteArrayView text = line.endsWith('\r') ? line.chopped(1) : line;
-        if (text.isEmpty())
-            continue;
-        start = out.size();
-        put(out, text);
-        endLine(out, start);
+        if (!text.isEmpty())
+            putLine(text);
     }
     put(out, "END:VCARD\r\n");
 }
@@ -443,7 +499,7 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
 QByteArray card(const Contact &contact)
 {
     QByteArray out;
-    appendCard(out, Utf8Columns(contact).texts(), contact.uid.toUtf8(), contact.card);
+    appendCard(out, Utf8Columns(contact).texts());
     return out;
 }
 

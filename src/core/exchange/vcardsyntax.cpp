@@ -50,6 +50,13 @@ void takeParameter(ContentLine &content, QByteArrayView parameter)
     }
 }
 
+// An indented BEGIN:VCARD or END:VCARD starts a line of its own; taken as a continuation, it would join two cards.
+bool beginsOrEndsCard(QByteArrayView line)
+{
+    const QByteArrayView text = line.trimmed();
+    return text.compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0 || text.compare("END:VCARD", Qt::CaseInsensitive) == 0;
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -121,7 +128,7 @@ bool LineReader::next(Logical &logical)
         if (logical.text.endsWith('=') && isQuotedPrintable()) {
             logical.text.chop(1);
             addition = m_pendingText;
-        } else if (m_pendingText.startsWith(' ') || m_pendingText.startsWith('\t')) {
+        } else if ((m_pendingText.startsWith(' ') || m_pendingText.startsWith('\t')) && !beginsOrEndsCard(m_pendingText)) {
             addition = QByteArrayView(m_pendingText).sliced(1);
         } else {
             break;

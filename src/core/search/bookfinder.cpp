@@ -115,7 +115,7 @@ QList<FindMatch> BookFinder::find(const QString &text, int limit)
     }
 }
 
-void BookFinder::personSaved(qint64 id)
+void BookFinder::personWritten(qint64 id)
 {
     if (isBuilding()) {
         m_pending.insert(id);
@@ -126,14 +126,10 @@ void BookFinder::personSaved(qint64 id)
     try {
         bringUpToDate(id);
         m_index->setFingerprint(BookFingerprint::of(m_bookPath));
-    } catch (const StoreError &error) {
-        fail(error.text());
+    } catch (const StoreError &) {
+        // No room left between two names, or an index a crash cut short: the finds go on from a new one.
+        buildInBackground();
     }
-}
-
-void BookFinder::personDeleted(qint64 id)
-{
-    personSaved(id);
 }
 
 void BookFinder::bringUpToDate(qint64 id)

@@ -31,8 +31,8 @@ public:
     // Empty while no index is ready.
     QList<FindMatch> find(const QString &text, int limit);
 
-    void personSaved(qint64 id);
-    void personDeleted(qint64 id);
+    // The window saved or deleted this person.
+    void personWritten(qint64 id);
 
     // The index for the book, built first, in this thread, when there is none or it is out of date.
     static std::unique_ptr<FindIndex> openCurrent(const QString &bookPath, const QString &indexPath);

@@ -2,10 +2,13 @@
 
 #include "findsource.h"
 
+#include "core/data/nameorder.h"
+
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class FindText;
@@ -48,14 +51,25 @@ public:
 
     // Everyone who holds every word of the text, in name order; at most limit of them (0: no limit).
     QList<FindMatch> find(const FindText &text, int limit = 0);
+    // The same, one at a time, until take returns false.
+    void find(const FindText &text, int limit, const std::function<bool(const FindMatch &)> &take);
     qint64 count();
 
 private:
+    // Fills a new index file; false when cancelled.
+    static bool fill(const QString &bookPath, const QString &path, const std::atomic_bool &cancel);
     void createSchema();
     QString metaValue(const QString &key) const;
 
+    // Before the connection, which uses it until it closes.
+    NameOrder m_nameOrder;
     std::unique_ptr<SqliteConnection> m_connection;
-    std::unique_ptr<SqliteStatement> m_oldBody;
+    // Prepared at first use and kept.
+    SqliteStatement &statement(std::unique_ptr<SqliteStatement> &slot, const QString &sql);
+
+    std::unique_ptr<SqliteStatement> m_old;
+    std::unique_ptr<SqliteStatement> m_before;
+    std::unique_ptr<SqliteStatement> m_after;
     std::unique_ptr<SqliteStatement> m_putEntry;
     std::unique_ptr<SqliteStatement> m_putWords;
     std::unique_ptr<SqliteStatement> m_dropWords;

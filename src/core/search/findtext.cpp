@@ -21,6 +21,20 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// The index keeps which rows hold a trigram, not where, so a way is asked for as all its trigrams; the rows
+// are then checked for the way itself.
+QString allTrigramsOf(const QString &way)
+{
+    const QList<uint> characters = way.toUcs4();
+    QStringList trigrams;
+    for (qsizetype i = 0; i + FindText::ShortestIndexed <= characters.size(); ++i) {
+        const QString trigram = quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()) + i, FindText::ShortestIndexed));
+        if (!trigrams.contains(trigram))
+            trigrams << trigram;
+    }
+    return trigrams.join(QStringLiteral(" AND "));
+}
+
 }
 
 FindText::FindText(const QString &typed)
@@ -59,7 +73,7 @@ QString FindText::matchExpression() const
     for (const QStringList &ways : indexedWords()) {
         QStringList alternatives;
         for (const QString &way : ways)
-            alternatives << quoted(way);
+            alternatives << QLatin1Char('(') + allTrigramsOf(way) + QLatin1Char(')');
         terms << QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     return terms.join(QStringLiteral(" AND "));

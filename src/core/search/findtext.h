@@ -16,8 +16,8 @@ public:
     const QList<QStringList> &words() const { return m_words; }
     // The words every way of which is long enough for the trigram index to answer.
     QList<QStringList> indexedWords() const;
-    // An FTS5 expression for the indexed words, each way a quoted string, so nothing typed is read as
-    // query syntax; empty when no word is long enough.
+    // An FTS5 expression for the indexed words, each way as all its trigrams, each trigram a quoted string,
+    // so nothing typed is read as query syntax; empty when no word is long enough.
     QString matchExpression() const;
 
     // Letter case folded, so a find ignores it the same way for every script.

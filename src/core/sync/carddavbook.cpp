@@ -17,6 +17,8 @@ const QString Dav = QStringLiteral("DAV:");
 const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
 // Small enough that one answer stays a few megabytes even with photos, large enough to keep requests few.
 constexpr int FetchBatch = 250;
+// Pages of one listing cut short by the server; far more than any address book needs.
+constexpr int MaxListingPages = 10000;
 
 using XmlPart = std::function<void(QXmlStreamWriter &)>;
 
@@ -155,16 +157,25 @@ void CardDavBook::fail(const DavResponse &response, const QUrl &url) const
 QUrl CardDavBook::urlOf(const QString &href) const
 {
     QUrl url = m_collection;
-    url.setPath(href, QUrl::DecodedMode);
+    url.setPath(href, QUrl::TolerantMode);
     return url;
+}
+
+QString CardDavBook::normalizedHref(const QString &path)
+{
+    // Escapes stay as they are, so an encoded ";" keeps naming the card the server named; what an earlier version
+    // kept decoded (a space, a letter beyond ASCII) is encoded as the server writes it.
+    QUrl url;
+    url.setPath(path, QUrl::TolerantMode);
+    return url.path(QUrl::FullyEncoded);
 }
 
 QString CardDavBook::hrefFor(const QString &uid) const
 {
-    return m_collection.path(QUrl::FullyDecoded) + uid + QStringLiteral(".vcf");
+    return normalizedHref(m_collection.path(QUrl::FullyEncoded) + uid + QStringLiteral(".vcf"));
 }
 
-// The href as a decoded path when it names a card inside this collection; the server is not trusted to stay there.
+// The href as the server wrote it when it names a card inside this collection; the server is not trusted to stay there.
 std::optional<QString> CardDavBook::memberHref(const QString &href) const
 {
     const QUrl url = m_collection.resolved(QUrl(href));
@@ -175,13 +186,14 @@ std::optional<QString> CardDavBook::memberHref(const QString &href) const
     if (!path.startsWith(base) || path.size() == base.size() || path.mid(base.size()).contains(QLatin1Char('/'))
         || path.contains(QLatin1String("/../")))
         return std::nullopt;
-    return path;
+    return normalizedHref(url.path(QUrl::FullyEncoded));
 }
 
 CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
 {
+    // Depth 0 is the only depth RFC 6578 gives the report; sync-level 1 asks for the members themselves.
     const auto report = [this](const QString &token) {
-        return m_client.report(m_collection, 1, xmlBody(QStringLiteral("D:sync-collection"), {QStringLiteral("D:getetag")},
+        return m_client.report(m_collection, 0, xmlBody(QStringLiteral("D:sync-collection"), {QStringLiteral("D:getetag")},
                                                         [&token](QXmlStreamWriter &xml) {
                                                             xml.writeTextElement(Dav, QStringLiteral("sync-token"), token);
                                                             xml.writeTextElement(Dav, QStringLiteral("sync-level"),
@@ -201,21 +213,45 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
     }
     if (refused(response))
         return listAll();
-    const Multistatus answer = multistatusOf(response, m_collection);
     Changes changes;
     // Without a token the report lists every card, so that a card not listed is gone.
     changes.complete = asked.isEmpty();
-    changes.syncToken = answer.syncToken;
-    for (const DavResource &resource : answer.resources) {
-        const auto href = memberHref(resource.href);
-        if (!href)
-            continue;
-        if (resource.status == 404)
-            changes.removed << *href;
-        else if (!resource.etag.isEmpty())
-            changes.etags.insert(*href, resource.etag);
+    // A server that cuts its answer short says so with a 507 for the collection itself; the rest comes with the
+    // token it gave, and the listing is whole only when an answer comes without that mark.
+    for (int page = 0;; ++page) {
+        const Multistatus answer = multistatusOf(response, m_collection);
+        bool truncated = false;
+        for (const DavResource &resource : answer.resources) {
+            if (resource.status == 507 && isCollectionItself(resource.href)) {
+                truncated = true;
+                continue;
+            }
+            const auto href = memberHref(resource.href);
+            if (!href)
+                continue;
+            if (resource.status == 404) {
+                changes.etags.remove(*href);
+                changes.removed << *href;
+            } else if (!resource.etag.isEmpty()) {
+                changes.removed.removeAll(*href);
+                changes.etags.insert(*href, resource.etag);
+            }
+        }
+        changes.syncToken = answer.syncToken;
+        if (!truncated)
+            return changes;
+        if (page == MaxListingPages)
+            throw ExchangeError(Text::tr("The server at %1 kept saying its listing goes on; nothing more was asked.")
+                                .arg(DavClient::shown(m_collection)));
+        response = report(answer.syncToken);
     }
-    return changes;
+}
+
+bool CardDavBook::isCollectionItself(const QString &href) const
+{
+    const QUrl url = m_collection.resolved(QUrl(href));
+    return url.host() == m_collection.host() && url.port() == m_collection.port()
+        && asCollection(url).path(QUrl::FullyDecoded) == m_collection.path(QUrl::FullyDecoded);
 }
 
 CardDavBook::Changes CardDavBook::listAll()
@@ -233,9 +269,9 @@ CardDavBook::Changes CardDavBook::listAll()
     return changes;
 }
 
-QHash<QString, CardDavBook::Card> CardDavBook::fetch(const QList<QString> &hrefs)
+CardDavBook::Fetched CardDavBook::fetch(const QList<QString> &hrefs)
 {
-    QHash<QString, Card> cards;
+    Fetched fetched;
     for (qsizetype start = 0; start < hrefs.size(); start += FetchBatch) {
         const QList<QString> batch = hrefs.mid(start, FetchBatch);
         const QByteArray body = xmlBody(QStringLiteral("C:addressbook-multiget"),
@@ -248,11 +284,15 @@ QHash<QString, CardDavBook::Card> CardDavBook::fetch(const QList<QString> &hrefs
         const Multistatus answer = multistatusOf(m_client.report(m_collection, 1, body), m_collection);
         for (const DavResource &resource : answer.resources) {
             const auto href = memberHref(resource.href);
-            if (href && resource.status == 200 && !resource.addressData.isEmpty())
-                cards.insert(*href, Card{resource.etag, resource.addressData});
+            if (!href)
+                continue;
+            if (resource.status == 404)
+                fetched.gone.insert(*href);
+            else if (resource.status == 200 && !resource.addressData.isEmpty())
+                fetched.cards.insert(*href, Card{resource.etag, resource.addressData});
         }
     }
-    return cards;
+    return fetched;
 }
 
 std::optional<CardDavBook::Card> CardDavBook::get(const QString &href)
@@ -266,6 +306,13 @@ std::optional<CardDavBook::Card> CardDavBook::get(const QString &href)
     return Card{response.etag, response.body};
 }
 
+bool CardDavBook::refusesTheCard(const DavResponse &response)
+{
+    // 401 and 407 are the login, other 5xx the server; 507 is this card's size against the server's room.
+    const int status = response.status;
+    return (status >= 400 && status < 500 && status != 401 && status != 407) || status == 507;
+}
+
 DavResponse CardDavBook::put(const QString &href, const QByteArray &card, const QByteArray &ifMatch)
 {
     const QUrl url = urlOf(href);
@@ -273,7 +320,7 @@ DavResponse CardDavBook::put(const QString &href, const QByteArray &card, const 
     headers << (ifMatch.isEmpty() ? std::pair<QByteArray, QByteArray>{"If-None-Match", "*"}
                                   : std::pair<QByteArray, QByteArray>{"If-Match", ifMatch});
     const DavResponse response = m_client.send("PUT", url, card, headers);
-    if (!response.ok() && response.status != 412 && response.status != 404)
+    if (!response.ok() && !refusesTheCard(response))
         fail(response, url);
     return response;
 }
@@ -282,7 +329,7 @@ DavResponse CardDavBook::remove(const QString &href, const QByteArray &ifMatch)
 {
     const QUrl url = urlOf(href);
     const DavResponse response = m_client.send("DELETE", url, {}, {{"If-Match", ifMatch}});
-    if (!response.ok() && response.status != 412 && response.status != 404)
+    if (!response.ok() && !refusesTheCard(response))
         fail(response, url);
     return response;
 }

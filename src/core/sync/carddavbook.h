@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -34,21 +35,31 @@ public:
     static QUrl discover(DavClient &client, const QUrl &url);
 
     QUrl url() const { return m_collection; }
-    // A card's href as this object names it: its path, decoded.
+    // The URL of a card's href, which is its path as the server wrote it, escapes and all.
     QUrl urlOf(const QString &href) const;
+    static QString normalizedHref(const QString &path);
     QString hrefFor(const QString &uid) const;
 
     Changes changesSince(const QString &syncToken);
-    // The cards at these hrefs; those the server no longer has are missing from the answer.
-    QHash<QString, Card> fetch(const QList<QString> &hrefs);
+    // What a multiget brought: the cards, and the hrefs the server said it no longer has (404). An href in
+    // neither (left out of the answer, or answered with another status) could not be fetched this time.
+    struct Fetched {
+        QHash<QString, Card> cards;
+        QSet<QString> gone;
+    };
+    Fetched fetch(const QList<QString> &hrefs);
     std::optional<Card> get(const QString &href);
-    // PUT with If-Match (an ETag) or If-None-Match: * (no ETag); 412 and 404 come back as the status.
+    // A failure of the server or the connection throws; an answer about this one card (412, 404, 413, 403, ...)
+    // comes back as the response.
+    static bool refusesTheCard(const DavResponse &response);
+    // PUT with If-Match (an ETag) or If-None-Match: * (no ETag).
     DavResponse put(const QString &href, const QByteArray &card, const QByteArray &ifMatch);
     DavResponse remove(const QString &href, const QByteArray &ifMatch);
 
 private:
     [[noreturn]] void fail(const DavResponse &response, const QUrl &url) const;
     std::optional<QString> memberHref(const QString &href) const;
+    bool isCollectionItself(const QString &href) const;
     Changes listAll();
 
     DavClient &m_client;

@@ -7,6 +7,10 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +22,8 @@ struct Text {
 constexpr qint64 MaxResponseBytes = 256 * 1024 * 1024;
 constexpr int TransferTimeoutMs = 60000;
 constexpr int MaxRedirects = 5;
+constexpr int RateGraceMs = 60000;
+constexpr qint64 SlowestBytesPerSecond = 1024;
 
 bool isLoopback(const QString &host)
 {
@@ -40,6 +46,8 @@ DavClient::DavClient(const QUrl &server, const QString &user, const QString &pas
     : m_server(server)
     , m_user(user)
     , m_password(password)
+    , m_rateGraceMs(RateGraceMs)
+    , m_slowestBytesPerSecond(SlowestBytesPerSecond)
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     // Credentials go to the server they were given for; a redirect elsewhere gets none.
@@ -69,6 +77,12 @@ std::optional<QString> DavClient::refusal(const QUrl &url)
         return Text::tr("%1 is plain http to another machine; use https, which checks the server's certificate")
             .arg(shown(url));
     return Text::tr("%1 is neither https nor http").arg(shown(url));
+}
+
+void DavClient::setSlowestRate(int graceMs, qint64 bytesPerSecond)
+{
+    m_rateGraceMs = graceMs;
+    m_slowestBytesPerSecond = bytesPerSecond;
 }
 
 QString DavClient::shown(const QUrl &url)
@@ -124,13 +138,37 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool tooSlow = false;
+    qint64 uploaded = 0;
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&uploaded](qint64 sent, qint64) { uploaded = sent; });
+    QElapsedTimer clock;
+    clock.start();
+    QTimer rateCheck;
+    rateCheck.setInterval(std::clamp(m_rateGraceMs / 4, 20, 1000));
+    QObject::connect(&rateCheck, &QTimer::timeout, reply, [&]() {
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed >= m_rateGraceMs && (uploaded + response.body.size()) * 1000 < m_slowestBytesPerSecond * elapsed) {
+            tooSlow = true;
+            reply->abort();
+        }
+    });
+    rateCheck.start();
     if (!reply->isFinished())
         loop.exec();
-    response.body += reply->readAll();
+    rateCheck.stop();
+    if (!tooSlow && !tooLarge)
+        response.body += reply->readAll();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.etag = reply->rawHeader("ETag");
     response.location = reply->rawHeader("Location");
-    if (tooLarge) {
+    response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if (tooSlow) {
+        response.error = Text::tr("the server sent %1 bytes in %2 seconds, too slowly to go on")
+                             .arg(response.body.size())
+                             .arg(double(clock.elapsed()) / 1000, 0, 'f', 1);
+        response.status = 0;
+        response.body.clear();
+    } else if (tooLarge) {
         response.status = 0;
         response.body.clear();
         response.error = Text::tr("the server sent more than %1 MB in one answer").arg(MaxResponseBytes >> 20);

@@ -16,6 +16,8 @@ struct DavResponse {
     QByteArray body;
     QByteArray etag;
     QByteArray location;
+    // The status's own words ("Request Entity Too Large"), for a message about one card.
+    QString reason;
     QString error;
     bool ok() const { return status >= 200 && status < 300; }
 };
@@ -38,6 +40,10 @@ public:
     DavResponse propfind(const QUrl &url, int depth, const QByteArray &body);
     DavResponse report(const QUrl &url, int depth, const QByteArray &body);
 
+    // An answer slower than this on average, once the grace has passed, is given up: a server that drips a byte a
+    // minute would otherwise hold the run for days.
+    void setSlowestRate(int graceMs, qint64 bytesPerSecond);
+
     int requestCount() const { return m_requests; }
     // Called after every answered request; the tests stop the server from here.
     void setAfterRequest(std::function<void(int)> callback) { m_afterRequest = std::move(callback); }
@@ -50,5 +56,7 @@ private:
     QString m_user;
     QString m_password;
     int m_requests = 0;
+    int m_rateGraceMs;
+    qint64 m_slowestBytesPerSecond;
     std::function<void(int)> m_afterRequest;
 };

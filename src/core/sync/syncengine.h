@@ -30,6 +30,9 @@ public:
     // The date written on a "sync conflict" line; today unless a test fixes it.
     void setToday(const QString &date) { m_today = date; }
 
+    // Without it a run that would delete more than a few people and a tenth of either side stops unchanged.
+    void setAllowMassDelete(bool allow) { m_allowMassDelete = allow; }
+
     // Throws ExchangeError or StoreError; what finished before a failure is committed and recorded.
     Summary run();
 
@@ -39,4 +42,5 @@ private:
     DavClient &m_client;
     QString m_today;
     std::function<void(const QString &)> m_progress;
+    bool m_allowMassDelete = false;
 };

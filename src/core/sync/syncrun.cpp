@@ -2,9 +2,9 @@
 
 #include "davclient.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
-#include "core/data/sqlitestatement.h"
 #include "core/exchange/cardeditor.h"
 #include "core/exchange/exchangeerror.h"
 
@@ -29,6 +29,8 @@ using Column = ContactTable::Column;
 constexpr int BatchOperations = 300;
 constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
+// Deletes beyond this many, and beyond a tenth of a side, wait for --allow-mass-delete.
+constexpr qsizetype MassDeleteCount = 5;
 
 // "Ada Lovelace", for the summary.
 QString firstAndLast(const Contact &contact)
@@ -43,24 +45,30 @@ Contact normalized(const Contact &contact)
     return CardEditor::read(CardEditor::newCard(contact, QStringLiteral("x"))).contact.value_or(contact);
 }
 
-Contact rowFrom(const SqliteStatement &statement)
+// The columns alone: the sync keeps the server's card in its own state, not in the table of kept cards.
+Contact columnsOf(const Contact &contact)
 {
-    Contact row;
-    for (int i = 0; i < ContactTable::ColumnCount; ++i)
-        row.values[size_t(i)] = statement.value(i + 1).toString();
-    return row;
+    Contact columns;
+    columns.values = contact.values;
+    return columns;
 }
 
-// As the import stores a person: names as text even when empty, so the index lists them; other empty columns null.
-QVariantList valuesOf(const Contact &row)
+// The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
+// XML, and one such character in a card makes every answer that holds it unreadable, for every client.
+QStringList leaveOutForbidden(Contact &contact)
 {
-    QVariantList values;
+    QStringList columns;
     for (int i = 0; i < ContactTable::ColumnCount; ++i) {
-        const QString &value = row.values[size_t(i)];
-        const bool name = Column(i) == Column::LastName || Column(i) == Column::FirstName;
-        values << (value.isEmpty() && !name ? QVariant() : QVariant(value));
+        QString &value = contact.values[size_t(i)];
+        const qsizetype before = value.size();
+        value.removeIf([](QChar c) {
+            const ushort code = c.unicode();
+            return (code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF;
+        });
+        if (value.size() != before)
+            columns << ContactTable::columnName(Column(i));
     }
-    return values;
+    return columns;
 }
 
 }
@@ -73,20 +81,8 @@ SyncRun::SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &sta
     , m_summary(summary)
     , m_today(today)
     , m_progress(progress)
+    , m_contactRows(connection)
 {
-    const QStringList &columns = ContactTable::columnNames();
-    QStringList assignments;
-    for (const QString &column : columns) {
-        assignments << column + QStringLiteral(" = ?");
-    }
-    m_select = std::make_unique<SqliteStatement>(
-        connection, QStringLiteral("SELECT ID, %1 FROM %2").arg(columns.join(QLatin1Char(',')), ContactTable::TableName));
-    m_selectOne = std::make_unique<SqliteStatement>(
-        connection, QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID = ?").arg(columns.join(QLatin1Char(',')), ContactTable::TableName));
-    m_insert = std::make_unique<SqliteStatement>(connection, ContactTable::insertStatement());
-    m_update = std::make_unique<SqliteStatement>(
-        connection, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(ContactTable::TableName, assignments.join(QLatin1Char(','))));
-    m_delete = std::make_unique<SqliteStatement>(connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ContactTable::TableName));
 }
 
 SyncRun::~SyncRun() = default;
@@ -168,20 +164,17 @@ void SyncRun::progress()
 
 void SyncRun::readRows()
 {
-    m_select->start();
-    while (m_select->step()) {
-        const Contact row = rowFrom(*m_select);
-        m_rows.insert(m_select->int64(0), LocalPerson{row, SyncState::digest(row)});
-    }
+    m_contactRows.forEach(ContactRows::Order::ByRecord, [this](qint64 record, const Contact &contact) {
+        const Contact row = columnsOf(contact);
+        m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
+    });
 }
 
 bool SyncRun::stillAsRead(qint64 record)
 {
     beginWrites();
-    m_selectOne->start({record});
-    const bool present = m_selectOne->step();
-    const bool same = present && m_rows.contains(record) && SyncState::digest(rowFrom(*m_selectOne)) == m_rows[record].digest;
-    m_selectOne->start({qint64(-1)});
+    const std::optional<Contact> now = m_contactRows.read(record);
+    const bool same = now && m_rows.contains(record) && SyncState::digest(columnsOf(*now)) == m_rows[record].digest;
     if (!same)
         m_keepOldToken = true;
     return same;
@@ -190,19 +183,17 @@ bool SyncRun::stillAsRead(qint64 record)
 void SyncRun::writeRow(qint64 record, const Contact &row)
 {
     beginWrites();
-    QVariantList values = valuesOf(row);
-    values << record;
-    m_update->execute(values);
-    m_rows[record] = LocalPerson{row, SyncState::digest(row)};
+    m_contactRows.update(record, row);
+    m_rows[record] = LocalPerson{columnsOf(row), SyncState::digest(row)};
     wrote();
 }
 
 qint64 SyncRun::insertRow(const Contact &row)
 {
     beginWrites();
-    m_insert->execute(valuesOf(row));
-    const qint64 record = m_connection.lastInsertId();
-    m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
+    const Contact columns = columnsOf(row);
+    const qint64 record = m_contactRows.insert(columns);
+    m_rows.insert(record, LocalPerson{columns, SyncState::digest(row)});
     m_done.insert(record);
     wrote();
     return record;
@@ -253,6 +244,15 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
 {
     const CardEditor::Reading reading = CardEditor::read(card.text);
     Item item = m_items.value(href, Item{href, std::nullopt, {}, {}, {}, {}});
+    if (CardEditor::isGroup(card.text)) {
+        // A group lists people for every device; it is nobody here, and it is never edited or deleted from here.
+        if (item.record)
+            note(Text::tr("%1 became a contact group on the server; the person here was left as they were").arg(href));
+        item.etag = card.etag;
+        item.card = card.text;
+        save(item);
+        return;
+    }
     if (!item.record) {
         if (!reading.contact) {
             item.etag = card.etag;
@@ -312,6 +312,55 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     push(item, ServerSide{ServerSide::Present, card});
 }
 
+void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
+{
+    if (m_allowMassDelete)
+        return;
+    // More than a few people and more than a tenth of a side looks like a server that lost its cards or a file
+    // emptied by mistake, not like anyone's edits.
+    const auto tooMany = [](qsizetype deletes, qsizetype side) { return deletes > MassDeleteCount && deletes * 10 > side; };
+    qsizetype here = 0;
+    for (const QString &href : removedThere) {
+        const Item item = m_items.value(href);
+        if (item.record && !item.pending() && m_rows.contains(*item.record))
+            ++here;
+    }
+    qsizetype there = 0;
+    qsizetype paired = 0;
+    for (const Item &item : std::as_const(m_items)) {
+        if (!item.record)
+            continue;
+        ++paired;
+        if (!m_rows.contains(*item.record))
+            ++there;
+    }
+    if (tooMany(here, m_rows.size()))
+        throw ExchangeError(Text::tr("This sync would delete %1 of the %2 people here, as the address book %3 no longer lists "
+                                 "their cards; nothing was changed. If they were deleted there on purpose, run the sync "
+                                 "again with --allow-mass-delete.")
+                            .arg(here)
+                            .arg(m_rows.size())
+                            .arg(DavClient::shown(m_book.url())));
+    if (tooMany(there, paired))
+        throw ExchangeError(Text::tr("This sync would delete %1 of the %2 cards of the address book %3, as their people are "
+                                 "gone from the file; nothing was changed. If they were deleted on purpose, run the sync "
+                                 "again with --allow-mass-delete.")
+                            .arg(there)
+                            .arg(paired)
+                            .arg(DavClient::shown(m_book.url())));
+}
+
+void SyncRun::notFetched(const QString &href)
+{
+    // Only a 404 says a card is gone; one the server did not give this time is asked for again next run.
+    m_keepOldToken = true;
+    const Item item = m_items.value(href);
+    if (item.record)
+        m_done.insert(*item.record);
+    const QString who = item.record && m_rows.contains(*item.record) ? firstAndLast(m_rows[*item.record].row) : href;
+    note(Text::tr("not received: %1; the server did not give its card this time, it is asked for again next run").arg(who));
+}
+
 void SyncRun::serverRemoved(const QString &href)
 {
     if (!m_items.contains(href))
@@ -332,8 +381,9 @@ void SyncRun::serverRemoved(const QString &href)
         if (!stillAsRead(record))
             return;
         beginWrites();
-        m_delete->execute({record});
+        // The card's record goes first, so that the delete is not noted as one made here.
         m_state.remove(href);
+        m_contactRows.remove(record);
         wrote();
         ++m_summary.deletedHere;
         m_rows.remove(record);
@@ -347,6 +397,8 @@ void SyncRun::push(Item item, ServerSide server)
 {
     const qint64 record = *item.record;
     const Contact ours = m_rows[record].row;
+    if (CardEditor::isGroup(item.card))
+        return;
     const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
     bool conflicted = false;
     for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
@@ -374,10 +426,17 @@ void SyncRun::push(Item item, ServerSide server)
                 note(Text::tr("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
                          .arg(firstAndLast(toSend), merged.conflicts.join(QStringLiteral(", "))));
         }
+        if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
+            leftOut(toSend, left);
         const QByteArray text = CardEditor::edited(onto, toSend);
         // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
         // agree after the run (a name typed with spaces around it, a number another one took the place of).
-        const Contact sent = CardEditor::read(text).contact.value_or(toSend);
+        const CardEditor::Reading readBack = CardEditor::read(text);
+        if (!readBack.linesLeftOut.isEmpty() && readBack.linesLeftOut.size() > CardEditor::read(onto).linesLeftOut.size()) {
+            tooLarge(ours, readBack);
+            return;
+        }
+        const Contact sent = readBack.contact.value_or(toSend);
         if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
             if (!stillAsRead(record))
                 return;
@@ -402,14 +461,39 @@ void SyncRun::push(Item item, ServerSide server)
             progress();
             return;
         }
-        // 412 or 404: the card changed or went after we looked; look again and merge with what is there now.
         if (conflicted)
             m_summary.notes.removeLast();
+        if (stored.status != 412 && stored.status != 404) {
+            refused(item, ours, stored);
+            return;
+        }
+        // The card changed or went after we looked; look again and merge with what is there now.
         const auto now = book().get(item.href);
         server = now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}};
     }
-    throw ExchangeError(Text::tr("The card of %1 at %2 kept changing while it was sent; run the sync again.")
-                        .arg(firstAndLast(ours), m_book.urlOf(item.href).toDisplayString()));
+    note(Text::tr("not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run")
+             .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(item.href))));
+}
+
+void SyncRun::tooLarge(const Contact &person, const CardEditor::Reading &readBack)
+{
+    // Sent, the card would come back without what its reader cannot take, and the person here would lose it.
+    note(Text::tr("not sent: %1 is too large for a card (%2); the person here was left as they were")
+             .arg(firstAndLast(person), readBack.linesLeftOut.first()));
+}
+
+void SyncRun::leftOut(const Contact &person, const QStringList &columns)
+{
+    note(Text::tr("%1: control characters no server can store were left out of %2, here too")
+             .arg(firstAndLast(person), columns.join(QStringLiteral(", "))));
+}
+
+void SyncRun::refused(const Item &item, const Contact &person, const DavResponse &response)
+{
+    // Left as it was in the state, so the next run tries this person again.
+    note(Text::tr("not sent: %1; the server refused the card at %2 (%3)")
+             .arg(firstAndLast(person), DavClient::shown(m_book.urlOf(item.href)),
+                  QString::number(response.status) + (response.reason.isEmpty() ? QString() : QLatin1Char(' ') + response.reason)));
 }
 
 void SyncRun::deleteThere(const Item &item)
@@ -422,6 +506,10 @@ void SyncRun::deleteThere(const Item &item)
             recreateHere(item, *card, *reading.contact, Text::tr("deleted here, changed on the server"));
             return;
         }
+    }
+    if (!removed.ok() && removed.status != 412 && removed.status != 404) {
+        refused(item, CardEditor::read(item.card).contact.value_or(Contact()), removed);
+        return;
     }
     forget(item.href);
     if (removed.ok())
@@ -444,10 +532,18 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         save(item);
     commitWrites();
     for (Item item : newCards) {
-        const QByteArray text = CardEditor::newCard(m_rows[*item.record].row, item.uid);
+        Contact toSend = m_rows[*item.record].row;
+        if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
+            leftOut(toSend, left);
+        const QByteArray text = CardEditor::newCard(toSend, item.uid);
+        const CardEditor::Reading readBack = CardEditor::read(text);
+        if (!readBack.linesLeftOut.isEmpty()) {
+            tooLarge(toSend, readBack);
+            continue;
+        }
         const DavResponse stored = book().put(item.href, text, {});
         if (stored.ok()) {
-            const Contact sent = CardEditor::read(text).contact.value_or(m_rows[*item.record].row);
+            const Contact sent = readBack.contact.value_or(m_rows[*item.record].row);
             if (!CardEditor::sameColumns(sent, m_rows[*item.record].row) && stillAsRead(*item.record))
                 writeRow(*item.record, sent);
             item.card = text;
@@ -456,6 +552,8 @@ void SyncRun::uploadNew(const QList<qint64> &records)
             save(item);
             ++m_summary.sent;
             progress();
+        } else if (stored.status != 412) {
+            refused(item, m_rows[*item.record].row, stored);
         } else {
             const auto now = book().get(item.href);
             push(item, now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}});
@@ -467,7 +565,17 @@ void SyncRun::run()
 {
     m_progressClock.start();
     m_heldClock.start();
-    m_items = m_state.items();
+    for (Item item : m_state.items()) {
+        item.href = CardDavBook::normalizedHref(item.href);
+        m_items.insert(item.href, item);
+    }
+    // A card whose person was deleted here keeps a number no row holds, so it reads as deleted here even when a
+    // newcomer has the old number.
+    m_deletedRecords = m_state.deletedRecords();
+    qint64 unheld = 0;
+    for (Item &item : m_items)
+        if (item.record && m_deletedRecords.contains(*item.record))
+            item.record = --unheld;
     for (const Item &item : std::as_const(m_items))
         if (item.record)
             m_hrefOf.insert(*item.record, item.href);
@@ -488,15 +596,18 @@ void SyncRun::run()
             for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
                 if (!changes.etags.contains(it.key()) && !it.value().pending())
                     removed << it.key();
+        refuseMassDelete(removed);
         constexpr qsizetype Chunk = 1000;
         for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
             const QList<QString> chunk = wanted.mid(start, Chunk);
-            const QHash<QString, CardDavBook::Card> cards = book().fetch(chunk);
+            const CardDavBook::Fetched fetched = book().fetch(chunk);
             for (const QString &href : chunk) {
-                if (cards.contains(href))
-                    serverChanged(href, cards[href]);
-                else
+                if (fetched.cards.contains(href))
+                    serverChanged(href, fetched.cards[href]);
+                else if (fetched.gone.contains(href))
                     serverRemoved(href);
+                else
+                    notFetched(href);
             }
         }
         for (const QString &href : std::as_const(removed))
@@ -527,6 +638,11 @@ void SyncRun::run()
         for (const Item &item : m_items.values())
             if (item.record && !m_rows.contains(*item.record) && !m_done.contains(*item.record))
                 deleteThere(item);
+        if (!m_deletedRecords.isEmpty()) {
+            beginWrites();
+            m_state.forgetDeletedRecords(m_deletedRecords);
+            wrote();
+        }
         // A person recorded as sent but not confirmed is sent again under the same name of card.
         for (const qint64 record : std::as_const(notYetConfirmed)) {
             if (m_hrefOf.contains(record)) {

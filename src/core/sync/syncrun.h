@@ -4,8 +4,10 @@
 #include "syncengine.h"
 #include "syncstate.h"
 
-#include "core/data/transaction.h"
 #include "core/data/contact.h"
+#include "core/data/contactrows.h"
+#include "core/data/transaction.h"
+#include "core/exchange/cardeditor.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,11 +15,9 @@
 #include <QSet>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class SqliteConnection;
-class SqliteStatement;
 
 // One pass of a sync: what the server changed comes down, then what changed here goes up, each person merged once.
 class SyncRun
@@ -27,6 +27,8 @@ public:
             const QString &today, const std::function<void(const QString &)> &progress);
     ~SyncRun();
 
+    // Lets a run delete more than a few people and a tenth of a side; refused otherwise.
+    void allowMassDelete() { m_allowMassDelete = true; }
     void run();
 
 private:
@@ -71,6 +73,13 @@ private:
 
     void serverChanged(const QString &href, const CardDavBook::Card &card);
     void serverRemoved(const QString &href);
+    void notFetched(const QString &href);
+    // Throws before anything changed when the deletes on either side look like a loss, not like edits.
+    void refuseMassDelete(const QList<QString> &removedThere) const;
+    void leftOut(const Contact &person, const QStringList &columns);
+    void tooLarge(const Contact &person, const CardEditor::Reading &readBack);
+    // The server refused this person's card (413, 403, ...): named in the summary, tried again next run.
+    void refused(const Item &item, const Contact &person, const DavResponse &response);
     void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);
     // Sends our row over the card: merges with the server's changes first, and again after a 412.
     void push(Item item, ServerSide server);
@@ -91,14 +100,16 @@ private:
     // Confirmations of cards the server took between two transactions, written at the start of the next one.
     QList<Item> m_heldConfirmations;
     QElapsedTimer m_heldClock;
-    std::unique_ptr<SqliteStatement> m_select, m_selectOne, m_insert, m_update, m_delete;
+    ContactRows m_contactRows;
 
     QHash<QString, Item> m_items;
     QHash<qint64, QString> m_hrefOf;
     QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;
+    QSet<qint64> m_deletedRecords;
     // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
     QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;
+    bool m_allowMassDelete = false;
 };

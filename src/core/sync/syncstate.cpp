@@ -1,6 +1,7 @@
 #include "syncstate.h"
 
 #include "core/data/sqliteconnection.h"
+#include "core/data/contacttable.h"
 #include "core/data/sqlitestatement.h"
 
 #include <QCryptographicHash>
@@ -29,7 +30,15 @@ void SyncState::create()
     m_connection.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS CardDavCollection (Url TEXT NOT NULL, SyncToken TEXT);"
         "CREATE TABLE IF NOT EXISTS CardDavItem ("
-        " Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, UID TEXT, Card BLOB, Digest BLOB)"));
+        " Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, UID TEXT, Card BLOB, Digest BLOB);"
+        "CREATE TABLE IF NOT EXISTS CardDavDeletedRecord (RecordNumber INTEGER PRIMARY KEY)"));
+    // SQLite may give the number of the last person deleted to the next one added; whoever deletes a synced
+    // person (the window, another program), the number is noted, so the next sync never takes the newcomer
+    // for the same person edited.
+    m_connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS CardDavNoteDeletedRecord AFTER DELETE ON %1"
+                                        " WHEN EXISTS (SELECT 1 FROM CardDavItem WHERE RecordNumber = old.%2)"
+                                        " BEGIN INSERT OR IGNORE INTO CardDavDeletedRecord (RecordNumber) VALUES (old.%2); END")
+                             .arg(ContactTable::TableName, ContactTable::IdColumn));
     m_exists = true;
 }
 
@@ -70,6 +79,23 @@ void SyncState::save(const Item &item)
         m_save = std::make_unique<SqliteStatement>(m_connection, QStringLiteral("INSERT OR REPLACE INTO CardDavItem (Href, "
                                                                                 "RecordNumber, ETag, UID, Card, Digest) VALUES (?, ?, ?, ?, ?, ?)"));
     m_save->execute({item.href, item.record ? QVariant(*item.record) : QVariant(), item.etag, item.uid, item.card, item.digest});
+}
+
+QSet<qint64> SyncState::deletedRecords() const
+{
+    QSet<qint64> records;
+    SqliteStatement select(m_connection, QStringLiteral("SELECT RecordNumber FROM CardDavDeletedRecord"));
+    select.start();
+    while (select.step())
+        records.insert(select.int64(0));
+    return records;
+}
+
+void SyncState::forgetDeletedRecords(const QSet<qint64> &records)
+{
+    SqliteStatement remove(m_connection, QStringLiteral("DELETE FROM CardDavDeletedRecord WHERE RecordNumber = ?"));
+    for (const qint64 record : records)
+        remove.execute({record});
 }
 
 void SyncState::remove(const QString &href)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -32,7 +33,7 @@ public:
     // Reads what is there; a file that was never synced has no tables yet and reads as empty.
     explicit SyncState(SqliteConnection &connection);
     ~SyncState();
-    // Creates the tables when the file has none; PhoneList is not touched.
+    // Creates the tables and the trigger that notes deleted people when the file has none; PhoneList keeps its shape.
     void create();
 
     QString collection() const { return m_collection; }
@@ -42,6 +43,9 @@ public:
     QHash<QString, Item> items() const;
     void save(const Item &item);
     void remove(const QString &href);
+    // Record numbers of synced people deleted here since the last run: a row now under one is someone else.
+    QSet<qint64> deletedRecords() const;
+    void forgetDeletedRecords(const QSet<qint64> &records);
 
     // Of the columns alone.
     static QByteArray digest(const Contact &contact);

@@ -39,7 +39,7 @@ void AddUpdate::cNewClick()
 void AddUpdate::typingWithNobodyShown()
 {
     const Recordset &records = m_navigator.Recordset();
-    if (records.Updatable() && !records.hasCurrentRow() && records.editMode() != Recordset::EditAdd)
+    if (records.Updatable() && records.recordCount() == 0 && records.editMode() != Recordset::EditAdd)
         startNewPerson();
 }
 

@@ -33,7 +33,7 @@ public:
               EditState &editState, DetailPages &pages);
 
     void cNewClick();
-    // Typing while nobody is shown (an empty book) starts a new person as Add does, where the typing is.
+    // Typing into an empty book starts a new person as Add does, where the typing is.
     void typingWithNobodyShown();
     void cUpdateClick();
     LeavingDecision Data1RecordLeaving(LeavingAction action, bool changed);

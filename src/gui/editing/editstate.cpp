@@ -44,9 +44,20 @@ void EditState::watchFields(TextField *tLName, std::initializer_list<TextField *
 
 bool EditState::lastNameAdmits(int characterCode)
 {
-    // Backspace edits what is there, like Delete; letters beyond A to Z are letters of real names.
+    // Backspace edits what is there, like Delete; letters beyond A to Z, and the space, hyphen and apostrophes
+    // of names such as van der Berg, Smith-Jones and O'Brien, are parts of real names.
+    switch (characterCode) {
+    case '\b':
+    case ' ':
+    case '-':
+    case '\'':
+    case 0x2019:
+        return true;
+    default:
+        break;
+    }
     return (characterCode >= 'A' && characterCode <= 'Z') || (characterCode >= '`' && characterCode <= 'z')
-        || characterCode == '\b' || (characterCode >= 0x80 && characterCode <= 0xffff && QChar(char16_t(characterCode)).isLetter());
+        || (characterCode >= 0x80 && characterCode <= 0x10ffff && QChar::isLetter(char32_t(characterCode)));
 }
 
 void EditState::typed()

@@ -33,11 +33,12 @@ public:
                      std::initializer_list<MultiLineTextField *> texts);
 
     // Run before the first character typed while browsing starts editing (the window starts a new person there
-    // when no one is shown).
+    // when the book is empty).
     void setBeforeTyping(std::function<void()> beforeTyping) { m_beforeTyping = std::move(beforeTyping); }
 
-    // Whether the last-name field lets a character through: codes 65 to 90 and 96 to 122, any other letter,
-    // and Backspace; never a space, digit or punctuation.
+    // Whether the last-name field lets a character (a code point) through: codes 65 to 90 and 96 to 122, any
+    // other letter, space, hyphen-minus, the apostrophe and its typographic form, and Backspace; never a digit
+    // or other punctuation.
     static bool lastNameAdmits(int characterCode);
 
 private:

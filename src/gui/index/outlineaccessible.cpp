@@ -3,8 +3,17 @@
 #include "core/index/outline.h"
 #include "outlineview.h"
 
-#include <QPointer>
+#include <QHash>
 #include <QWidget>
+
+#include <utility>
+
+// Shared by the index's interface and its items: the cache may delete an item before or after the index's
+// interface, so each item takes itself out of byRow, and none reaches the view once it is going.
+struct OutlineItems {
+    OutlineView *view;
+    QHash<int, QAccessible::Id> byRow;
+};
 
 namespace {
 
@@ -12,16 +21,28 @@ namespace {
 class OutlineItemAccessible : public QAccessibleInterface
 {
 public:
-    OutlineItemAccessible(OutlineView *view, int row)
-        : m_view(view)
+    OutlineItemAccessible(std::shared_ptr<OutlineItems> items, int row)
+        : m_items(std::move(items))
         , m_row(row)
     {
     }
 
-    bool isValid() const override { return m_view && m_row < m_view->model()->rowCount(); }
+    ~OutlineItemAccessible() override
+    {
+        // An id freed by the cache may go to another interface, which the index must then not delete.
+        if (const auto found = m_items->byRow.constFind(m_row); found != m_items->byRow.constEnd() && *found == m_id)
+            m_items->byRow.erase(found);
+    }
+
+    void setId(QAccessible::Id id) { m_id = id; }
+
+    bool isValid() const override { return view() && m_row < view()->model()->rowCount(); }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QWindow *window() const override { return view() ? view()->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return view() ? QAccessible::queryAccessibleInterface(view()) : nullptr;
+    }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -40,8 +61,8 @@ public:
     {
         if (!isValid())
             return {};
-        const QRect place = m_view->visualRect(index());
-        return QRect(m_view->viewport()->mapToGlobal(place.topLeft()), place.size());
+        const QRect place = view()->visualRect(index());
+        return QRect(view()->viewport()->mapToGlobal(place.topLeft()), place.size());
     }
 
     QAccessible::State state() const override
@@ -54,8 +75,8 @@ public:
         const QModelIndex item = index();
         state.selectable = true;
         state.focusable = true;
-        state.selected = m_view->currentIndex() == item;
-        state.focused = state.selected && m_view->hasFocus();
+        state.selected = view()->currentIndex() == item;
+        state.focused = state.selected && view()->hasFocus();
         if (item.data(Outline::HasSubItemsRole).toBool()) {
             state.expandable = true;
             const bool expanded = item.data(Outline::ExpandedRole).toBool();
@@ -66,10 +87,12 @@ public:
     }
 
 private:
-    QModelIndex index() const { return m_view->model()->index(m_row, 0); }
+    OutlineView *view() const { return m_items->view; }
+    QModelIndex index() const { return view()->model()->index(m_row, 0); }
 
-    QPointer<OutlineView> m_view;
+    std::shared_ptr<OutlineItems> m_items;
     int m_row;
+    QAccessible::Id m_id = 0;
 };
 
 QAccessibleInterface *outlineFactory(const QString &className, QObject *object)
@@ -83,6 +106,7 @@ QAccessibleInterface *outlineFactory(const QString &className, QObject *object)
 
 OutlineAccessible::OutlineAccessible(OutlineView *view)
     : QAccessibleWidget(view, QAccessible::Tree)
+    , m_items(std::make_shared<OutlineItems>(OutlineItems{view, {}}))
 {
     QAbstractItemModel *model = view->model();
     const auto forget = [this] { forgetChildren(); };
@@ -96,6 +120,8 @@ OutlineAccessible::~OutlineAccessible()
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         QObject::disconnect(connection);
+    // Called while the view is being destroyed: items the cache still holds answer as invalid from here on.
+    m_items->view = nullptr;
     forgetChildren();
 }
 
@@ -122,10 +148,12 @@ QAccessibleInterface *OutlineAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
-    if (const auto found = m_children.constFind(index); found != m_children.constEnd())
+    if (const auto found = m_items->byRow.constFind(index); found != m_items->byRow.constEnd())
         return QAccessible::accessibleInterface(*found);
-    auto *item = new OutlineItemAccessible(view(), index);
-    m_children.insert(index, QAccessible::registerAccessibleInterface(item));
+    auto *item = new OutlineItemAccessible(m_items, index);
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(item);
+    item->setId(id);
+    m_items->byRow.insert(index, id);
     return item;
 }
 
@@ -134,7 +162,7 @@ int OutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
     if (!child)
         return -1;
     const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child));
-    for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it)
+    for (auto it = m_items->byRow.constBegin(); it != m_items->byRow.constEnd(); ++it)
         if (it.value() == id)
             return it.key();
     return -1;
@@ -154,7 +182,8 @@ QAccessibleInterface *OutlineAccessible::focusChild() const
 
 void OutlineAccessible::forgetChildren()
 {
-    for (const QAccessible::Id id : std::as_const(m_children))
+    // Each item takes itself out of the table as it goes, so the table is emptied before any is deleted.
+    const QHash<int, QAccessible::Id> items = std::exchange(m_items->byRow, {});
+    for (const QAccessible::Id id : items)
         QAccessible::deleteAccessibleInterface(id);
-    m_children.clear();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QList>
 #include <QMetaObject>
 
+#include <memory>
+
 class OutlineView;
+struct OutlineItems;
 
 // What screen readers are told of the name index: a tree whose items are its visible rows, each letter
 // saying whether it is expanded or collapsed.
@@ -29,6 +31,6 @@ private:
     // Rows move when a letter folds or the index is refilled, so the items are made afresh after any change.
     void forgetChildren();
 
-    mutable QHash<int, QAccessible::Id> m_children;
+    std::shared_ptr<OutlineItems> m_items;
     QList<QMetaObject::Connection> m_connections;
 };

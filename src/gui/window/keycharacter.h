@@ -7,7 +7,8 @@ class QKeyEvent;
 // What a key press types, as the detail fields' key-press handlers see it.
 namespace KeyCharacter {
 
-// The character code a key press types, or 0 for keys that type nothing (Home, the arrows, Delete).
+// The character a key press types, as its Unicode code point, or 0 for keys that type nothing (Home, the
+// arrows, Delete).
 int codeOf(const QKeyEvent *event);
 
 // Hands the character to the key-press handler, then types what the handler left: nothing when it cleared the

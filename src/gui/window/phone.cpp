@@ -8,6 +8,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
+#include "core/data/nameorder.h"
 #include "core/data/storeerror.h"
 #include "gui/index/outlineview.h"
 
@@ -46,6 +47,7 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
     , m_addUpdate(this, {m_controls.tLName, m_controls.tFName, m_controls.cUpdate}, m_navigator, m_nameIndex,
                   m_editState, m_pages)
     , m_deletePerson(this, m_controls.Outline1, m_navigator, m_outline)
+    , m_findBox(*new FindBox(this, [this](qint64 id) { showPerson(id); }))
 {
     connect(m_controls.cNew, &QPushButton::clicked, this, [this] { m_addUpdate.cNewClick(); });
     m_editState.setBeforeTyping([this] {
@@ -153,11 +155,14 @@ void Phone::LoadContacts()
     m_navigator.setRecordSource(ContactTable::Query);
     // The index is filled right after every refresh; reading the names in the same pass spares it one.
     m_navigator.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    // People stand in the order of the desktop's language, which the file's NOCASE index cannot give.
+    m_navigator.setNameOrder(std::make_shared<NameOrder>());
     m_navigator.Refresh();
     bindFieldArrays();
     m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;
+    m_findBox.follow(m_navigator, DbPath);
 }
 
 void Phone::bindFieldArrays()
@@ -268,5 +273,16 @@ void Phone::Outline1Click()
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
             && records.recordCount() > 0)
             records.MoveLast();
+    });
+}
+
+void Phone::showPerson(qint64 id)
+{
+    // As a pick in the index: typed changes are asked about first, and the index follows the move.
+    m_addUpdate.pickFromIndex([this, id] {
+        if (!m_navigator.Recordset().FindFirst(ContactTable::idCondition(id))) {
+            MessageBox::beep();
+            MessageBox::show(this, tr("This person is no longer in the address book."));
+        }
     });
 }

@@ -9,6 +9,7 @@
 #include "gui/editing/addupdate.h"
 #include "gui/editing/deleteperson.h"
 #include "gui/editing/editstate.h"
+#include "gui/find/findbox.h"
 
 #include <QWidget>
 
@@ -51,6 +52,7 @@ private:
     void cAboutClick();
     void Data1RecordMoved();
     void Outline1Click();
+    void showPerson(qint64 id);
 
     QString m_programFolder;
     QString DbPath;
@@ -64,5 +66,6 @@ private:
     EditState m_editState;
     AddUpdate m_addUpdate;
     DeletePerson m_deletePerson;
+    FindBox &m_findBox;
     bool m_homeKeyQueued = false;
 };

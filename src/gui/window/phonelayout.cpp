@@ -66,7 +66,7 @@ QFrame *line(QWidget *window, const char *name, int x1, int y1, int x2, int y2)
 {
     auto *control = new QFrame(window);
     control->setObjectName(QLatin1String(name));
-    control->setAccessibleName(QLatin1String(name));
+    control->setAccessibleName(Text::tr("Separator line"));
     const QPoint from(fromTwips(x1), fromTwips(y1));
     const QPoint to(fromTwips(x2), fromTwips(y2));
     control->setGeometry(QRect(from, to).normalized().adjusted(0, 0, 1, 1));
@@ -74,11 +74,12 @@ QFrame *line(QWidget *window, const char *name, int x1, int y1, int x2, int y2)
     return control;
 }
 
-QLabel *picture(QWidget *window, const char *name, const QString &resource, const QRect &place)
+QLabel *picture(QWidget *window, const char *name, const QString &resource, const QRect &place,
+               const QString &accessibleName)
 {
     auto *control = new QLabel(window);
     control->setObjectName(QLatin1String(name));
-    control->setAccessibleName(QLatin1String(name));
+    control->setAccessibleName(accessibleName);
     control->setPixmap(QPixmap(resource));
     control->setGeometry(place);
     return control;
@@ -150,9 +151,9 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
         outlinePalette.setColor(QPalette::Inactive, role, outlinePalette.color(QPalette::Active, role));
     c.Outline1->setPalette(outlinePalette);
 
-    c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465));
+    c.Picture2 = picture(window, "Picture2", QStringLiteral(":/images/tab1.png"), twips(2175, 75, 4740, 465),
+                         Text::tr("Page tabs"));
     c.Picture2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.Picture2->setAccessibleName(Text::tr("Page tabs"));
     paint(c.Picture2, LightCyan);
 
     c.Picture1 = new QWidget(window);
@@ -189,9 +190,12 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
     c.Line3 = line(window, "Line3", 8100, 3525, 8100, 525);
 
     // The stored tab pictures lie below the window's visible area.
-    c.pTab1 = picture(window, "pTab1", QStringLiteral(":/images/tab1.png"), twips(300, 5175, 4800, 480));
-    c.pTab3 = picture(window, "pTab3", QStringLiteral(":/images/tab3.png"), twips(300, 6375, 4800, 480));
-    c.pTab2 = picture(window, "pTab2", QStringLiteral(":/images/tab2.png"), twips(300, 5775, 4800, 480));
+    c.pTab1 = picture(window, "pTab1", QStringLiteral(":/images/tab1.png"), twips(300, 5175, 4800, 480),
+                      Text::tr("Page tabs, Home in front"));
+    c.pTab3 = picture(window, "pTab3", QStringLiteral(":/images/tab3.png"), twips(300, 6375, 4800, 480),
+                      Text::tr("Page tabs, Notes in front"));
+    c.pTab2 = picture(window, "pTab2", QStringLiteral(":/images/tab2.png"), twips(300, 5775, 4800, 480),
+                      Text::tr("Page tabs, Work in front"));
 
     c.Label1 = tabLabel(c.Picture2, "Label1", Text::tr("Home"), twips(75, 150, 840, 240));
     c.Label2 = tabLabel(c.Picture2, "Label2", Text::tr("Work"), twips(1050, 150, 765, 240));

@@ -46,6 +46,7 @@ private slots:
     void rowsAnotherProgramChangedAreReadAgain();
 
     void addNewSavesLastUntilTheNextRefresh();
+    void addNewSavesOnceWhenTheShownPersonWasDeletedElsewhere();
     void editWritesOnlyTheChangedColumns();
     void deleteThenMoveNextReachesTheFollowingRow();
     void readOnlyFileIsNotUpdatable();
@@ -449,6 +450,26 @@ void TestRecordset::addNewSavesLastUntilTheNextRefresh()
     records->MoveLast();
     QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Adams"));
     QCOMPARE(records->value(QStringLiteral("ID")).toInt(), 3);
+    QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT count(*) FROM PhoneList WHERE LastName = 'Adams'")).toInt(), 1);
+}
+
+void TestRecordset::addNewSavesOnceWhenTheShownPersonWasDeletedElsewhere()
+{
+    const QString path = Fixture::createPhoneFile(
+        m_folder->path(), {{QStringLiteral("Brown"), QStringLiteral("Bo")}, {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    auto connection = DBEngine::OpenDatabase(path);
+    auto records = Recordset::open(*connection, ContactTable::Query);
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Brown"));
+    Fixture::execute(path, QStringLiteral("DELETE FROM PhoneList WHERE ID = 1"));
+    records->AddNew();
+    records->setValue(QStringLiteral("LastName"), QStringLiteral("Adams"));
+    records->setValue(QStringLiteral("FirstName"), QStringLiteral("Al"));
+    // The save went in; that the person shown before is gone must not report it as failed.
+    QVERIFY(records->Update());
+    QCOMPARE(records->editMode(), Recordset::EditNone);
+    QVERIFY(!records->hasCurrentRow());
+    records->MoveLast();
+    QCOMPARE(records->value(QStringLiteral("LastName")).toString(), QStringLiteral("Adams"));
     QCOMPARE(Fixture::scalar(path, QStringLiteral("SELECT count(*) FROM PhoneList WHERE LastName = 'Adams'")).toInt(), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +28,8 @@ private slots:
     void aFileInTheOtherFormatSaysSo();
     void summaryCountsInWords_data();
     void summaryCountsInWords();
+    void everyPersonIsAddedOrSkippedAndNamed_data();
+    void everyPersonIsAddedOrSkippedAndNamed();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -116,6 +119,80 @@ void TestImporter::aMissingHalfOfTheNameIsStoredAsEmptyText()
     QVERIFY(row.value(QStringLiteral("HomePhone")).isNull());
 }
 
+void TestImporter::everyPersonIsAddedOrSkippedAndNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("skipped");
+
+    const auto card = [](const char *lines) { return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + lines + "END:VCARD\r\n"; };
+    QTest::newRow("cards joined with cat, each with its byte-order mark")
+        << QStringLiteral("in.vcf") << QByteArray("\xEF\xBB\xBF" + card("N:Ash;Ann\r\n") + "\xEF\xBB\xBF" + card("N:Birch;Bob\r\n"))
+        << QStringList{QStringLiteral("Ash, Ann"), QStringLiteral("Birch, Bob")} << QStringList{};
+    QTest::newRow("an indented BEGIN:VCARD and END:VCARD start and end cards")
+        << QStringLiteral("in.vcf")
+        << QByteArray(" BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ash;Ann\r\n\tEND:VCARD\r\n BEGIN:VCARD\r\nVERSION:3.0\r\nN:Birch;Bob\r\nEND:VCARD\r\n"
+                      "\tBEGIN:VCARD\r\nVERSION:3.0\r\nN:Cole;Cy\r\n END:VCARD\r\n")
+        << QStringList{QStringLiteral("Ash, Ann"), QStringLiteral("Birch, Bob"), QStringLiteral("Cole, Cy")} << QStringList{};
+    QTest::newRow("a CSV row over the bound is skipped alone")
+        << QStringLiteral("in.csv")
+        << QByteArray("Last Name,Notes\nAsh,\"" + QByteArray(10, 'x') + QByteArray("\n").repeated(1) + QByteArray(17 * 1024 * 1024, 'y')
+                      + "\nz\"\nBirch,\"fine\"\n")
+        << QStringList{QStringLiteral("Birch, ")} << QStringList{QStringLiteral("2: the row is longer than 16 MB")};
+    const auto encoded = [](QStringConverter::Encoding encoding, const QString &text, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    const QString ann = QString::fromUtf8(card("N:\xC3\x85s;Ann\r\n") + card("N:Birch;Bo\r\n"));
+    QTest::newRow("UTF-16 little-endian with a byte-order mark")
+        << QStringLiteral("in.vcf") << encoded(QStringConverter::Utf16LE, ann, true)
+        << QStringList{QString::fromUtf8("\xC3\x85s, Ann"), QStringLiteral("Birch, Bo")} << QStringList{};
+    QTest::newRow("UTF-16 big-endian without one, as Apple writes")
+        << QStringLiteral("in.vcf") << encoded(QStringConverter::Utf16BE, ann, false)
+        << QStringList{QString::fromUtf8("\xC3\x85s, Ann"), QStringLiteral("Birch, Bo")} << QStringList{};
+    QTest::newRow("UTF-32 with a byte-order mark")
+        << QStringLiteral("in.vcf") << encoded(QStringConverter::Utf32LE, ann, true)
+        << QStringList{QString::fromUtf8("\xC3\x85s, Ann"), QStringLiteral("Birch, Bo")} << QStringList{};
+    QTest::newRow("a UTF-16 table without a byte-order mark")
+        << QStringLiteral("in.csv") << encoded(QStringConverter::Utf16LE, QStringLiteral("Last Name,First Name\r\nAsh,Ann\r\n"), false)
+        << QStringList{QStringLiteral("Ash, Ann")} << QStringList{};
+    QTest::newRow("a card with ORG alone is the company")
+        << QStringLiteral("in.vcf") << card("ORG:Acme Plumbing;Sales\r\n") << QStringList{QStringLiteral("Acme Plumbing, ")} << QStringList{};
+    QTest::newRow("a card with NICKNAME alone is listed under it")
+        << QStringLiteral("in.vcf") << card("NICKNAME:Jo,Joey\r\n") << QStringList{QStringLiteral("Jo, ")} << QStringList{};
+    QTest::newRow("an FN line without a colon beside an empty N still names the card")
+        << QStringLiteral("in.vcf") << card("N:;;;;\r\nFN Jane Doe\r\n") << QStringList{QStringLiteral("Jane Doe, ")} << QStringList{};
+    QTest::newRow("contact groups are not people")
+        << QStringLiteral("in.vcf")
+        << QByteArray(card("N:Ash;Ann\r\n") + "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Family\r\nEND:VCARD\r\n"
+                      + card("X-ADDRESSBOOKSERVER-KIND:group\r\nFN:Friends\r\nN:Friends;;;;\r\n"))
+        << QStringList{QStringLiteral("Ash, Ann")}
+        << QStringList{QStringLiteral("5: the card is a contact group, not a person"), QStringLiteral("10: the card is a contact group, not a person")};
+}
+
+void TestImporter::everyPersonIsAddedOrSkippedAndNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, skipped);
+    const QString file = write(name, bytes);
+    const ImportReport report
+        = Importer::importFile(file, name.endsWith(QLatin1String(".vcf")) ? ExchangeFormat::VCard : ExchangeFormat::Csv, m_book);
+    QStringList names;
+    for (const QVariantMap &row : Fixture::rows(m_book).mid(1))
+        names << row.value(QStringLiteral("LastName")).toString() + QStringLiteral(", ") + row.value(QStringLiteral("FirstName")).toString();
+    QCOMPARE(names, added);
+    QStringList reasons;
+    for (const ImportReport::Problem &problem : report.skipped)
+        reasons << QString::number(problem.line) + QStringLiteral(": ") + problem.reason;
+    QCOMPARE(reasons, skipped);
+    // The counts add up: everyone read is added or skipped.
+    QCOMPARE(report.added, added.size());
+    QCOMPARE(report.skippedCount, skipped.size());
+}
+
 void TestImporter::onlyRegularFilesAreRead_data()
 {
     QTest::addColumn<QString>("kind");
@@ -169,7 +246,7 @@ void TestImporter::aFileInTheOtherFormatSaysSo_data()
                                        << QStringLiteral("%1 looks like a CSV table, not a vCard file; nothing was added.");
     QTest::newRow("an address book read as CSV") << QByteArray("SQLite format 3\0\x10\0\x01\x01", 20) << int(ExchangeFormat::Csv)
                                                  << QStringLiteral("%1 is an SQLite database, not a contact file; nothing was added.");
-    QTest::newRow("UTF-16 read as CSV") << QByteArray("\xFF\xFEL\0a\0s\0t\0,\0F\0\n\0", 16) << int(ExchangeFormat::Csv)
+    QTest::newRow("a picture read as CSV") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01", 20) << int(ExchangeFormat::Csv)
                                         << QStringLiteral("%1 is not a text file in UTF-8 or Windows-1252; nothing was added.");
     QTest::newRow("vCard read as CSV") << QByteArray("\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ash;Ann\r\nEND:VCARD\r\n")
                                        << int(ExchangeFormat::Csv)

@@ -40,6 +40,7 @@ private slots:
     void lastNameAdmitsLettersOnly_data();
     void lastNameAdmitsLettersOnly();
     void backspaceInTheLastNameEditsIt();
+    void namesPeopleHaveAreTypedWhole();
 
     void addThenUpdate_data();
     void addThenUpdate();
@@ -201,12 +202,15 @@ void TestEditing::lastNameAdmitsLettersOnly_data()
     const QList<std::pair<const char *, QString>> letters{
         {"accented letter", QStringLiteral("\u00e9")}, {"umlaut", QStringLiteral("\u00fc")},
         {"stroked l", QStringLiteral("\u0142")},       {"sharp s", QStringLiteral("\u00df")},
-        {"Cyrillic letter", QStringLiteral("\u0416")}, {"ideograph", QStringLiteral("\u674e")}};
+        {"Cyrillic letter", QStringLiteral("\u0416")}, {"ideograph", QStringLiteral("\u674e")},
+        {"plane-2 ideograph, two halves of one letter", QStringLiteral("\U00020000")},
+        {"space, as in van der Berg", QStringLiteral(" ")}, {"hyphen, as in Smith-Jones", QStringLiteral("-")},
+        {"apostrophe, as in O'Brien", QStringLiteral("'")}, {"typographic apostrophe", QStringLiteral("\u2019")}};
     for (const auto &[name, text] : letters)
         QTest::newRow(name) << text << true;
     const QList<std::pair<const char *, QString>> refused{
-        {"space", QStringLiteral(" ")}, {"hyphen", QStringLiteral("-")}, {"apostrophe", QStringLiteral("'")},
-        {"digit", QStringLiteral("7")}, {"at sign, just before A", QStringLiteral("@")},
+        {"comma, which ends the last name in the index", QStringLiteral(",")}, {"en dash", QStringLiteral("\u2013")},
+        {"left single quotation mark", QStringLiteral("\u2018")}, {"digit", QStringLiteral("7")}, {"at sign, just before A", QStringLiteral("@")},
         {"bracket, just after Z", QStringLiteral("[")}, {"brace, just after z", QStringLiteral("{")},
         {"underscore", QStringLiteral("_")}, {"full stop", QStringLiteral(".")},
         {"emoji", QStringLiteral("\U0001F600")}, {"tab character", QStringLiteral("\t")}};
@@ -241,6 +245,21 @@ void TestEditing::backspaceInTheLastNameEditsIt()
     QCoreApplication::sendEvent(field, &accented);
     click("cUpdate");
     QCOMPARE(stored(1, "LastName").toString(), QStringLiteral("Adam\u00e9"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestEditing::namesPeopleHaveAreTypedWhole()
+{
+    load();
+    auto *field = lineEdit("tLName");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QStringLiteral("O'Neil-Smith van der Berg"));
+    QCOMPARE(field->text(), QStringLiteral("O'Neil-Smith van der Berg"));
+    QCOMPARE(MessageBox::takeBeeps(), 0);
+    click("cUpdate");
+    QCOMPARE(stored(1, "LastName").toString(), QStringLiteral("O'Neil-Smith van der Berg"));
+    QCOMPARE(caption(), QStringLiteral("O'Neil-Smith van der Berg, Al"));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 

@@ -14,6 +14,7 @@
 #include "gui/window/multilinetextfield.h"
 #include "gui/window/textfield.h"
 
+#include <QCollator>
 #include <QLabel>
 #include <QtTest>
 
@@ -515,12 +516,28 @@ void TestRandomSession::checkFileIsExpected()
 
 QStringList TestRandomSession::expectedIndex()
 {
-    // The people filed under each letter, in the window's order, which is SQLite's for the query.
+    // The people filed under each letter, in the window's order: last name, then first name, as the desktop's
+    // language compares them without letter case, a missing name first, then record number.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto compare = [&](const QVariant &a, const QVariant &b) {
+        if (a.isNull() || b.isNull())
+            return int(b.isNull()) - int(a.isNull());
+        return collator.compare(a.toString(), b.toString());
+    };
+    QList<qint64> order = m_expected.keys();
+    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
+        const Row first = m_expected.value(a);
+        const Row second = m_expected.value(b);
+        if (const int byLast = compare(first.value(QStringLiteral("LastName")), second.value(QStringLiteral("LastName"))))
+            return byLast < 0;
+        if (const int byFirst = compare(first.value(QStringLiteral("FirstName")), second.value(QStringLiteral("FirstName"))))
+            return byFirst < 0;
+        return a < b;
+    });
     QMap<QChar, QStringList> byLetter;
-    SqliteStatement order(*m_other, QStringLiteral("SELECT ID FROM (%1)").arg(ContactTable::Query));
-    order.start();
-    while (order.step()) {
-        const Row row = m_expected.value(order.int64(0));
+    for (const qint64 id : std::as_const(order)) {
+        const Row row = m_expected.value(id);
         const auto [letter, item] = indexEntry(row.value(QStringLiteral("LastName")), row.value(QStringLiteral("FirstName")));
         byLetter[letter] << item;
     }

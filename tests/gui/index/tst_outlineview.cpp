@@ -28,6 +28,7 @@ private slots:
     void cutNamesShowTheirWholeTextAsATooltip_data();
     void cutNamesShowTheirWholeTextAsATooltip();
     void screenReadersHearExpandedAndCollapsed();
+    void anItemTheCacheLetGoIsMadeAgain();
     void typingSearchesFromTheTop();
 
 private:
@@ -163,6 +164,23 @@ void TestOutlineView::screenReadersHearExpandedAndCollapsed()
     QCOMPARE(index->indexOfChild(adams), 1);
     QCOMPARE(adams->parent(), index);
     QVERIFY(letterA->state().selected);
+}
+
+void TestOutlineView::anItemTheCacheLetGoIsMadeAgain()
+{
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")}, {QStringLiteral("Brown"), QStringLiteral("Bo")}});
+    QAccessibleInterface *index = QAccessible::queryAccessibleInterface(m_view);
+    QVERIFY(index);
+    QVERIFY(index->child(1));
+    // The cache may delete an item before the index does; the index must neither hand out nor delete its id.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(index->child(1)));
+    QAccessibleInterface *letterB = index->child(1);
+    QVERIFY(letterB);
+    QCOMPARE(letterB->text(QAccessible::Name), QStringLiteral("B"));
+    QCOMPARE(index->indexOfChild(letterB), 1);
+    m_fixture->clickIndexText(QStringLiteral("A"));
+    QTest::keyClick(m_view, Qt::Key_Right);
+    QCOMPARE(index->child(2)->text(QAccessible::Name), QStringLiteral("B"));
 }
 
 void TestOutlineView::typingSearchesFromTheTop()

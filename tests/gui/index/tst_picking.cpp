@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -32,6 +33,8 @@ private slots:
     void keysMoveFoldAndJump();
     void arrowKeysWalkPastTwins();
     void foldingByTheMarkerSelectsTheLetter();
+    void indexAndBarFollowTheDesktopsLanguage_data();
+    void indexAndBarFollowTheDesktopsLanguage();
 
 private:
     void load(const QList<Person> &people);
@@ -40,6 +43,10 @@ private:
     void doubleClickText(const QString &text);
     QString selectedText() const;
     QString caption() const { return m_fixture->control<QLabel>("caption")->text(); }
+    // Every caption from the first person on, as the bar steps to the last one.
+    QStringList barOrder();
+    // The names of the index in its order, letter by letter, every letter unfolded.
+    QStringList indexOrder();
 
     std::unique_ptr<WindowFixture> m_fixture;
     OutlineView *m_view = nullptr;
@@ -52,6 +59,7 @@ void TestPicking::init()
 
 void TestPicking::cleanup()
 {
+    QLocale::setDefault(QLocale::system());
     QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
     m_fixture.reset();
 }
@@ -289,6 +297,90 @@ void TestPicking::foldingByTheMarkerSelectsTheLetter()
     QVERIFY(!rowReading(QStringLiteral("Brown, Bo")).isValid());
     QCOMPARE(selectedText(), QStringLiteral("B"));
     QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+}
+
+QStringList TestPicking::barOrder()
+{
+    QTest::mouseClick(m_fixture->control<QToolButton>("First"), Qt::LeftButton);
+    QStringList captions{caption()};
+    for (;;) {
+        QTest::mouseClick(m_fixture->control<QToolButton>("Next"), Qt::LeftButton);
+        // Next on the last person stays there.
+        if (caption() == captions.last() || captions.size() > 100)
+            return captions;
+        captions << caption();
+    }
+}
+
+QStringList TestPicking::indexOrder()
+{
+    const QAbstractItemModel *model = m_view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex item = model->index(row, 0);
+        if (item.data(Outline::HasSubItemsRole).toBool() && !item.data(Outline::ExpandedRole).toBool())
+            m_fixture->unfold(item.data().toString());
+    }
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data(Outline::IndentRole).toInt() == 2)
+            names << model->index(row, 0).data().toString();
+    return names;
+}
+
+void TestPicking::indexAndBarFollowTheDesktopsLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("afterRename");
+    const QString lee = QStringLiteral("Lee, Cy");
+    const QString lukasiewicz = QStringLiteral("\u0141ukasiewicz, Jan");
+    const QString lutz = QStringLiteral("Lutz, Bo");
+    const QString muller = QStringLiteral("Muller, Tom");
+    const QString mueller = QStringLiteral("M\u00fcller, Jan");
+    const QString murray = QStringLiteral("Murray, Ann");
+    const QString zimmerman = QStringLiteral("Zimmerman, Al");
+    const QString renamed = QStringLiteral("\u0141ada, Al");
+    QTest::newRow("English: barred L among the L names, umlaut between Muller and Murray")
+        << QStringLiteral("en_US") << QStringList{lee, lukasiewicz, lutz, muller, mueller, murray, zimmerman}
+        << QStringList{renamed, lee, lukasiewicz, lutz, muller, mueller, murray};
+    QTest::newRow("German: the same")
+        << QStringLiteral("de_DE") << QStringList{lee, lukasiewicz, lutz, muller, mueller, murray, zimmerman}
+        << QStringList{renamed, lee, lukasiewicz, lutz, muller, mueller, murray};
+    QTest::newRow("Polish: barred L after every L")
+        << QStringLiteral("pl_PL") << QStringList{lee, lutz, lukasiewicz, muller, mueller, murray, zimmerman}
+        << QStringList{lee, lutz, renamed, lukasiewicz, muller, mueller, murray};
+}
+
+void TestPicking::indexAndBarFollowTheDesktopsLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, afterRename);
+    QLocale::setDefault(QLocale(locale));
+    load({{QStringLiteral("Zimmerman"), QStringLiteral("Al")},
+          {QStringLiteral("\u0141ukasiewicz"), QStringLiteral("Jan")},
+          {QStringLiteral("M\u00fcller"), QStringLiteral("Jan")},
+          {QStringLiteral("Murray"), QStringLiteral("Ann")},
+          {QStringLiteral("Lutz"), QStringLiteral("Bo")},
+          {QStringLiteral("Muller"), QStringLiteral("Tom")},
+          {QStringLiteral("Lee"), QStringLiteral("Cy")}});
+    QCOMPARE(barOrder(), expected);
+    QCOMPARE(indexOrder(), expected);
+
+    // Zimmerman becomes Łada: saved, the person moves to the place the language gives, in the bar and the index.
+    QTest::mouseClick(m_fixture->control<QToolButton>("Last"), Qt::LeftButton);
+    auto *lastName = m_fixture->control<QLineEdit>("tLName");
+    lastName->setFocus();
+    lastName->selectAll();
+    QTest::keyClick(lastName, Qt::Key_Backspace);
+    for (const QChar character : QStringLiteral("\u0141ada")) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(lastName, &typed);
+    }
+    QTest::mouseClick(m_fixture->control<QPushButton>("cUpdate"), Qt::LeftButton);
+    QCOMPARE(caption(), QStringLiteral("\u0141ada, Al"));
+    QCOMPARE(barOrder(), afterRename);
+    QCOMPARE(indexOrder(), afterRename);
 }
 
 QTEST_MAIN(TestPicking)

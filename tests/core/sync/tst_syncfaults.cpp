@@ -1,0 +1,438 @@
+#include "common/fixture.h"
+#include "common/misbehavingfront.h"
+#include "common/radicaleserver.h"
+#include "core/data/contacttable.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
+#include "core/sync/davclient.h"
+#include "core/sync/syncengine.h"
+#include "core/exchange/exchangeerror.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+using Fault = MisbehavingFront::Fault;
+
+// People all known on both sides once the test's first sync has run.
+QList<Fixture::Person> eightPeople()
+{
+    QList<Fixture::Person> people;
+    for (const char *last : {"Babbage", "Curie", "Euler", "Fermat", "Gauss", "Hilbert", "Kepler", "Noether"})
+        people.append({QString::fromLatin1(last), QStringLiteral("Sam"), {{QStringLiteral("HomePhone"), QStringLiteral("+1 555")}}});
+    return people;
+}
+
+QStringList lastNames(const QString &file)
+{
+    QStringList names;
+    for (const QVariantMap &row : Fixture::rows(file))
+        names << row.value(QStringLiteral("LastName")).toString();
+    names.sort();
+    return names;
+}
+
+const QByteArray GroupCard4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:chess\r\nKIND:group\r\nFN:Chess club\r\nN:club;Chess;;;\r\n"
+                              "MEMBER:urn:uuid:someone\r\nEND:VCARD\r\n";
+const QByteArray GroupCardApple = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:books\r\nN:Book club;;;;\r\nFN:Book club\r\n"
+                                  "X-ADDRESSBOOKSERVER-KIND:group\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:someone\r\nEND:VCARD\r\n";
+
+}
+
+// What a server or a proxy in front of it does wrong must never cost a person, and one card never stops the rest.
+class TestSyncFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void misbehavingServer_data();
+    void misbehavingServer();
+    void massDelete_data();
+    void massDelete();
+    void groupsStayOnTheServer();
+    void reusedRecordNumber();
+    void hrefAsTheServerGaveIt();
+    void charactersXmlForbids_data();
+    void charactersXmlForbids();
+    void notesBeyondTheReadersLimit();
+    void secondNameOfTheFile_data();
+    void secondNameOfTheFile();
+
+private:
+    // Always through the front, which passes everything on as it is until a test sets a fault.
+    SyncEngine::Summary sync(bool allowMassDelete = false, int rateGraceMs = 0);
+    void editThere(const QString &lastName, const QByteArray &from, const QByteArray &to);
+    QString hrefOf(const QString &lastName);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<RadicaleServer> m_server;
+    std::unique_ptr<MisbehavingFront> m_front;
+    QUrl m_book;
+    QString m_file;
+};
+
+void TestSyncFaults::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<RadicaleServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_book = m_server->makeAddressBook(QStringLiteral("contacts"));
+    QVERIFY(m_book.isValid());
+    m_front = std::make_unique<MisbehavingFront>(quint16(m_server->root().port()));
+    QVERIFY(m_front->start());
+    m_file = Fixture::createPhoneFile(m_folder->path(), eightPeople());
+    QCOMPARE(sync().sent, 8);
+    // The token of the first run is the one from before its uploads; this run's token holds all eight.
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+void TestSyncFaults::cleanup()
+{
+    m_front.reset();
+    m_server.reset();
+    m_folder.reset();
+}
+
+SyncEngine::Summary TestSyncFaults::sync(bool allowMassDelete, int rateGraceMs)
+{
+    const QUrl url = m_front->through(m_book);
+    DavClient client(url, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    if (rateGraceMs > 0)
+        client.setSlowestRate(rateGraceMs, 1024);
+    SyncEngine engine(m_file, url, client);
+    engine.setToday(QStringLiteral("2026-01-02"));
+    engine.setAllowMassDelete(allowMassDelete);
+    return engine.run();
+}
+
+QString TestSyncFaults::hrefOf(const QString &lastName)
+{
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+        if (it.value().contains(lastName.toUtf8()))
+            return it.key();
+    return {};
+}
+
+void TestSyncFaults::editThere(const QString &lastName, const QByteArray &from, const QByteArray &to)
+{
+    const QUrl card = m_book.resolved(QUrl(hrefOf(lastName)));
+    const RadicaleServer::Answer current = m_server->request("GET", card);
+    QByteArray text = current.body;
+    text.replace(from, to);
+    QCOMPARE(m_server->request("PUT", card, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
+}
+
+void TestSyncFaults::misbehavingServer_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("summaryAfter");
+
+    QTest::newRow("a card left out of a multiget is not a delete")
+        << int(Fault::DropFromMultiget) << QStringLiteral("Curie") << 0 << 0 << QStringLiteral("edit Curie there")
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QStringLiteral("not received: Sam Curie")
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("500 in a propstat is not a delete")
+        << int(Fault::FailInPropstat) << QStringLiteral("Curie") << 0 << 0 << QStringLiteral("edit Curie there")
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QStringLiteral("not received: Sam Curie")
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("a listing cut short with 507 is asked for the rest, not read as whole")
+        << int(Fault::TruncateListing) << QString() << 3 << 0 << QStringLiteral("forget the token")
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QString()
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("413 on one PUT is named and the others go up")
+        << int(Fault::RefusePut) << QStringLiteral("Hopper") << 0 << 413 << QStringLiteral("add three here")
+        << QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts")
+        << QStringLiteral("not sent: Grace Hopper; the server refused the card at %1 (413 Request Entity Too Large)")
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("403 on one edited card is that card's, not a refused login")
+        << int(Fault::RefusePut) << QStringLiteral("Euler") << 0 << 403 << QStringLiteral("edit Euler and Gauss here")
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts")
+        << QStringLiteral("not sent: Sam Euler; the server refused the card at %1 (403 Forbidden)")
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("507 on one PUT is that card's") << int(Fault::RefusePut) << QStringLiteral("Hopper") << 0 << 507
+                                                   << QStringLiteral("add three here")
+                                                   << QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts")
+                                                   << QStringLiteral("not sent: Grace Hopper; the server refused the card")
+                                                   << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("a server dripping bytes ends the run and names the URL")
+        << int(Fault::Drip) << QString() << 50 << 0 << QStringLiteral("edit Curie there") << QString()
+        << QStringLiteral("too slowly") << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+}
+
+void TestSyncFaults::misbehavingServer()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(int, status);
+    QFETCH(QString, change);
+    QFETCH(QString, summary);
+    QFETCH(QString, note);
+    QFETCH(QString, summaryAfter);
+
+    if (change == QLatin1String("edit Curie there")) {
+        editThere(QStringLiteral("Curie"), "+1 555", "+1 777");
+    } else if (change == QLatin1String("forget the token")) {
+        Fixture::execute(m_file, QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'"));
+    } else if (change == QLatin1String("add three here")) {
+        Fixture::execute(m_file, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace'), "
+                                                "('Lamarr', 'Hedy'), ('Meitner', 'Lise')"));
+    } else if (change == QLatin1String("edit Euler and Gauss here")) {
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Basel' WHERE LastName IN ('Euler', 'Gauss')"));
+    }
+    const QString euler = hrefOf(QStringLiteral("Euler"));
+    m_front->setFault(Fault(fault), text, count, status);
+    const QUrl through = m_front->through(m_book);
+    if (Fault(fault) == Fault::Drip) {
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            sync(false, 300);
+            QFAIL("a server that drips its answer kept the run going to the end");
+        } catch (const ExchangeError &error) {
+            QVERIFY2(error.text().contains(note) && error.text().contains(DavClient::shown(through)), qPrintable(error.text()));
+        }
+        QVERIFY(clock.elapsed() < 5000);
+    } else {
+        const SyncEngine::Summary result = sync();
+        QCOMPARE(result.line(), summary);
+        const QString notes = result.notes.join(QLatin1Char('\n'));
+        const QString expected = note.contains(QLatin1String("%1")) ? note.arg(DavClient::shown(through.resolved(QUrl(euler))))
+                                                                     : note;
+        if (!expected.isEmpty() && !expected.contains(QLatin1String("Hopper")))
+            QVERIFY2(notes.contains(expected), qPrintable(notes));
+        if (expected.contains(QLatin1String("Hopper")))
+            QVERIFY2(notes.contains(expected.left(expected.indexOf(QLatin1String(" at ")))), qPrintable(notes));
+    }
+    if (Fault(fault) == Fault::TruncateListing)
+        QVERIFY2(m_front->requests().contains("REPORT sync-collection depth 0")
+                     && !m_front->requests().contains("REPORT sync-collection depth 1"),
+                 qPrintable(QString::fromLatin1(m_front->requests().join(", "))));
+    // Nobody was lost, whatever the answer; with the server answering plainly again, the next run catches up.
+    QCOMPARE(lastNames(m_file).size(), change == QLatin1String("add three here") ? 11 : 8);
+    m_front->setFault(Fault::None);
+    QCOMPARE(sync().line(), summaryAfter);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(m_server->cards(m_book).size(), lastNames(m_file).size());
+}
+
+void TestSyncFaults::massDelete_data()
+{
+    QTest::addColumn<QString>("deleteWhere");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("the server's cards all gone stops the run")
+        << QStringLiteral("there") << 8 << QStringLiteral("would delete 8 of the 8 people here");
+    QTest::newRow("a server restarted with empty storage stops the run")
+        << QStringLiteral("server emptied") << 8 << QStringLiteral("would delete 8 of the 8 people here");
+    QTest::newRow("an emptied file stops the run") << QStringLiteral("here") << 8 << QStringLiteral("would delete 8 of the 8 cards");
+    QTest::newRow("a few deletes there go through") << QStringLiteral("there") << 2 << QString();
+    QTest::newRow("a few deletes here go through") << QStringLiteral("here") << 5 << QString();
+}
+
+void TestSyncFaults::massDelete()
+{
+    QFETCH(QString, deleteWhere);
+    QFETCH(int, deleted);
+    QFETCH(QString, refusal);
+
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    if (deleteWhere == QLatin1String("there")) {
+        for (const QString &href : cards.keys().mid(0, deleted))
+            QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(href))).status, 200);
+    } else if (deleteWhere == QLatin1String("server emptied")) {
+        QVERIFY2(m_server->restartEmpty(), qPrintable(m_server->error()));
+        QCOMPARE(m_server->makeAddressBook(QStringLiteral("contacts")), m_book);
+    } else {
+        Fixture::execute(m_file, QStringLiteral("DELETE FROM PhoneList WHERE ID IN (SELECT ID FROM PhoneList LIMIT %1)").arg(deleted));
+    }
+    const qsizetype peopleBefore = lastNames(m_file).size();
+    const qsizetype cardsBefore = m_server->cards(m_book).size();
+    if (refusal.isEmpty()) {
+        const SyncEngine::Summary result = sync();
+        QCOMPARE(deleteWhere == QLatin1String("here") ? result.sent : result.deletedHere, deleted);
+        QCOMPARE(lastNames(m_file).size(), 8 - deleted);
+        QCOMPARE(m_server->cards(m_book).size(), 8 - deleted);
+        return;
+    }
+    try {
+        const SyncEngine::Summary result = sync();
+        QFAIL(qPrintable(QStringLiteral("a run that deletes everyone on one side went ahead unasked: ") + result.line()));
+    } catch (const ExchangeError &error) {
+        QVERIFY2(error.text().contains(refusal) && error.text().contains(QLatin1String("--allow-mass-delete")), qPrintable(error.text()));
+    }
+    QCOMPARE(lastNames(m_file).size(), peopleBefore);
+    QCOMPARE(m_server->cards(m_book).size(), cardsBefore);
+    // Asked for, it goes ahead.
+    sync(true);
+    QCOMPARE(lastNames(m_file).size(), 0);
+    QCOMPARE(m_server->cards(m_book).size(), 0);
+}
+
+// A contact group lists people for every device: it never becomes a person here, and is never edited or deleted.
+void TestSyncFaults::groupsStayOnTheServer()
+{
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("chess.vcf"))), GroupCard4, "text/vcard").status, 201);
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("books.vcf"))), GroupCardApple, "text/vcard").status, 201);
+    const QMap<QString, QByteArray> before = m_server->cards(m_book);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(lastNames(m_file).size(), 8);
+    QVERIFY(!lastNames(m_file).contains(QStringLiteral("club")) && !lastNames(m_file).contains(QStringLiteral("Book club")));
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bonn'"));
+    QCOMPARE(sync().sent, 8);
+    Fixture::execute(m_file, QStringLiteral("DELETE FROM PhoneList"));
+    sync(true);
+    const QMap<QString, QByteArray> after = m_server->cards(m_book);
+    QCOMPARE(after.size(), 2);
+    for (const QString &group : {QStringLiteral("chess.vcf"), QStringLiteral("books.vcf")})
+        QCOMPARE(after.value(m_book.path() + group), before.value(m_book.path() + group));
+}
+
+// Without AUTOINCREMENT SQLite gives the next person the number of the last one deleted: the newcomer is not the
+// same person edited, and their card carries nothing of the one before.
+void TestSyncFaults::reusedRecordNumber()
+{
+    m_book = m_server->makeAddressBook(QStringLiteral("reused"));
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    Fixture::execute(m_file, QStringLiteral("DROP TABLE PhoneList;") + QString(ContactTable::schema()).remove(QStringLiteral(" AUTOINCREMENT"))
+                                 + QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Babbage', 'Charles')"));
+    QCOMPARE(sync().sent, 1);
+    editThere(QStringLiteral("Babbage"), "END:VCARD", "EMAIL:charles@example.org\r\nEND:VCARD");
+    QCOMPARE(sync().received, 1);
+    const qint64 babbage = Fixture::scalar(m_file, QStringLiteral("SELECT ID FROM PhoneList")).toLongLong();
+    Fixture::execute(m_file, QStringLiteral("DELETE FROM PhoneList; INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace')"));
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT ID FROM PhoneList")).toLongLong(), babbage);
+
+    QCOMPARE(sync().line(), QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts"));
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    QCOMPARE(cards.size(), 1);
+    QVERIFY2(cards.first().contains("Hopper") && !cards.first().contains("Babbage") && !cards.first().contains("charles@"),
+             cards.first().constData());
+    QCOMPARE(lastNames(m_file), QStringList{QStringLiteral("Hopper")});
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// An href is used as the server wrote it: an encoded ";" asked for decoded is another name, or none.
+void TestSyncFaults::hrefAsTheServerGaveIt()
+{
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("semi%3Bcolon.vcf"))),
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:semi\r\nN:Colon;Semi;;;\r\nFN:Semi Colon\r\nEND:VCARD\r\n", "text/vcard")
+                 .status,
+             201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 9 received, 0 deleted here, 0 conflicts"));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Colon")));
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bonn' WHERE LastName = 'Colon'"));
+    QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QVERIFY(m_server->cards(m_book).value(hrefOf(QStringLiteral("Colon"))).contains("Bonn"));
+    QVERIFY2(hrefOf(QStringLiteral("Colon")).endsWith(QLatin1String("colon.vcf")), qPrintable(hrefOf(QStringLiteral("Colon"))));
+}
+
+void TestSyncFaults::charactersXmlForbids_data()
+{
+    QTest::addColumn<bool>("typedHere");
+    QTest::newRow("an ESC typed here never goes out raw") << true;
+    QTest::newRow("a card arriving with U+0001 is read, and the rest with it") << false;
+}
+
+// The server stores what it is sent and answers with it inside XML, where these characters break every answer.
+void TestSyncFaults::charactersXmlForbids()
+{
+    QFETCH(bool, typedHere);
+    if (typedHere) {
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bo' || char(27) || 'nn' WHERE LastName = 'Curie'"));
+        const SyncEngine::Summary result = sync();
+        QCOMPARE(result.line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+        QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("Sam Curie")), qPrintable(result.notes.join(QLatin1Char('\n'))));
+        QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT WorkCity FROM PhoneList WHERE LastName = 'Curie'")).toString(),
+                 QStringLiteral("Bonn"));
+    } else {
+        QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("odd.vcf"))),
+                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:odd\r\nN:Odd;Otto;;;\r\nFN:Otto Odd\r\nNOTE:a\x01b\r\nEND:VCARD\r\n",
+                                   "text/vcard")
+                     .status,
+                 201);
+    }
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(sync().received, typedHere ? 8 : 9);
+    // Radicale keeps the note as "a" and an ESC; the ESC cannot come through its XML, the rest does.
+    if (!typedHere)
+        QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList WHERE LastName = 'Odd'")).toString(), QStringLiteral("a"));
+}
+
+// Sent whole, such a card would come back without its NOTE, and the next step would empty the notes here.
+void TestSyncFaults::notesBeyondTheReadersLimit()
+{
+    const QString notes = QString(17 * 1024 * 1024, QLatin1Char('x'));
+    {
+        SqliteConnection connection(m_file);
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET Notes = ? WHERE LastName = 'Curie'")).execute({notes});
+    }
+    const QByteArray before = m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie")));
+    const SyncEngine::Summary result = sync();
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("not sent: Sam Curie is too large for a card")),
+             qPrintable(result.notes.join(QLatin1Char('\n'))));
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT length(Notes) FROM PhoneList WHERE LastName = 'Curie'")).toLongLong(),
+             notes.size());
+    QCOMPARE(m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie"))), before);
+}
+
+void TestSyncFaults::secondNameOfTheFile_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::newRow("a sync through a symbolic link waits for none and fails") << true;
+    QTest::newRow("a sync through a hard link waits for none and fails") << false;
+}
+
+// Two syncs of one file would both send the same new people: a second name for the file must find it taken.
+void TestSyncFaults::secondNameOfTheFile()
+{
+    QFETCH(bool, symbolic);
+    const QString link = m_folder->filePath(QStringLiteral("other-name.mdb"));
+    QVERIFY(symbolic ? QFile::link(m_file, link) : ::link(QFile::encodeName(m_file).constData(), QFile::encodeName(link).constData()) == 0);
+    Fixture::execute(m_file, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace')"));
+    QString second;
+    DavClient client(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    client.setAfterRequest([&](int request) {
+        if (request != 1)
+            return;
+        DavClient other(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+        try {
+            SyncEngine(link, m_front->through(m_book), other).run();
+            second = QStringLiteral("ran");
+        } catch (const ExchangeError &error) {
+            second = error.text();
+        }
+    });
+    QCOMPARE(SyncEngine(m_file, m_front->through(m_book), client).run().sent, 1);
+    QVERIFY2(second.contains(QLatin1String("Another sync of")), qPrintable(second));
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QCOMPARE(lastNames(m_file).size(), 9);
+}
+
+QTEST_GUILESS_MAIN(TestSyncFaults)
+#include "tst_syncfaults.moc"
