@@ -92,8 +92,9 @@ void writeCard(const Found &person, QTextStream &out)
     if (!contact.card.isEmpty())
         contact[Column::Notes] = kept.notes;
     QByteArray card;
-    VCardWriter::appendCard(card, Utf8Columns(contact).texts(), contact.uid.toUtf8(),
-                            contact.card.isEmpty() ? QByteArray() : kept.lines);
+    const QByteArray uid = contact.uid.toUtf8();
+    VCardWriter::appendCard(card, Utf8Columns(contact).texts(),
+                            {uid, contact.card.isEmpty() ? QByteArrayView() : QByteArrayView(kept.lines), contact.placed});
     out << QString::fromUtf8(card);
 }
 
