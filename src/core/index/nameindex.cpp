@@ -111,20 +111,6 @@ int firstItemFrom(const Outline &outline, int letter, int leftOut)
     return low;
 }
 
-// The order of SQLite's NOCASE: bytes compared with the ASCII letters folded to lower case.
-int compareWithoutCase(QByteArrayView a, QByteArrayView b)
-{
-    const auto folded = [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value;
-    };
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i)
-        if (const int difference = folded(a[i]) - folded(b[i]); difference != 0)
-            return difference;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 }
 
 NameIndex::NameIndex(Outline &outline)
@@ -137,6 +123,12 @@ NameIndex::~NameIndex() = default;
 QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstName)
 {
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
+}
+
+NameOrder::Names NameIndex::currentNames(const Recordset &records)
+{
+    return {records.utf8(records.columnIndex(ContactTable::LastNameColumn)),
+            records.utf8(records.columnIndex(ContactTable::FirstNameColumn)), records.currentId()};
 }
 
 QString NameIndex::listedNameOf(const Recordset &records)
@@ -240,7 +232,7 @@ void NameIndex::reorderName(const Recordset &records, const std::optional<QStrin
         const QByteArray oldUtf8 = oldText->toUtf8();
         const qsizetype comma = oldUtf8.indexOf(", ");
         if (comma >= 0)
-            old = itemOf(m_outline, QByteArrayView(oldUtf8).first(comma), QByteArrayView(oldUtf8).sliced(comma + 2), id);
+            old = itemOf(m_outline, records, {QByteArrayView(oldUtf8).first(comma), QByteArrayView(oldUtf8).sliced(comma + 2), id});
         if (old >= 0 && m_outline.itemUtf8(old) != oldUtf8)
             old = -1;
         // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
@@ -311,21 +303,16 @@ QString NameIndex::captionFor(const Recordset &records)
     return lastName.isNull() || firstName.isNull() ? QString() : listedName(lastName, firstName);
 }
 
-int NameIndex::itemOf(const Outline &outline, QByteArrayView lastName, QByteArrayView firstName, qint64 id)
+int NameIndex::itemOf(const Outline &outline, const Recordset &records, const NameOrder::Names &names)
 {
-    const int initial = initialOf(lastName);
+    const int initial = initialOf(names.lastName);
     const int letterItem = firstItemFrom(outline, initial, -1);
     const int end = firstItemFrom(outline, initial + 1, -1);
     const auto comesBefore = [&](int item) {
         const QByteArrayView text = outline.itemUtf8(item);
         const qsizetype comma = text.indexOf(", ");
-        if (comma < 0)
-            return false;
-        if (const int byLast = compareWithoutCase(text.first(comma), lastName); byLast != 0)
-            return byLast < 0;
-        if (const int byFirst = compareWithoutCase(text.sliced(comma + 2), firstName); byFirst != 0)
-            return byFirst < 0;
-        return outline.itemTag(item) < id;
+        return comma >= 0
+            && records.namesComeBefore({text.first(comma), text.sliced(comma + 2), outline.itemTag(item)}, names);
     };
     int low = letterItem + 1;
     int high = end;
@@ -336,14 +323,13 @@ int NameIndex::itemOf(const Outline &outline, QByteArrayView lastName, QByteArra
         else
             high = middle;
     }
-    return low < end && outline.itemTag(low) == id ? low : -1;
+    return low < end && outline.itemTag(low) == names.id ? low : -1;
 }
 
 void NameIndex::followCurrent(const Recordset &records)
 {
     const QString listed = listedNameOf(records);
-    const int item = itemOf(m_outline, records.utf8(records.columnIndex(ContactTable::LastNameColumn)),
-                            records.utf8(records.columnIndex(ContactTable::FirstNameColumn)), records.currentId());
+    const int item = itemOf(m_outline, records, currentNames(records));
     if (item < 0 || m_outline.itemUtf8(item) != listed.toUtf8()) {
         follow(listed, records.currentId());
         return;

@@ -71,8 +71,7 @@ int DeletePerson::itemOfCurrentPerson()
     const QByteArray utf8 = name ? name->toUtf8() : QByteArray();
     // Found by the order within the person's letter, the person's own item is the answer wherever the
     // selection stands, and costs no search by text; a letter selected unfolds all the same.
-    const int own = NameIndex::itemOf(m_outline, records.utf8(records.columnIndex(ContactTable::LastNameColumn)),
-                                      records.utf8(records.columnIndex(ContactTable::FirstNameColumn)), id);
+    const int own = NameIndex::itemOf(m_outline, records, NameIndex::currentNames(records));
     if (own >= 0 && m_outline.itemUtf8(own) == utf8) {
         if (m_outline.Indent(selected) != 2)
             m_outline.setExpanded(selected, true);
