@@ -96,6 +96,31 @@ bool Recordset::comesBefore(qint64 a, qint64 b) const
     return before;
 }
 
+bool Recordset::namesComeBefore(const NameOrder::Names &a, const NameOrder::Names &b) const
+{
+    if (const NameOrder *order = m_scan.nameOrder())
+        return order->comesBefore(a, b);
+    // NOCASE compares the bytes with the ASCII letters folded to lower case; a null name comes first.
+    const auto compare = [](QByteArrayView x, QByteArrayView y) {
+        if (x.isNull() || y.isNull())
+            return int(y.isNull()) - int(x.isNull());
+        const auto folded = [](char byte) {
+            const auto value = static_cast<unsigned char>(byte);
+            return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : int(value);
+        };
+        const qsizetype common = std::min(x.size(), y.size());
+        for (qsizetype i = 0; i < common; ++i)
+            if (const int difference = folded(x[i]) - folded(y[i]); difference != 0)
+                return difference;
+        return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+    };
+    if (const int byLast = compare(a.lastName, b.lastName); byLast != 0)
+        return byLast < 0;
+    if (const int byFirst = compare(a.firstName, b.firstName); byFirst != 0)
+        return byFirst < 0;
+    return a.id < b.id;
+}
+
 void Recordset::reorderCurrentRow()
 {
     requireCurrentRow();
@@ -229,14 +254,27 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
 {
     if (!leave(action))
         return;
+    const qsizetype from = m_position;
+    const bool fromDeleted = m_currentDeleted;
     m_position = std::clamp<qsizetype>(position, -1, m_keyset->size());
     m_currentDeleted = false;
     try {
         loadCurrentRow();
     } catch (const StoreError &error) {
-        // Another program deleted the row the move landed on: the file is read again.
-        if (error.number() != StoreError::RecordDeleted)
+        if (error.number() != StoreError::RecordDeleted) {
+            // A move that could not read its row (another program holds the file) did not happen: the row
+            // before stays current, read again as far as the file lets it be.
+            m_position = from;
+            m_currentDeleted = fromDeleted;
+            m_stream.reset();
+            try {
+                loadCurrentRow();
+            } catch (const StoreError &) {
+                // Until the file lets go, the row before reads as no current row, which any change is refused on.
+            }
             throw;
+        }
+        // Another program deleted the row the move landed on: the file is read again.
         rereadFrom(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
     }
     notifyMoved();

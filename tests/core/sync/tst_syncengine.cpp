@@ -7,6 +7,7 @@
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -32,6 +33,13 @@ const QByteArray AdaCard = "BEGIN:VCARD\r\n"
                            "X-QUELLORY-TEST;X-PARAM=1:kept\\, as it is\r\n"
                            "NOTE:Analyst\r\n"
                            "END:VCARD\r\n";
+
+// SQLite's count of the commits that wrote the file, from its header.
+QByteArray fileChangeCounter(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(24) ? file.read(4) : QByteArray();
+}
 
 QVariantMap map(std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
@@ -62,6 +70,8 @@ private slots:
     void unreadableCardStaysThere();
     void fileIsFreeBetweenRequests();
     void anotherAddressBookIsRefused();
+    void windowSavesDuringTheRun();
+    void deleteRefusedByAChangeThere();
 
 private:
     SyncEngine::Summary sync(const QString &file, const QUrl &url, const QString &password = QLatin1String(RadicaleServer::Password),
@@ -145,6 +155,11 @@ void TestSyncEngine::firstSync()
     // The same people on both sides: the next run has nothing to do, and asks the server one question.
     QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_lastRequests, 1);
+    // Once the token has caught up with our own uploads, such a run leaves the file unwritten: a write would make
+    // it newer than the backup taken before the run, and every run of a timer would take one and prune the rest.
+    const QByteArray changeCounter = fileChangeCounter(here);
+    QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(fileChangeCounter(here), changeCounter);
 }
 
 void TestSyncEngine::changes_data()
@@ -423,6 +438,75 @@ void TestSyncEngine::anotherAddressBookIsRefused()
                  qPrintable(error.text()));
     }
     QCOMPARE(m_server->cards(other).size(), 0);
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// The window saves a person after the run read the rows and before it applies the server's change to them: the
+// window's edit stays, and the server's change waits for the next run, which merges the two.
+void TestSyncEngine::windowSavesDuringTheRun()
+{
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QCOMPARE(sync(file, m_book).received, 1);
+    const QUrl card = m_book.resolved(QUrl(QStringLiteral("ada.vcf")));
+    const RadicaleServer::Answer current = m_server->request("GET", card);
+    QByteArray text = current.body;
+    text.replace("+44 2", "+44 8");
+    QCOMPARE(m_server->request("PUT", card, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
+
+    bool saved = false;
+    const auto window = [&](int request) {
+        // The first answer is the listing; the rows were read before it.
+        if (request != 1)
+            return;
+        SqliteConnection connection(file);
+        connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET WorkCity = ?")).execute({QStringLiteral("Bonn")});
+        connection.execute(QStringLiteral("COMMIT"));
+        saved = true;
+    };
+    QCOMPARE(sync(file, m_book, QLatin1String(RadicaleServer::Password), window).line(),
+             QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QVERIFY(saved);
+    QVariantMap row = Fixture::rows(file).first();
+    QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 2"));
+
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
+    row = Fixture::rows(file).first();
+    QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 8"));
+    const QString there = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
+    QVERIFY2(there.contains(QLatin1String("Bonn")) && there.contains(QLatin1String("+44 8")), qPrintable(there));
+}
+
+// Deleted here while another client changes the card after the run listed the cards: the DELETE carries the
+// ETag the run knew, the server refuses it with 412, and the person comes back with the server's version.
+void TestSyncEngine::deleteRefusedByAChangeThere()
+{
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QCOMPARE(sync(file, m_book).received, 1);
+    Fixture::execute(file, QStringLiteral("DELETE FROM PhoneList"));
+    const QUrl card = m_book.resolved(QUrl(QStringLiteral("ada.vcf")));
+    QList<int> statuses;
+    const auto otherClient = [&](int request) {
+        if (request != 1)
+            return;
+        const RadicaleServer::Answer current = m_server->request("GET", card);
+        QByteArray text = current.body;
+        text.replace("London", "Paris");
+        statuses << m_server->request("PUT", card, text, "text/vcard", {{"If-Match", current.etag}}).status;
+    };
+    const SyncEngine::Summary result = sync(file, m_book, QLatin1String(RadicaleServer::Password), otherClient);
+    QCOMPARE(statuses, QList<int>{201});
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("kept Ada Lovelace: deleted here, changed on the server")),
+             qPrintable(result.notes.join(QLatin1Char('\n'))));
+    const QList<QVariantMap> rows = Fixture::rows(file);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
+    QCOMPARE(m_server->cards(m_book).size(), 1);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
