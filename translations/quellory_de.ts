@@ -729,7 +729,7 @@
        quellory-db where
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -748,19 +748,18 @@
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
+        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
+        quellory-db where
+        quellory-db backup [DATEI] [--to PFAD]
+        quellory-db restore SICHERUNG [DATEI] [--yes]
+        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+        quellory-db query TEXT [--from phone.mdb]
+        quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
@@ -768,8 +767,8 @@
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
   als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nach ihren Ziffern), in
+  Namensfolge, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
 </context>
@@ -962,6 +961,10 @@
         <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>
         <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD oder starten Sie das Programm in einem Terminal.</translation>
     </message>
+    <message>
+        <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
+        <translation>Nichts wurde geändert; ein Abgleich würde %1 senden, %2 empfangen und %3 hier löschen.</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>
@@ -1080,6 +1083,22 @@
     <message>
         <source>paired %1 with the card at %2; their details differ and were left as they are on each side</source>
         <translation>%1 mit der Karte unter %2 zusammengeführt; ihre Angaben unterscheiden sich und blieben auf beiden Seiten, wie sie sind</translation>
+    </message>
+    <message>
+        <source>would receive %1</source>
+        <translation>würde empfangen: %1</translation>
+    </message>
+    <message>
+        <source>would delete here %1</source>
+        <translation>würde hier löschen: %1</translation>
+    </message>
+    <message>
+        <source>would send %1</source>
+        <translation>würde senden: %1</translation>
+    </message>
+    <message>
+        <source>would delete on the server %1</source>
+        <translation>würde auf dem Server löschen: %1</translation>
     </message>
 </context>
 <context>

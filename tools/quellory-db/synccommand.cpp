@@ -26,10 +26,11 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
 {
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
-    err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
     QByteArray line;
     {
+        // Echo off before the question shows, so that what is typed once it shows is neither echoed nor flushed.
         const QuietTerminal quiet;
+        err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
         for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
             line += char(c);
     }
@@ -43,7 +44,7 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
 {
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")},
-                                         {QStringLiteral("--allow-mass-delete")}, &problem);
+                                         {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() > 1)
@@ -74,6 +75,8 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
+    const bool dryRun = line->flags.contains(QStringLiteral("--dry-run"));
+    engine.setDryRun(dryRun);
     if (isatty(STDERR_FILENO))
         engine.setProgress([&err](const QString &text) { err << "\r" << text << "   " << Qt::flush; });
     try {
@@ -82,7 +85,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
             err << "\r" << Qt::flush;
         for (const QString &note : summary.notes)
             out << "  " << note << "\n";
-        out << summary.line() << "\n";
+        if (dryRun)
+            out << Text::tr("Nothing was changed; a sync would send %1, receive %2 and delete %3 here.")
+                       .arg(summary.sent)
+                       .arg(summary.received)
+                       .arg(summary.deletedHere)
+                << "\n";
+        else
+            out << summary.line() << "\n";
         return 0;
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
