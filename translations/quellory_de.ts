@@ -23,6 +23,10 @@
         <source>Commit Changes before Closing?</source>
         <translation>Änderungen vor dem Schließen speichern?</translation>
     </message>
+    <message>
+        <source>Discard changes?</source>
+        <translation>Änderungen verwerfen?</translation>
+    </message>
 </context>
 <context>
     <name>Backup</name>
@@ -65,6 +69,10 @@
     <message>
         <source>Cannot make the folder %1; nothing was restored.</source>
         <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder %1; nothing was changed.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden; nichts wurde geändert.</translation>
     </message>
 </context>
 <context>
@@ -283,12 +291,9 @@
         <source>No e-mail address found for &quot;%1&quot;.</source>
         <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n e-mail address(es) found for &quot;%1&quot;.</source>
-        <translation>
-            <numerusform>%n E-Mail-Adresse zu &quot;%1&quot; gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu &quot;%1&quot; gefunden.</numerusform>
-        </translation>
+    <message>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -317,12 +322,9 @@
         <source>More than %1 people match; type more to narrow the list.</source>
         <translation>Mehr als %1 Personen passen; tippen Sie weiter, um die Liste einzugrenzen.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n people match.</source>
-        <translation>
-            <numerusform>%n Person passt.</numerusform>
-            <numerusform>%n Personen passen.</numerusform>
-        </translation>
+    <message>
+        <source>People found: %1</source>
+        <translation>Gefundene Personen: %1</translation>
     </message>
 </context>
 <context>
@@ -505,6 +507,10 @@
         <source>This person is no longer in the address book.</source>
         <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
     </message>
+    <message>
+        <source>Another program is changing the address book right now. Try again in a moment.</source>
+        <translation>Ein anderes Programm ändert gerade das Adressbuch. Versuchen Sie es gleich noch einmal.</translation>
+    </message>
 </context>
 <context>
     <name>PhoneFile</name>
@@ -515,6 +521,10 @@
     <message>
         <source>Cannot create %1: %2</source>
         <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -723,10 +733,22 @@
         <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
     </message>
     <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
+    </message>
+    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
        quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
+       quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
@@ -738,8 +760,9 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
-  backup copies it, by default into backups/ beside it, keeping the last 10;
+  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
   comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
@@ -748,27 +771,29 @@
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
-        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force]
-        quellory-db where
-        quellory-db backup [DATEI] [--to PFAD]
-        quellory-db restore SICHERUNG [DATEI] [--yes]
-        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
-        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-        quellory-db query TEXT [--from phone.mdb]
-        quellory-db --help | --version
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle in eine solche Datei und ersetzt eine vorhandene nur mit --force.
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch erfundener Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
   als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nach ihren Ziffern), in
-  Namensfolge, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
 </context>
@@ -884,10 +909,6 @@
         <translation>Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.</translation>
     </message>
     <message>
-        <source>usage: quellory-db where</source>
-        <translation>Aufruf: quellory-db where</translation>
-    </message>
-    <message>
         <source>There is no address book there yet.</source>
         <translation>Dort gibt es noch kein Adressbuch.</translation>
     </message>
@@ -899,6 +920,10 @@
         <source>y|yes</source>
         <comment>the answers taken as yes, in lower case, between |</comment>
         <translation>j|ja</translation>
+    </message>
+    <message>
+        <source>usage: quellory-db where [--sample]</source>
+        <translation>Aufruf: quellory-db where [--sample]</translation>
     </message>
 </context>
 <context>
@@ -914,10 +939,6 @@
 </context>
 <context>
     <name>Startup</name>
-    <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
     <message>
         <source>There is no address book yet. Create an empty one in %1?</source>
         <translation>Es gibt noch kein Adressbuch. Soll ein leeres in %1 angelegt werden?</translation>

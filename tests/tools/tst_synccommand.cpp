@@ -1,6 +1,7 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -144,8 +145,21 @@ void TestSyncCommand::run()
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     const QString err = QString::fromUtf8(tool.readAllStandardError());
     QCOMPARE(tool.exitCode(), status);
-    QCOMPARE(out, QString(output).replace(QLatin1String("ROOT"), m_server->root().toString()));
+    // A sync that gets as far as the server first takes a backup, named last, after the summary or the failure;
+    // a command line refused before that takes none.
+    const bool refusedBeforeTheServer = errors.contains(QLatin1String("QUELLORY_DAV_PASSWORD")) || errors.contains(QLatin1String("plain http"));
+    const QDir backups(m_folder->filePath(QStringLiteral("backups")));
+    const QStringList taken = backups.entryList(QDir::Files);
+    QCOMPARE(taken.size(), refusedBeforeTheServer ? 0 : 1);
+    const QString kept = refusedBeforeTheServer
+        ? QString()
+        : (german ? QStringLiteral("Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.\n")
+                  : QStringLiteral("The address book as it was is kept in %1.\n"))
+              .arg(backups.filePath(taken.value(0)));
+    QCOMPARE(out, status == 0 ? QString(output).replace(QLatin1String("ROOT"), m_server->root().toString()) + kept : QString());
     QVERIFY2(errors.isEmpty() ? err.isEmpty() : err.contains(errors), qPrintable(err));
+    if (status != 0)
+        QVERIFY2(err.endsWith(kept), qPrintable(err));
     // Every failure that concerns the server names it.
     if (status != 0 && !holdLock)
         QVERIFY2(err.contains(url), qPrintable(err));

@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "quietterminal.h"
+#include "safetycommands.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
@@ -9,6 +10,7 @@
 #include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -72,10 +74,12 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         return 1;
     }
 
+    const bool dryRun = line->flags.contains(QStringLiteral("--dry-run"));
+    // Named after the summary, or after the failure, since work before a failure is kept; a dry run changes nothing.
+    const QString kept = QFileInfo::exists(file) && !dryRun ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
-    const bool dryRun = line->flags.contains(QStringLiteral("--dry-run"));
     engine.setDryRun(dryRun);
     if (isatty(STDERR_FILENO))
         engine.setProgress([&err](const QString &text) { err << "\r" << text << "   " << Qt::flush; });
@@ -92,13 +96,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
                        .arg(summary.deletedHere)
                 << "\n";
         else
-            out << summary.line() << "\n";
+            out << summary.line() << "\n" << kept;
         return 0;
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
     } catch (const StoreError &error) {
         err << "quellory-db: " << file << ": " << error.text() << "\n";
     }
+    err << kept;
     return 1;
 }
 

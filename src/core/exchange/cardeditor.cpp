@@ -246,8 +246,8 @@ QByteArray edited(const QByteArray &card, const Contact &after)
 
     using Sources = VCardReader::Sources;
     static const Place places[] = {
-        {"work", ContactTable::WorkPlace, &Sources::workPhone, &Sources::workAddress},
-        {"home", ContactTable::HomePlace, &Sources::homePhone, &Sources::homeAddress},
+        {"work", ContactTable::ShownAsWork, &Sources::workPhone, &Sources::workAddress},
+        {"home", ContactTable::ShownAsHome, &Sources::homePhone, &Sources::homeAddress},
     };
     for (const Place &entry : places) {
         const ContactTable::Place &place = entry.columns;
