@@ -27,7 +27,7 @@ _quellory_db()
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;
-        sync) options="--url --user --allow-mass-delete" ;;
+        sync) options="--url --user --allow-mass-delete --dry-run" ;;
         find) options="--from --format" ;;
         query) options="--from" ;;
         *) return ;;
