@@ -4,6 +4,7 @@
 #include "messagebox.h"
 #include "multilinetextfield.h"
 #include "textfield.h"
+#include "windowplacement.h"
 
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
@@ -137,6 +138,7 @@ bool Phone::Load()
         MessageBox::show(this, tr("The address book could not be read: there is not enough memory for it."));
         return false;
     }
+    WindowPlacement::placeOnPointersScreen(this);
     // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
     if (const Recordset &records = m_navigator.Recordset(); !records.Updatable() && !m_navigator.connection().isReadOnly())
         MessageBox::show(this, records.whyNotUpdatable());
