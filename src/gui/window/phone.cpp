@@ -6,6 +6,7 @@
 #include "textfield.h"
 #include "windowplacement.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
@@ -149,6 +150,8 @@ bool Phone::ConnectDatabase(const QString &path)
 {
     try {
         ContactDb = DBEngine::OpenDatabase(path);
+        // Before the navigator reads a row, so that the window shows the file as this version keeps it.
+        ContactRows(*ContactDb).upgradeFile();
         return true;
     } catch (const StoreError &) {
         MessageBox::show(this, tr("Can't open database."));
