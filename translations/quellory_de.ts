@@ -252,6 +252,10 @@
         <source>Delete person</source>
         <translation>Person löschen</translation>
     </message>
+<message>
+        <source>The person could not be brought back: </source>
+        <translation>Die Person konnte nicht zurückgeholt werden: </translation>
+    </message>
 </context>
 <context>
     <name>Exporter</name>
