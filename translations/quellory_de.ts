@@ -677,6 +677,33 @@
     </message>
 </context>
 <context>
+    <name>PrintedList</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Home phone</source>
+        <translation>Telefon (privat)</translation>
+    </message>
+    <message>
+        <source>Home city</source>
+        <translation>Ort (privat)</translation>
+    </message>
+    <message>
+        <source>Work phone</source>
+        <translation>Telefon (Arbeit)</translation>
+    </message>
+    <message>
+        <source>Work city</source>
+        <translation>Ort (Arbeit)</translation>
+    </message>
+    <message>
+        <source>Phone list</source>
+        <translation>Telefonliste</translation>
+    </message>
+</context>
+<context>
     <name>QuelloryDb</name>
     <message>
         <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
@@ -745,7 +772,7 @@
     <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
@@ -756,7 +783,7 @@
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8.
+  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.
   where prints the address book used when none is named: the phone.mdb beside the program
   when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
@@ -770,7 +797,7 @@
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
@@ -781,7 +808,8 @@
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
   alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest; eine DATEI
+  auf .html oder .pdf ist eine Telefonliste zum Drucken.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
