@@ -3,10 +3,10 @@
 #include "commandline.h"
 
 #include "core/data/contact.h"
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
-#include "core/data/sqlitestatement.h"
-#include "core/data/sqlnames.h"
+#include "core/exchange/keptcard.h"
 #include "core/exchange/notesemails.h"
 #include "core/exchange/utf8columns.h"
 #include "core/exchange/vcardcontacts.h"
@@ -29,41 +29,6 @@ struct Text {
 
 using Column = ContactTable::Column;
 
-// One person's stored values, read by record number, each column of the table in its place.
-class PersonReader
-{
-public:
-    explicit PersonReader(SqliteConnection &book)
-        : m_statement(book, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-                                .arg(SqlNames::quotedIdentifier(ContactTable::TableName),
-                                     SqlNames::quotedIdentifier(ContactTable::IdColumn)))
-    {
-        m_slots.fill(-1);
-        for (int i = 0; i < m_statement.columnCount(); ++i) {
-            const int column = ContactTable::columnNames().indexOf(m_statement.columnName(i), 0);
-            if (column >= 0)
-                m_slots[size_t(column)] = i;
-        }
-    }
-
-    // Null values read as empty texts; false when the person is gone.
-    bool read(qint64 id, Contact &contact)
-    {
-        m_statement.start({id});
-        const bool found = m_statement.step();
-        for (int column = 0; column < ContactTable::ColumnCount; ++column) {
-            const int slot = m_slots[size_t(column)];
-            contact.values[size_t(column)] = found && slot >= 0 ? m_statement.value(slot).toString() : QString();
-        }
-        m_statement.start();
-        return found;
-    }
-
-private:
-    SqliteStatement m_statement;
-    std::array<int, ContactTable::ColumnCount> m_slots;
-};
-
 struct Found {
     qint64 id;
     Contact contact;
@@ -75,13 +40,11 @@ qint64 forEachHolding(const QString &text, const QString &book, const std::funct
 {
     SqliteConnection connection(book, SqliteConnection::Access::ReadOnly);
     const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
-    PersonReader reader(connection);
+    ContactRows rows(connection);
     qint64 count = 0;
-    Found person{0, {}};
     index->find(FindText(text), 0, [&](const FindMatch &match) {
-        person.id = match.id;
-        if (reader.read(match.id, person.contact)) {
-            take(person);
+        if (const std::optional<Contact> contact = rows.read(match.id)) {
+            take(Found{match.id, *contact});
             ++count;
         }
         return true;
@@ -121,11 +84,32 @@ void writePlain(const Found &person, QTextStream &out)
     out << fields.join(QLatin1Char('\t')) << "\n";
 }
 
+// The card as an export writes it: the kept lines as the notes now show them.
 void writeCard(const Found &person, QTextStream &out)
 {
+    Contact contact = person.contact;
+    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, contact.value(Column::Notes));
+    if (!contact.card.isEmpty())
+        contact[Column::Notes] = kept.notes;
     QByteArray card;
-    VCardWriter::appendCard(card, Utf8Columns(person.contact).texts());
+    const QByteArray uid = contact.uid.toUtf8();
+    VCardWriter::appendCard(card, Utf8Columns(contact).texts(),
+                            {uid, contact.card.isEmpty() ? QByteArrayView() : QByteArrayView(kept.lines), contact.placed});
     out << QString::fromUtf8(card);
+}
+
+// The addresses on the kept card, as the notes now show them, and those the notes name besides.
+QList<NotesEmails::Address> emailsOf(const Contact &contact)
+{
+    const QString notes = contact.value(Column::Notes);
+    if (contact.card.isEmpty())
+        return NotesEmails::of(notes);
+    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, notes);
+    QStringList shown;
+    for (const QByteArray &line : kept.lines.split('\n'))
+        if (!line.trimmed().isEmpty())
+            shown << KeptCard::noteOf(line.trimmed());
+    return NotesEmails::of(shown.join(QLatin1Char('\n'))) + NotesEmails::of(kept.notes);
 }
 
 // One object a line inside the array, so a long list is written as it is found.
@@ -199,13 +183,13 @@ int query(const QStringList &arguments, const QString &defaultFile, QTextStream 
         return status;
     QStringList lines;
     forEachHolding(request->text, request->book, [&lines](const Found &person) {
-        for (const NotesEmails::Address &email : NotesEmails::of(person.contact.value(Column::Notes)))
+        for (const NotesEmails::Address &email : emailsOf(person.contact))
             lines << oneField(email.address) + QLatin1Char('\t') + oneField(spokenName(person.contact)) + QLatin1Char('\t')
                     + oneField(email.kind);
     });
     // Mail programs show the first line as a message and read the addresses from the lines after it.
     out << (lines.isEmpty() ? Text::tr("No e-mail address found for \"%1\".").arg(request->text)
-                            : Text::tr("%n e-mail address(es) found for \"%1\".", nullptr, int(lines.size())).arg(request->text))
+                            : Text::tr("E-mail addresses found for \"%1\": %2").arg(request->text, QString::number(lines.size())))
         << "\n";
     for (const QString &line : std::as_const(lines))
         out << line << "\n";

@@ -3,6 +3,7 @@
 #include "bookfingerprint.h"
 #include "findtext.h"
 
+#include "core/data/nameorder.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -27,6 +29,21 @@ const QString Format = QStringLiteral("1");
 // Room between two neighbours in name order for twelve people put between them before the index is built
 // again; a wider gap makes every row number the trigrams keep a byte longer.
 constexpr qint64 RankGap = qint64(1) << 12;
+
+// The language whose order the ranks follow; an index ranked for another is built again.
+QString orderName()
+{
+    return QLocale().collation().name();
+}
+
+int compareNames(void *order, int sizeA, const void *a, int sizeB, const void *b)
+{
+    const auto &names = *static_cast<const NameOrder *>(order);
+    // A null view would be a missing name; these are texts, perhaps empty.
+    const NameOrder::Names first{QByteArrayView(a ? static_cast<const char *>(a) : "", sizeA), QByteArrayView(""), 0};
+    const NameOrder::Names second{QByteArrayView(b ? static_cast<const char *>(b) : "", sizeB), QByteArrayView(""), 0};
+    return names.comesBefore(first, second) ? -1 : names.comesBefore(second, first) ? 1 : 0;
+}
 
 void makeEmptyFile(const QString &path)
 {
@@ -46,6 +63,10 @@ FindIndex::FindIndex(const QString &path)
     if (!QFileInfo::exists(path))
         makeEmptyFile(path);
     m_connection = std::make_unique<SqliteConnection>(path);
+    // The window's own order of names, so the matches come in the order of its index and its bar.
+    if (sqlite3_create_collation_v2(m_connection->handle(), "names", SQLITE_UTF8, &m_nameOrder, compareNames, nullptr)
+        != SQLITE_OK)
+        m_connection->fail();
     // A cache: no journal file beside it, which a later build's file could take for its own; a crash
     // part-way leaves a file the next find fails on and builds again.
     m_connection->execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
@@ -68,7 +89,7 @@ void FindIndex::createSchema()
     tables.start();
     tables.step();
     if (tables.int64(0) > 0) {
-        if (metaValue(QStringLiteral("format")) == Format)
+        if (metaValue(QStringLiteral("format")) == Format && metaValue(QStringLiteral("order")) == orderName())
             return;
         throw StoreError(SQLITE_MISMATCH, QStringLiteral("%1 is a find index of another version.").arg(m_connection->path()));
     }
@@ -77,14 +98,14 @@ void FindIndex::createSchema()
     // rows in name order and a find stops at its limit instead of sorting everyone it found.
     m_connection->execute(QStringLiteral(
         "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"
-        "CREATE TABLE entry (rank INTEGER PRIMARY KEY, ID INTEGER NOT NULL UNIQUE, LastName TEXT COLLATE NOCASE, "
-        "FirstName TEXT COLLATE NOCASE, body TEXT);"
+        "CREATE TABLE entry (rank INTEGER PRIMARY KEY, ID INTEGER NOT NULL UNIQUE, LastName TEXT COLLATE names, "
+        "FirstName TEXT COLLATE names, body TEXT);"
         "CREATE INDEX entryByName ON entry (LastName, FirstName, ID);"
         // The text is folded before it goes in, so the trigrams need no folding of their own.
         "CREATE VIRTUAL TABLE words USING fts5(body, content = 'entry', content_rowid = 'rank', "
         "tokenize = 'trigram case_sensitive 1', detail = none);"));
-    SqliteStatement format(*m_connection, QStringLiteral("INSERT INTO meta (key, value) VALUES ('format', ?)"));
-    format.execute({Format});
+    SqliteStatement format(*m_connection, QStringLiteral("INSERT INTO meta (key, value) VALUES ('format', ?), ('order', ?)"));
+    format.execute({Format, orderName()});
     transaction.commit();
 }
 
@@ -98,43 +119,66 @@ QString FindIndex::pathFor(const QString &bookPath)
 
 void FindIndex::build(const QString &bookPath, const QString &path, const std::atomic_bool &cancel)
 {
-    const QString fingerprint = BookFingerprint::of(bookPath);
     // A name of this process's own, so a window and the tool building at once never share a file.
     const QString building = path + QStringLiteral(".part") + QString::number(QCoreApplication::applicationPid());
     QFile::remove(building);
-    {
-        SqliteConnection book(bookPath, SqliteConnection::Access::ReadOnly);
-        FindIndex index(building);
-        SqliteConnection &connection = *index.m_connection;
-        connection.execute(QStringLiteral("CREATE TEMP TABLE arrived (ID INTEGER PRIMARY KEY, LastName TEXT, "
-                                          "FirstName TEXT, body TEXT)"));
-        SqliteStatement arrive(connection, QStringLiteral("INSERT INTO arrived VALUES (?, ?, ?, ?)"));
-        FindSource source(book);
-        source.startAll();
-        QList<FindEntry> entries;
-        while (!cancel && source.nextBatch(entries)) {
-            Transaction writing(connection);
-            for (const FindEntry &entry : std::as_const(entries))
-                arrive.execute({entry.id, entry.lastName, entry.firstName, entry.body});
-            writing.commit();
-        }
-        if (cancel) {
-            QFile::remove(building);
-            return;
-        }
-        Transaction writing(connection);
-        connection.execute(QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, body) "
-                                          "SELECT row_number() OVER byName * %1, ID, LastName, FirstName, body FROM arrived "
-                                          "WINDOW byName AS (ORDER BY LastName COLLATE NOCASE, FirstName COLLATE NOCASE, ID)")
-                               .arg(RankGap));
-        connection.execute(QStringLiteral("DROP TABLE arrived"));
-        connection.execute(QStringLiteral("INSERT INTO words (words) VALUES ('rebuild')"));
-        writing.commit();
-        index.setFingerprint(fingerprint);
+    bool whole = false;
+    try {
+        whole = fill(bookPath, building, cancel);
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!whole) {
+        QFile::remove(building);
+        return;
     }
     // rename(2) replaces the old file in one step, so nobody ever finds no index or half of one there.
     if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
         throw StoreError(SQLITE_CANTOPEN, QStringLiteral("%1 could not be put in place of %2.").arg(building, path));
+}
+
+bool FindIndex::fill(const QString &bookPath, const QString &path, const std::atomic_bool &cancel)
+{
+    const QString fingerprint = BookFingerprint::of(bookPath);
+    SqliteConnection book(bookPath, SqliteConnection::Access::ReadOnly);
+    FindIndex index(path);
+    SqliteConnection &connection = *index.m_connection;
+    // The ordering and the trigrams at the end take most of the time; a window closing meanwhile stops them.
+    sqlite3_progress_handler(
+        connection.handle(), 10000,
+        [](void *stop) { return static_cast<const std::atomic_bool *>(stop)->load() ? 1 : 0; },
+        const_cast<std::atomic_bool *>(&cancel));
+    connection.execute(QStringLiteral("CREATE TEMP TABLE arrived (ID INTEGER PRIMARY KEY, LastName TEXT, "
+                                      "FirstName TEXT, body TEXT)"));
+    SqliteStatement arrive(connection, QStringLiteral("INSERT INTO arrived VALUES (?, ?, ?, ?)"));
+    FindSource source(book);
+    source.startAll();
+    QList<FindEntry> entries;
+    while (!cancel && source.nextBatch(entries)) {
+        Transaction writing(connection);
+        for (const FindEntry &entry : std::as_const(entries))
+            arrive.execute({entry.id, entry.lastName, entry.firstName, entry.body});
+        writing.commit();
+    }
+    if (cancel)
+        return false;
+    try {
+        Transaction writing(connection);
+        connection.execute(QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, body) "
+                                          "SELECT row_number() OVER byName * %1, ID, LastName, FirstName, body FROM arrived "
+                                          "WINDOW byName AS (ORDER BY LastName COLLATE names, FirstName COLLATE names, ID)")
+                               .arg(RankGap));
+        connection.execute(QStringLiteral("DROP TABLE arrived"));
+        connection.execute(QStringLiteral("INSERT INTO words (words) VALUES ('rebuild')"));
+        writing.commit();
+    } catch (const StoreError &) {
+        if (cancel)
+            return false;
+        throw;
+    }
+    index.setFingerprint(fingerprint);
+    return true;
 }
 
 QString FindIndex::metaValue(const QString &key) const

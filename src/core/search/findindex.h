@@ -2,6 +2,8 @@
 
 #include "findsource.h"
 
+#include "core/data/nameorder.h"
+
 #include <QList>
 #include <QString>
 
@@ -54,9 +56,13 @@ public:
     qint64 count();
 
 private:
+    // Fills a new index file; false when cancelled.
+    static bool fill(const QString &bookPath, const QString &path, const std::atomic_bool &cancel);
     void createSchema();
     QString metaValue(const QString &key) const;
 
+    // Before the connection, which uses it until it closes.
+    NameOrder m_nameOrder;
     std::unique_ptr<SqliteConnection> m_connection;
     // Prepared at first use and kept.
     SqliteStatement &statement(std::unique_ptr<SqliteStatement> &slot, const QString &sql);

@@ -97,7 +97,7 @@ void FindDialog::listMatches()
     else if (matches.size() > ListedAtMost)
         m_status->setText(tr("More than %1 people match; type more to narrow the list.").arg(ListedAtMost));
     else
-        m_status->setText(tr("%n people match.", nullptr, int(matches.size())));
+        m_status->setText(tr("People found: %1").arg(matches.size()));
 }
 
 void FindDialog::choose()

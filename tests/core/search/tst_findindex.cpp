@@ -6,6 +6,7 @@
 #include "core/search/findindex.h"
 #include "core/search/findsource.h"
 #include "core/search/findtext.h"
+#include "samplepeople.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,10 +25,12 @@ private slots:
     void findsAnyPartOfAnyField_data();
     void findsAnyPartOfAnyField();
     void listsInNameOrderUpToTheLimit();
+    void ordersAsTheWindowsLanguageDoes();
     void keepsInStepWithSavesAndDeletes();
     void buildsAgainWhenNoRoomIsLeftBetweenNames();
     void leavesTheBookAsItWas();
     void buildsInTheBackgroundAndFollowsOtherProgramsWrites();
+    void closingStopsABuildAndLeavesNoPart();
 
 private:
     QStringList found(const QString &text, int limit = 0);
@@ -63,6 +66,8 @@ const QList<Person> People{
 
 void TestFindIndex::init()
 {
+    // The window's order is the language's; the tests run in English whatever the machine speaks.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     m_book = Fixture::createPhoneFile(m_folder->path(), People);
@@ -133,6 +138,28 @@ void TestFindIndex::listsInNameOrderUpToTheLimit()
         QCOMPARE(names, (QStringList{u"Name00, x"_s, u"Name01, x"_s, u"Name02, x"_s, u"Name03, x"_s, u"Name04, x"_s}));
         QCOMPARE(found(text).size(), 50);
     }
+}
+
+void TestFindIndex::ordersAsTheWindowsLanguageDoes()
+{
+    QList<Person> people;
+    for (const char *name : {"Murray", "Müller", "Łukasiewicz", "Lutz", "Muller", "Lee"})
+        people << Person{QString::fromUtf8(name), u"x"_s, with({{u"HomeCity"_s, u"Oslo"_s}})};
+    QFile::remove(m_book);
+    m_book = Fixture::createPhoneFile(m_folder->path(), people);
+    m_index.reset();
+    std::atomic_bool never = false;
+    FindIndex::build(m_book, indexPath(), never);
+    m_index = std::make_unique<FindIndex>(indexPath());
+    const QStringList order{u"Lee, x"_s, u"Łukasiewicz, x"_s, u"Lutz, x"_s, u"Muller, x"_s, u"Müller, x"_s, u"Murray, x"_s};
+    QCOMPARE(found(u"oslo"_s), order);
+    // A person saved by the window takes their place in the same order.
+    m_index->put(FindEntry{50, u"Mueller"_s, u"x"_s, u"oslo"_s});
+    QCOMPARE(found(u"oslo"_s).indexOf(u"Mueller, x"_s), 3);
+    // An index ranked in another language's order is not taken as it is.
+    m_index.reset();
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    QVERIFY_THROWS_EXCEPTION(StoreError, FindIndex{indexPath()});
 }
 
 void TestFindIndex::keepsInStepWithSavesAndDeletes()
@@ -225,6 +252,23 @@ void TestFindIndex::buildsInTheBackgroundAndFollowsOtherProgramsWrites()
     next.start();
     QVERIFY(!next.isBuilding());
     QCOMPARE(nextReady.size(), 1);
+}
+
+void TestFindIndex::closingStopsABuildAndLeavesNoPart()
+{
+    m_index.reset();
+    QFile::remove(indexPath());
+    {
+        SqliteConnection book(m_book);
+        SamplePeople::add(book, 30000);
+    }
+    {
+        BookFinder finder(m_book, indexPath());
+        finder.start();
+        QVERIFY(finder.isBuilding());
+    }
+    // Whether the build was cut short in the reading or in the ranking, nothing half made stays behind.
+    QCOMPARE(QDir(m_folder->path()).entryList({u"find.db*"_s}, QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFindIndex)
