@@ -120,6 +120,11 @@ NameIndex::NameIndex(Outline &outline)
 
 NameIndex::~NameIndex() = default;
 
+QString NameIndex::letterOf(QByteArrayView lastName)
+{
+    return letterText(initialOf(lastName));
+}
+
 QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstName)
 {
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
