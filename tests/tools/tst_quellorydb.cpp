@@ -47,6 +47,12 @@ private slots:
     void progressOnATerminalIsWipedBeforeTheSummary();
     void fileSizeLimitEndsInAnError_data();
     void fileSizeLimitEndsInAnError();
+    void createMakesAMissingFolderOwnerOnly_data();
+    void createMakesAMissingFolderOwnerOnly();
+    void importTakesABackupFirstAndNamesIt();
+    void restoreRefusesWhatTheWindowCannotOpen_data();
+    void restoreRefusesWhatTheWindowCannotOpen();
+    void backupToAFolderWritesADatedCopyInside();
 
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
@@ -54,6 +60,8 @@ private:
     // From here on the tool runs as on a German desktop; whether the machine has that locale generated makes
     // no difference.
     void speakGerman();
+    // The line an import or a sync ends with when it took a backup first.
+    static QString keptIn(const QString &backup);
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
     QProcessEnvironment m_environment;
@@ -64,6 +72,13 @@ void TestQuelloryDb::init()
     m_folder = std::make_unique<QTemporaryDir>();
     m_path = m_folder->filePath(QStringLiteral("phone.mdb"));
     m_environment = QProcessEnvironment::systemEnvironment();
+    // Whatever goes wrong, the user's own data folder is never the default here.
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder->filePath(QStringLiteral("data")));
+}
+
+QString TestQuelloryDb::keptIn(const QString &backup)
+{
+    return QStringLiteral("The address book as it was is kept in %1.\n").arg(backup);
 }
 
 int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output, const QByteArray &input)
@@ -159,11 +174,11 @@ void TestQuelloryDb::importsAndExportsWithASummary()
     file.close();
     QString output;
     QString errors;
-    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, &errors, &output), 1);
-    QVERIFY2(errors.contains(QStringLiteral("does not exist")), qPrintable(errors));
-    QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+    // The first import makes the address book, for its owner only, and says so.
     QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, &errors, &output), 0);
-    QCOMPARE(output, QStringLiteral("Read 2 people from %1: added 1, skipped 1.\n"
+    QCOMPARE(QFileInfo(m_path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(output, QStringLiteral("There was no address book at %1, so an empty one was made.\n").arg(m_path)
+                         + QStringLiteral("Read 2 people from %1: added 1, skipped 1.\n"
                                     "  skipped at line 6: the card has no name (N or FN)\n"
                                     "Kept 1 detail that has no column of its own in Notes, under \"--- Also on the card ---\".\n")
                          .arg(cards));
@@ -203,6 +218,21 @@ void TestQuelloryDb::refusesBadArguments_data()
     QTest::newRow("standard input without a format, blamed on an empty ending")
         << QStringList{QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("--into"), QStringLiteral("x.mdb")}
         << QStringLiteral("standard input has no ending to tell its format: add --format vcf or --format csv");
+    for (const QString &blank : {QString(), QStringLiteral(" \t")}) {
+        const QByteArray shown = blank.isEmpty() ? "empty" : "blank";
+        const QString refused = QStringLiteral("an empty or blank argument is no file name; nothing was done");
+        QTest::addRow("%s FILE of backup taken as the default address book", shown.constData())
+            << QStringList{QStringLiteral("backup"), blank} << refused;
+        QTest::addRow("%s FILE of create taken as a name", shown.constData()) << QStringList{QStringLiteral("create"), blank} << refused;
+        QTest::addRow("%s --into of import taken as a name", shown.constData())
+            << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--into"), blank} << refused;
+        QTest::addRow("%s FILE of restore taken as the default address book", shown.constData())
+            << QStringList{QStringLiteral("restore"), QStringLiteral("x.mdb"), blank, QStringLiteral("--yes")} << refused;
+        QTest::addRow("%s FILE of sync taken as a name", shown.constData())
+            << QStringList{QStringLiteral("sync"), QStringLiteral("--url"), QStringLiteral("http://127.0.0.1:1/"),
+                           QStringLiteral("--user"), QStringLiteral("u"), blank}
+            << refused;
+    }
     QTest::newRow("export to - writing a file named -")
         << QStringList{QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
                        QStringLiteral("--format"), QStringLiteral("csv")}
@@ -484,11 +514,12 @@ void TestQuelloryDb::progressOnlyOnATerminal()
     QCOMPARE(errors, QString());
     QCOMPARE(output, QStringLiteral("Wrote 2500 people to %1.\n").arg(cards));
     const QString copy = m_folder->filePath(QStringLiteral("copy.mdb"));
-    QCOMPARE(run({QStringLiteral("create"), copy}), 0);
     QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), copy}, &errors, &output), 0);
     // Standard error is a pipe here: no progress line, only the summary on standard output.
     QCOMPARE(errors, QString());
-    QCOMPARE(output, QStringLiteral("Read 2500 people from %1: added 2500, skipped 0.\n").arg(cards));
+    QCOMPARE(output, QStringLiteral("There was no address book at %1, so an empty one was made.\n"
+                                    "Read 2500 people from %2: added 2500, skipped 0.\n")
+                         .arg(copy, cards));
 }
 
 void TestQuelloryDb::speakGerman()
@@ -572,7 +603,6 @@ void TestQuelloryDb::progressOnATerminalIsWipedBeforeTheSummary()
     const QString cards = m_folder->filePath(QStringLiteral("all.vcf"));
     QCOMPARE(run({QStringLiteral("export"), cards, QStringLiteral("--from"), m_path}), 0);
     const QString copy = m_folder->filePath(QStringLiteral("copy.mdb"));
-    QCOMPARE(run({QStringLiteral("create"), copy}), 0);
 
     // Standard error on a terminal of the test's own, standard output a pipe as when the summary is kept.
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -596,14 +626,17 @@ void TestQuelloryDb::progressOnATerminalIsWipedBeforeTheSummary()
     QVERIFY2(shown.startsWith("\r") && shown.contains(" people, ") && shown.contains('%'), shown.constData());
     QVERIFY2(shown.endsWith("\r\033[K"), shown.constData());
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
-             QStringLiteral("Read 2500 people from %1: added 2500, skipped 0.\n").arg(cards));
+             QStringLiteral("There was no address book at %1, so an empty one was made.\n"
+                            "Read 2500 people from %2: added 2500, skipped 0.\n")
+                 .arg(copy, cards));
 }
 
 void TestQuelloryDb::fileSizeLimitEndsInAnError_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("export") << QStringLiteral("export");
-    QTest::newRow("import") << QStringLiteral("import");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("export, the cause an unknown error") << QStringLiteral("export") << QStringLiteral("quellory-db: Cannot write %1: File too large\n");
+    QTest::newRow("import") << QStringLiteral("import") << QString();
 }
 
 // Past the shell's file-size limit (ulimit -f) a write must fail with a message, not end the tool by a signal
@@ -611,6 +644,7 @@ void TestQuelloryDb::fileSizeLimitEndsInAnError_data()
 void TestQuelloryDb::fileSizeLimitEndsInAnError()
 {
     QFETCH(QString, command);
+    QFETCH(QString, error);
     const QString cards = m_folder->filePath(QStringLiteral("people.vcf"));
     QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2000")}), 0);
     QCOMPARE(run({QStringLiteral("export"), cards, QStringLiteral("--from"), m_path}), 0);
@@ -635,13 +669,133 @@ void TestQuelloryDb::fileSizeLimitEndsInAnError()
     QVERIFY(tool.waitForFinished(120000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 1);
-    QVERIFY(!tool.readAllStandardError().isEmpty());
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY(!errors.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(errors, error.arg(arguments.at(1)));
     // Nothing half-written is left behind to pass for an export.
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), (QStringList{QStringLiteral("people.vcf"), QStringLiteral("phone.mdb")}));
     if (command == QLatin1String("import")) {
         QCOMPARE(Fixture::scalar(m_path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 0);
     }
+}
+
+void TestQuelloryDb::createMakesAMissingFolderOwnerOnly_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::newRow("missing folder refused or made for everyone") << false;
+    QTest::newRow("existing folder made owner-only") << true;
+}
+
+void TestQuelloryDb::createMakesAMissingFolderOwnerOnly()
+{
+    QFETCH(bool, folderThere);
+    const QString folder = m_folder->filePath(QStringLiteral("data/Quellory"));
+    const QFileDevice::Permissions ownModes = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    if (folderThere) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, ownModes));
+    }
+    const QString book = QDir(folder).filePath(QStringLiteral("phone.mdb"));
+    QString errors;
+    QCOMPARE(run({QStringLiteral("create"), book}, &errors), 0);
+    QCOMPARE(errors, QString());
+    QCOMPARE(QFileInfo(book).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFileInfo(folder).permissions() & 0x7077,
+             folderThere ? ownModes : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestQuelloryDb::importTakesABackupFirstAndNamesIt()
+{
+    const QString cards = m_folder->filePath(QStringLiteral("in.vcf"));
+    QFile file(cards);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Al\r\nEND:VCARD\r\n");
+    file.close();
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("3")}), 0);
+    const QDir backups(m_folder->filePath(QStringLiteral("backups")));
+    QString output;
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, nullptr, &output), 0);
+    QStringList taken = backups.entryList(QDir::Files);
+    QCOMPARE(taken.size(), 1);
+    const QString first = backups.filePath(taken.first());
+    QCOMPARE(output, QStringLiteral("Read 1 person from %1: added 1, skipped 0.\n").arg(cards) + keptIn(first));
+    // The backup holds the file as it was before the import: restoring it undoes the import.
+    QCOMPARE(Fixture::scalar(first, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 3);
+
+    // The import changed the file, so the next one takes a backup of its own; everyone already there is no failure.
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, nullptr, &output), 0);
+    taken = backups.entryList(QDir::Files);
+    taken.removeOne(QFileInfo(first).fileName());
+    QCOMPARE(taken.size(), 1);
+    const QString second = backups.filePath(taken.first());
+    QCOMPARE(output, QStringLiteral("Read 1 person from %1: added 0, 1 already there, skipped 0.\n").arg(cards) + keptIn(second));
+    QCOMPARE(Fixture::scalar(second, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 4);
+
+    // Nothing changed since: today's backup is named again instead of another copy.
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, nullptr, &output), 0);
+    QCOMPARE(output, QStringLiteral("Read 1 person from %1: added 0, 1 already there, skipped 0.\n").arg(cards) + keptIn(second));
+    QCOMPARE(backups.entryList(QDir::Files).size(), 2);
+}
+
+void TestQuelloryDb::restoreRefusesWhatTheWindowCannotOpen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a column the window shows dropped")
+        << QStringLiteral("ALTER TABLE PhoneList DROP COLUMN HomeCity") << QStringLiteral("no such column: HomeCity");
+    QTest::newRow("PhoneList of another shape")
+        << QStringLiteral("DROP TABLE PhoneList; CREATE TABLE PhoneList (Name TEXT)") << QStringLiteral("no such column: ID");
+}
+
+void TestQuelloryDb::restoreRefusesWhatTheWindowCannotOpen()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("2")}), 0);
+    const QString backup = m_folder->filePath(QStringLiteral("saved.mdb"));
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), backup}), 0);
+    Fixture::execute(backup, change);
+    const QByteArray before = [this] {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QString errors;
+    QString output;
+    // Refused before the question: a yes typed ahead must not restore it.
+    QCOMPARE(run({QStringLiteral("restore"), backup, m_path}, &errors, &output, "y\n"), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("quellory-db: %1 is not a whole address book: ").arg(backup)) && errors.contains(error),
+             qPrintable(errors));
+    QCOMPARE(output, QString());
+    // Nothing was moved: the file is as it was and no copy of it was made.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("backups"))));
+}
+
+void TestQuelloryDb::backupToAFolderWritesADatedCopyInside()
+{
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("4")}), 0);
+    const QString folder = m_folder->filePath(QStringLiteral("usb"));
+    QVERIFY(QDir().mkpath(folder));
+    QString output;
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), folder}, nullptr, &output), 0);
+    QCOMPARE(run({QStringLiteral("backup"), m_path, QStringLiteral("--to"), folder}), 0);
+    const QStringList taken = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(taken.size(), 2);
+    const QRegularExpression dated(QStringLiteral("^phone-\\d{4}-\\d\\d-\\d\\d-\\d{6}(-2)?\\.mdb$"));
+    for (const QString &name : taken) {
+        QVERIFY2(dated.match(name).hasMatch(), qPrintable(name));
+        QCOMPARE(Fixture::scalar(QDir(folder).filePath(name), QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 4);
+    }
+    QVERIFY2(output == QStringLiteral("Backed up 4 people from %1 to %2.\n").arg(m_path, QDir(folder).filePath(taken.first()))
+                 || output == QStringLiteral("Backed up 4 people from %1 to %2.\n").arg(m_path, QDir(folder).filePath(taken.last())),
+             qPrintable(output));
+    // The folder is the user's: it is not made private and no backups folder appears beside the file.
+    QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("backups"))));
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)

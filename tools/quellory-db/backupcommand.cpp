@@ -89,4 +89,9 @@ int backup(const QStringList &arguments, const QString &defaultFile, QTextStream
     return 0;
 }
 
+QString backUpBeforeChange(const QString &file)
+{
+    return keptIn(Backup::beforeChange(file));
+}
+
 }

@@ -17,6 +17,8 @@
 #include "i18n/translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -36,7 +38,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
     "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]\n"
-    "       quellory-db where\n"
+    "       quellory-db where [--sample]\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
     "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]\n"
@@ -48,8 +50,9 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a\n"
     "  byte-order mark, so that a spreadsheet reads it as UTF-8.\n"
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
-    "  when there is one, else the one in the user's data folder.\n"
-    "  backup copies it, by default into backups/ beside it, keeping the last 10;\n"
+    "  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.\n"
+    "  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync\n"
+    "  take such a backup first (one a day while nothing changes) and name it.\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
     "  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than\n"
@@ -128,19 +131,37 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--into"), defaultAddressBook());
+    // A first import makes the address book; one made for an import that fails is taken away again.
+    const bool made = !QFileInfo::exists(book);
+    QString kept;
     ImportReport report;
     try {
+        if (made)
+            PhoneFile::create(book);
+        else
+            kept = SafetyCommands::backUpBeforeChange(book);
         // The progress line is wiped before the summary is printed.
         Progress progress;
         report = Importer::importFile(file, *format, book, [&progress](qint64 people, qint64 bytes, qint64 total) {
             progress.show(people, total > 0 ? double(bytes) / double(total) : -1);
         });
     } catch (const StoreError &error) {
+        if (made)
+            QFile::remove(book);
         failNamed(book, error);
+    } catch (...) {
+        if (made)
+            QFile::remove(book);
+        throw;
     }
+    if (made)
+        out << Text::tr("There was no address book at %1, so an empty one was made.").arg(QDir::toNativeSeparators(book))
+            << "\n";
     for (const QString &summary :
          report.summary(file == QLatin1String("-") ? QCoreApplication::translate("Importer", "standard input") : file))
         out << summary << "\n";
+    if (!kept.isEmpty())
+        out << kept << "\n";
     return report.added + report.alreadyThere > 0 ? 0 : 1;
 }
 
@@ -164,7 +185,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
-    qint64 written = 0;
+    Exporter::Written written;
     try {
         Progress progress;
         written = Exporter::exportFile(book, file, *format, line->flags.contains(QStringLiteral("--force")),
@@ -175,7 +196,10 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     } catch (const StoreError &error) {
         failNamed(book, error);
     }
-    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written), file) << "\n";
+    out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written.people), file) << "\n";
+    for (const QString &name : std::as_const(written.textOnly))
+        out << "  " << Text::tr("%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out").arg(name)
+            << "\n";
     return 0;
 }
 
@@ -200,6 +224,10 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QString command = arguments.takeFirst();
+    // An empty name is a variable that was never set: taken as no name, it would act on the default file.
+    for (const QString &argument : std::as_const(arguments))
+        if (argument.trimmed().isEmpty())
+            return CommandLine::usageError(err, Text::tr("an empty or blank argument is no file name; nothing was done"));
     try {
         if (command == QLatin1String("create"))
             return create(arguments, out, err);

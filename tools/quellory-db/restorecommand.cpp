@@ -18,6 +18,11 @@ struct Text {
 
 namespace SafetyCommands {
 
+QString keptIn(const QString &path)
+{
+    return Text::tr("The address book as it was is kept in %1.").arg(QDir::toNativeSeparators(path));
+}
+
 int restore(const QStringList &arguments, const QString &defaultFile, QTextStream &in, QTextStream &out,
             QTextStream &err)
 {
@@ -41,7 +46,7 @@ int restore(const QStringList &arguments, const QString &defaultFile, QTextStrea
         err << "quellory-db: " << Text::tr("the backup and the address book are the same file") << "\n";
         return 1;
     }
-    const qint64 people = Backup::checkAddressBook(backup);
+    const qint64 people = Backup::checkAddressBook(backup, Backup::Use::Window);
 
     if (!yes) {
         out << Text::tr("Replace %1 with %2 (%3)? The address book as it is now is kept in %4.")
@@ -62,7 +67,7 @@ int restore(const QStringList &arguments, const QString &defaultFile, QTextStrea
     const QString keptAs = Backup::restore(backup, file);
     out << Text::tr("Restored %1 to %2.").arg(Counted::people(people), QDir::toNativeSeparators(file)) << "\n";
     if (!keptAs.isEmpty())
-        out << Text::tr("The address book as it was is kept in %1.").arg(QDir::toNativeSeparators(keptAs)) << "\n";
+        out << keptIn(keptAs) << "\n";
     return 0;
 }
 

@@ -13,4 +13,11 @@ int backup(const QStringList &arguments, const QString &defaultFile, QTextStream
 int restore(const QStringList &arguments, const QString &defaultFile, QTextStream &in, QTextStream &out,
             QTextStream &err);
 
+// "The address book as it was is kept in PATH."
+QString keptIn(const QString &path);
+
+// Takes the backup a command makes before it changes the file, and returns the line that names it, so that a
+// change gone wrong is one restore away. Throws StoreError.
+QString backUpBeforeChange(const QString &file);
+
 }

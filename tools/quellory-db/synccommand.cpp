@@ -1,6 +1,8 @@
 #include "synccommand.h"
 
 #include "commandline.h"
+#include "quietterminal.h"
+#include "safetycommands.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
@@ -8,9 +10,9 @@
 #include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
-#include <termios.h>
 #include <unistd.h>
 
 namespace SyncCommand {
@@ -27,18 +29,12 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
     err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
-    termios saved{};
-    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
     QByteArray line;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
-        line += char(c);
-    if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    {
+        const QuietTerminal quiet;
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+            line += char(c);
+    }
     err << "\n" << Qt::flush;
     return QString::fromUtf8(line);
 }
@@ -77,6 +73,8 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         return 1;
     }
 
+    // Named after the summary, or after the failure, since work before a failure is kept.
+    const QString kept = QFileInfo::exists(file) ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
@@ -88,13 +86,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
             err << "\r" << Qt::flush;
         for (const QString &note : summary.notes)
             out << "  " << note << "\n";
-        out << summary.line() << "\n";
+        out << summary.line() << "\n" << kept;
         return 0;
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";
     } catch (const StoreError &error) {
         err << "quellory-db: " << file << ": " << error.text() << "\n";
     }
+    err << kept;
     return 1;
 }
 

@@ -34,6 +34,9 @@ namespace {
 // A save of the window takes milliseconds; a copy waits this long for one to finish before giving up.
 constexpr int LockWaitMs = 10000;
 
+// A half copy untouched this long and locked by nobody was left by a backup that did not finish.
+constexpr qint64 LeftOverSeconds = 60;
+
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -137,6 +140,53 @@ QString moveAside(const QString &file, const QString &folder)
     return keptAs;
 }
 
+// The newest dated copy of the file in the folder, or nothing.
+QString newestIn(const QString &folder, const QString &file)
+{
+    const QRegularExpression pattern = datedName(file);
+    QString newest;
+    std::pair<QString, int> newestKey;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const std::pair<QString, int> key{match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()};
+        if (newest.isEmpty() || key > newestKey) {
+            newest = QDir(folder).filePath(name);
+            newestKey = key;
+        }
+    }
+    return newest;
+}
+
+// Nobody holds a lock on it: a copy being made holds one from its first page to its last check.
+bool unlocked(const QString &path)
+{
+    try {
+        SqliteConnection probe(path);
+        sqlite3_busy_timeout(probe.handle(), 0);
+        probe.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        probe.execute(QStringLiteral("ROLLBACK"));
+        return true;
+    } catch (const StoreError &error) {
+        return error.number() != SQLITE_BUSY && error.number() != SQLITE_LOCKED;
+    }
+}
+
+// Removes the half copies of dated backups, of any address book, that a killed backup left in the folder.
+void removeLeftOverParts(const QString &folder)
+{
+    static const QRegularExpression partName(QStringLiteral("-\\d{4}-\\d\\d-\\d\\d-\\d{6}(?:-\\d+)?(?:\\.[^.]*)?\\.part$"));
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-LeftOverSeconds);
+    for (const QFileInfo &part : QDir(folder).entryInfoList({QStringLiteral("*.part")}, QDir::Files)) {
+        if (!partName.match(part.fileName()).hasMatch() || part.lastModified() > settled
+            || !looksLikeDatabase(part.filePath()) || !unlocked(part.filePath()))
+            continue;
+        QFile::remove(part.filePath());
+        QFile::remove(part.filePath() + QStringLiteral("-journal"));
+    }
+}
+
 QString integrityOf(SqliteConnection &connection)
 {
     SqliteStatement check(connection, QStringLiteral("PRAGMA integrity_check"));
@@ -172,6 +222,7 @@ void copy(const QString &file, const QString &destination)
                          Text::tr("%1 already exists; it was left as it is.").arg(native(destination)));
     // Opened for writing, as the window opens it, so that a save cut short by a crash is rolled back first.
     const std::unique_ptr<SqliteConnection> source = openWaiting(file, LockWaitMs);
+    removeLeftOverParts(QFileInfo(destination).absolutePath());
     // The copy gets its final name only once it is whole and checked.
     const QString partial = destination + QStringLiteral(".part");
     QFile::remove(partial);
@@ -200,6 +251,25 @@ void copy(const QString &file, const QString &destination)
     }
 }
 
+QString beforeChange(const QString &file)
+{
+    const QString folder = folderFor(file);
+    if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
+        throw StoreError(SQLITE_CANTOPEN,
+                         Text::tr("Cannot make the folder %1; nothing was changed.").arg(native(folder)));
+    const QString newest = newestIn(folder, file);
+    const QFileInfo newestInfo(newest);
+    // A copy is written after it read the file, so a file changed since is newer than the copy.
+    if (!newest.isEmpty() && newestInfo.lastModified().date() == QDate::currentDate()
+        && QFileInfo(file).lastModified() <= newestInfo.lastModified()
+        && !QFileInfo::exists(file + QStringLiteral("-journal")))
+        return newest;
+    const QString destination = newPathIn(folder, file);
+    copy(file, destination);
+    prune(folder, file);
+    return destination;
+}
+
 QStringList prune(const QString &folder, const QString &file, int keep)
 {
     const QRegularExpression pattern = datedName(file);
@@ -226,13 +296,19 @@ QStringList prune(const QString &folder, const QString &file, int keep)
     return removed;
 }
 
-qint64 checkAddressBook(const QString &path)
+qint64 checkAddressBook(const QString &path, Use use)
 {
     try {
         SqliteConnection connection(path, SqliteConnection::Access::ReadOnly);
         const QString integrity = integrityOf(connection);
         if (integrity != QLatin1String("ok"))
             throw StoreError(SQLITE_CORRUPT, Text::tr("it failed its integrity check (%1)").arg(integrity));
+        // Preparing names the first column the table lacks.
+        if (use == Use::Window)
+            SqliteStatement(connection, QStringLiteral("SELECT %1, %2 FROM %3 LIMIT 0")
+                                            .arg(ContactTable::IdColumn,
+                                                 ContactTable::columnNames().join(QLatin1Char(',')),
+                                                 ContactTable::TableName));
         SqliteStatement count(connection, ContactTable::CountQuery);
         count.start();
         count.step();
@@ -245,7 +321,7 @@ qint64 checkAddressBook(const QString &path)
 
 QString restore(const QString &backup, const QString &file)
 {
-    checkAddressBook(backup);
+    checkAddressBook(backup, Use::Window);
     const QString refused = Text::tr("%1 is being changed by another program (is the window saving?); "
                                      "nothing was restored.")
                                 .arg(native(file));
@@ -269,11 +345,10 @@ QString restore(const QString &backup, const QString &file)
         if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
             throw StoreError(SQLITE_CANTOPEN,
                              Text::tr("Cannot make the folder %1; nothing was restored.").arg(native(folder)));
-        keptAs = newPathIn(folder, file);
         try {
             if (!database)
                 throw StoreError(SQLITE_NOTADB, QString());
-            copy(file, keptAs);
+            keptAs = beforeChange(file);
         } catch (const StoreError &error) {
             if (error.number() != SQLITE_NOTADB && error.number() != SQLITE_CORRUPT)
                 throw;

@@ -1,6 +1,7 @@
 #include "keysetscan.h"
 
 #include "contacttable.h"
+#include "namearrangement.h"
 #include "nameorder.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
@@ -8,7 +9,10 @@
 
 #include <QRegularExpression>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <optional>
 
 using SqlNames::quotedIdentifier;
 using SqlNames::selectList;
@@ -29,16 +33,24 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
     CompactNumbers ids;
     ids.reserve(size_t(expectedRows));
     auto prefetched = m_prefetch.isEmpty() ? nullptr : std::make_unique<PrefetchedColumns>(m_prefetch, expectedRows);
+    // The file's order folds the case of A to Z only; the names' language puts the rest where they belong.
+    std::optional<NameArrangement> arrangement;
+    if (m_nameOrder)
+        arrangement.emplace(*m_nameOrder);
+    QVarLengthArray<QByteArrayView, 4> names(m_prefetch.size());
     keys.start();
     while (keys.step()) {
-        ids.push_back(keys.int64(0));
-        if (prefetched)
-            prefetched->append(keys, 1);
+        const qint64 id = keys.int64(0);
+        ids.push_back(id);
+        if (!prefetched)
+            continue;
+        prefetched->append(keys, 1, arrangement ? names.data() : nullptr);
+        if (arrangement)
+            arrangement->add({names[0], names[1], id});
     }
-    if (!m_nameOrder)
+    if (!arrangement)
         return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
-    // The file's order folds the case of A to Z only; the names' language puts the rest where they belong.
-    std::vector<std::uint32_t> rows = m_nameOrder->arrange(qsizetype(ids.size()), [&](qsizetype row) {
+    std::vector<std::uint32_t> rows = arrangement->order([&](qsizetype row) {
         return NameOrder::Names{prefetched->text(row, 0), prefetched->text(row, 1), ids[size_t(row)]};
     });
     if (rows.empty())

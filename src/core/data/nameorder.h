@@ -27,13 +27,13 @@ public:
     explicit NameOrder(const QLocale &locale = QLocale());
 
     bool comesBefore(const Names &a, const Names &b) const;
-    // Rows read in the file's own order (names without regard to the case of A to Z) put into this order: the
-    // row of each place, or an empty list when they are in it already. Rows of printable ASCII alone keep their
-    // order among themselves wherever the language orders such text as its characters' ranks do, so only the
-    // others are placed with the collation.
+    // Rows read in the file's own order put into this order: the row of each place, or an empty list when they
+    // are in it already (see NameArrangement, which does it row by row as they are read).
     std::vector<std::uint32_t> arrange(qsizetype count, const NamesAt &namesAt) const;
 
 private:
+    friend class NameArrangement;
+
     // Below, equal to or after, by the ranks of the characters; both texts printable ASCII.
     int compareByRank(QByteArrayView a, QByteArrayView b) const;
     int compareNamesByRank(const Names &a, const Names &b) const;

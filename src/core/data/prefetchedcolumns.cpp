@@ -61,7 +61,7 @@ int PrefetchedColumns::slotOf(const QString &column) const
     return -1;
 }
 
-void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn)
+void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn, QByteArrayView *written)
 {
     const int count = int(m_columns.size());
     // Only as many views as columns: clearing a fixed array of them cost more than copying the names.
@@ -83,6 +83,8 @@ void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn
     char *out = m_blocks.back().get() + place.offset;
     for (int slot = 0; slot < count; ++slot) {
         out = writeLength(out, value[slot].isNull() ? 0 : size_t(value[slot].size()) + 1);
+        if (written)
+            written[slot] = value[slot].isNull() ? QByteArrayView() : QByteArrayView(out, value[slot].size());
         out = std::copy(value[slot].begin(), value[slot].end(), out);
     }
     m_blockUsed.back() += rowBytes;

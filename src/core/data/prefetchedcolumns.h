@@ -25,8 +25,9 @@ public:
     int slotOf(const QString &column) const;
     qsizetype rowCount() const { return m_rows; }
 
-    // Takes the columns from firstColumn on of the statement's current row.
-    void append(const SqliteStatement &statement, int firstColumn);
+    // Takes the columns from firstColumn on of the statement's current row. Given room for a view a column,
+    // written gets the views of what was taken, valid as long as these columns are.
+    void append(const SqliteStatement &statement, int firstColumn, QByteArrayView *written = nullptr);
     // The UTF-8 text of a row's column, null for a null value; valid as long as these columns are.
     QByteArrayView text(qsizetype row, int slot) const;
 

@@ -7,6 +7,7 @@
 #include "sqlitestatement.h"
 #include "sqlnames.h"
 #include "storeerror.h"
+#include "transaction.h"
 
 #include <QRegularExpression>
 
@@ -228,14 +229,27 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
 {
     if (!leave(action))
         return;
+    const qsizetype from = m_position;
+    const bool fromDeleted = m_currentDeleted;
     m_position = std::clamp<qsizetype>(position, -1, m_keyset->size());
     m_currentDeleted = false;
     try {
         loadCurrentRow();
     } catch (const StoreError &error) {
-        // Another program deleted the row the move landed on: the file is read again.
-        if (error.number() != StoreError::RecordDeleted)
+        if (error.number() != StoreError::RecordDeleted) {
+            // A move that could not read its row (another program holds the file) did not happen: the row
+            // before stays current, read again as far as the file lets it be.
+            m_position = from;
+            m_currentDeleted = fromDeleted;
+            m_stream.reset();
+            try {
+                loadCurrentRow();
+            } catch (const StoreError &) {
+                // Until the file lets go, the row before reads as no current row, which any change is refused on.
+            }
             throw;
+        }
+        // Another program deleted the row the move landed on: the file is read again.
         rereadFrom(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
     }
     notifyMoved();
@@ -262,6 +276,10 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
     if (!statement)
         statement = std::make_unique<SqliteStatement>(
             m_connection, QStringLiteral("SELECT %1 FROM (%2) WHERE %3").arg(quotedIdentifier(IdColumn), m_scan.query(), text));
+    // The look-up and the row it finds are read in one read transaction, under one lock of the file.
+    std::optional<Transaction> reading;
+    if (!m_connection.inTransaction())
+        reading.emplace(m_connection);
     qsizetype first = firstPositionFound(*statement, bound);
     if (first < 0 && changedElsewhere()) {
         // What was looked for may be gone, or new, since the keyset was read: read it again, keeping the
@@ -277,6 +295,8 @@ bool Recordset::FindFirst(const QString &condition, const QVariantList &values)
         if (!kept)
             loadCurrentRow();
     }
+    if (reading)
+        reading->commit();
     notifyMoved();
     return first >= 0;
 }

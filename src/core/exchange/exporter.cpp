@@ -3,9 +3,11 @@
 #include "csvcontacts.h"
 #include "exchangeerror.h"
 #include "keptcard.h"
+#include "textcodec.h"
 #include "vcardcontacts.h"
 
 #include "core/data/contactrows.h"
+#include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 
 #include <QCoreApplication>
@@ -84,6 +86,34 @@ void moveIntoPlace(const QString &temporary, const QString &target, bool replace
     ::unlink(from.constData());
 }
 
+// Writes all of it or says why not: a short write is not an error by itself, the one after it names the cause.
+void writeAll(int descriptor, QByteArrayView bytes, const QString &target)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), size_t(bytes.size()));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(written < 0 ? errno : EIO)));
+        bytes = bytes.sliced(written);
+    }
+}
+
+// The columns as text only: NUL bytes are left out and bytes that are not UTF-8 become U+FFFD. False when
+// every column was text already; cleaned then holds the bytes the texts point into.
+bool keepTextOnly(ColumnTexts &texts, std::array<QByteArray, ContactTable::ColumnCount> &cleaned)
+{
+    bool changed = false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].contains('\0') && TextCodec::isValidUtf8(texts[i]))
+            continue;
+        cleaned[i] = QString::fromUtf8(texts[i]).remove(QChar(u'\0')).toUtf8();
+        texts[i] = cleaned[i];
+        changed = true;
+    }
+    return changed;
+}
+
 void syncFolder(const QString &folder)
 {
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -110,8 +140,8 @@ void appendCard(QByteArray &out, const ContactRows::RowTexts &row)
     VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
 }
 
-qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
-                  bool spreadsheet)
+Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
+                   bool spreadsheet)
 {
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
@@ -127,8 +157,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
     QByteArray out;
     out.reserve(FlushSize + 64 * 1024);
     const auto flush = [&] {
-        if (file.write(out) != out.size())
-            throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));
+        writeAll(file.handle(), out, target);
         // Emptied but not freed: the buffer is filled again at once.
         out.resize(0);
     };
@@ -136,27 +165,34 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
         out.append("\xEF\xBB\xBF");
     if (format == ExchangeFormat::Csv)
         CsvWriter::appendHeader(out);
-    qint64 written = 0;
+    Written written;
+    std::array<QByteArray, ContactTable::ColumnCount> cleaned;
     rows.forEachText(ContactRows::Order::ByName, [&](const ContactRows::RowTexts &row) {
+        ColumnTexts columns = row.columns;
+        if (keepTextOnly(columns, cleaned))
+            written.textOnly << QString::fromUtf8(columns[size_t(ContactTable::Column::LastName)]) + QStringLiteral(", ")
+                    + QString::fromUtf8(columns[size_t(ContactTable::Column::FirstName)]);
         if (format == ExchangeFormat::Csv) {
-            CsvWriter::appendRow(out, row.columns);
+            CsvWriter::appendRow(out, columns);
         } else {
-            appendCard(out, row);
+            ContactRows::RowTexts textOnly = row;
+            textOnly.columns = columns;
+            appendCard(out, textOnly);
         }
-        ++written;
+        ++written.people;
         if (out.size() >= FlushSize)
             flush();
-        if (progress && written % 1000 == 0)
-            progress(written, total);
+        if (progress && written.people % 1000 == 0)
+            progress(written.people, total);
     });
     flush();
-    if (!file.flush() || ::fsync(file.handle()) != 0)
-        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));
+    if (::fsync(file.handle()) != 0)
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
     moveIntoPlace(file.fileName(), target, replace);
     file.setAutoRemove(false);
     syncFolder(info.absolutePath());
     if (progress)
-        progress(written, total);
+        progress(written.people, total);
     return written;
 }
 

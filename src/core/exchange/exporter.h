@@ -5,6 +5,7 @@
 #include "core/data/contactrows.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,14 +17,20 @@ namespace Exporter {
 // People written, people in all.
 using Progress = std::function<void(qint64 people, qint64 total)>;
 
-// Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
-// other path that exists unless replace is set. Returns the number of people written; throws ExchangeError or
-// StoreError.
-// spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
+struct Written {
+    qint64 people = 0;
+    // "Last, First" of each person written with what was not text in a column left out, as the import refuses
+    // a file that holds a NUL byte and reads one that is not UTF-8 in another encoding.
+    QStringList textOnly;
+};
+
 // Appends the vCard an export writes for the person: the kept card's lines as the notes now show them.
 void appendCard(QByteArray &out, const ContactRows::RowTexts &row);
 
-qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
-                  const Progress &progress = {}, bool spreadsheet = false);
+// Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
+// other path that exists unless replace is set. Throws ExchangeError or StoreError.
+// spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
+Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
+                   const Progress &progress = {}, bool spreadsheet = false);
 
 }

@@ -1,6 +1,7 @@
 #include "outline.h"
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 #include <stdexcept>
 
@@ -14,7 +15,8 @@ Outline::BulkChange::BulkChange(Outline &outline)
 Outline::BulkChange::~BulkChange()
 {
     if (--m_outline.m_bulkDepth == 0) {
-        m_outline.m_rows = m_outline.structure();
+        if (m_outline.m_structureStale)
+            m_outline.m_rows = m_outline.structure();
         m_outline.endResetModel();
         emit m_outline.listIndexChanged(m_outline.m_listIndex);
     }
@@ -31,6 +33,8 @@ void Outline::Clear()
     m_items.clear();
     m_tags.clear();
     m_lookup.clear();
+    m_expandedItems.clear();
+    m_structureStale = true;
     // Keeps the buffer, since a refill needs about as much again.
     m_text.truncate(0);
     m_listIndex = -1;
@@ -78,8 +82,10 @@ void Outline::appendItem(qsizetype start, qsizetype length)
     m_tags.push_back(0);
     if (m_lookup.isBuilt())
         m_lookup.clear();
-    if (m_bulkDepth > 0)
+    if (m_bulkDepth > 0) {
+        m_structureStale = true;
         return;
+    }
     if (m_parentRuns.empty() || m_parentRuns.back().parent != -1)
         m_parentRuns.push_back({itemCount() - 1, -1});
     const int row = int(m_rows.size());
@@ -139,14 +145,155 @@ void Outline::setExpanded(int index, bool expanded)
     if (bool(m_items[size_t(index)].expanded) == expanded)
         return;
     m_items[size_t(index)].expanded = expanded ? 1 : 0;
+    const auto place = std::lower_bound(m_expandedItems.begin(), m_expandedItems.end(), index);
+    if (expanded)
+        m_expandedItems.insert(place, index);
+    else
+        m_expandedItems.erase(place);
+    if (structureKnown() && followExpanded(index, expanded))
+        return;
     publishRows(index);
 }
 
 void Outline::foldAll()
 {
+    if (m_expandedItems.empty())
+        return;
     BulkChange change(*this);
-    for (Item &item : m_items)
-        item.expanded = 0;
+    for (const int index : m_expandedItems)
+        m_items[size_t(index)].expanded = 0;
+    m_expandedItems.clear();
+    if (!structureKnown())
+        return;
+    // Folded, the items at the top are all that show.
+    m_rows.clear();
+    for (size_t run = 0; run < m_parentRuns.size(); ++run) {
+        if (m_parentRuns[run].parent != -1)
+            continue;
+        const int end = run + 1 < m_parentRuns.size() ? m_parentRuns[run + 1].first : itemCount();
+        for (int item = m_parentRuns[run].first; item < end; ++item)
+            m_rows.push_back(item);
+    }
+}
+
+int Outline::endOfChildren(int index) const
+{
+    if (index + 1 >= itemCount())
+        return index + 1;
+    const auto after = std::upper_bound(m_parentRuns.begin(), m_parentRuns.end(), index + 1,
+                                        [](int item, const ParentRun &run) { return item < run.first; });
+    const auto run = std::prev(after);
+    if (run->parent != index)
+        return index + 1;
+    const int end = after == m_parentRuns.end() ? itemCount() : after->first;
+    // A child with children of its own starts a run of them right after its own run.
+    if (after != m_parentRuns.end() && after->parent > index && after->parent < end)
+        return -1;
+    return end;
+}
+
+bool Outline::followExpanded(int index, bool expanded)
+{
+    const int end = endOfChildren(index);
+    if (end < 0)
+        return false;
+    const int row = rowOfItem(index);
+    const int count = end - index - 1;
+    if (row < 0 || count == 0)
+        return true;
+    const bool notify = m_bulkDepth == 0;
+    if (expanded) {
+        if (notify)
+            beginInsertRows({}, row + 1, row + count);
+        std::vector<int> children(static_cast<size_t>(count));
+        std::iota(children.begin(), children.end(), index + 1);
+        m_rows.insert(m_rows.begin() + row + 1, children.begin(), children.end());
+        if (notify)
+            endInsertRows();
+    } else {
+        if (notify)
+            beginRemoveRows({}, row + 1, row + count);
+        m_rows.erase(m_rows.begin() + row + 1, m_rows.begin() + row + 1 + count);
+        if (notify)
+            endRemoveRows();
+    }
+    return true;
+}
+
+void Outline::leafRemoved(int index, bool visible)
+{
+    const auto row = std::lower_bound(m_rows.begin(), m_rows.end(), index);
+    const auto later = visible ? m_rows.erase(row) : row;
+    std::for_each(later, m_rows.end(), [](int &item) { --item; });
+    // The runs as they were, one position shorter; a run left empty goes, and its neighbours join when alike.
+    std::vector<ParentRun> runs;
+    runs.reserve(m_parentRuns.size());
+    for (size_t run = 0; run < m_parentRuns.size(); ++run) {
+        const int end = run + 1 < m_parentRuns.size() ? m_parentRuns[run + 1].first : itemCount() + 1;
+        const int first = m_parentRuns[run].first > index ? m_parentRuns[run].first - 1 : m_parentRuns[run].first;
+        const int last = end > index ? end - 1 : end;
+        const int parent = m_parentRuns[run].parent > index ? m_parentRuns[run].parent - 1 : m_parentRuns[run].parent;
+        if (first < last && (runs.empty() || runs.back().parent != parent))
+            runs.push_back({first, parent});
+    }
+    m_parentRuns = std::move(runs);
+}
+
+void Outline::leafInserted(int index, int parent)
+{
+    std::for_each(std::lower_bound(m_rows.begin(), m_rows.end(), index), m_rows.end(), [](int &item) { ++item; });
+    if (parent < 0 || (m_items[size_t(parent)].expanded && rowOfItem(parent) >= 0))
+        m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), index), index);
+    std::vector<ParentRun> runs;
+    runs.reserve(m_parentRuns.size() + 2);
+    const auto add = [&runs](int first, int end, int parentOfRun) {
+        if (first < end && (runs.empty() || runs.back().parent != parentOfRun))
+            runs.push_back({first, parentOfRun});
+    };
+    const int oldCount = itemCount() - 1;
+    bool added = false;
+    for (size_t run = 0; run < m_parentRuns.size(); ++run) {
+        const int first = m_parentRuns[run].first;
+        const int end = run + 1 < m_parentRuns.size() ? m_parentRuns[run + 1].first : oldCount;
+        const int parentOfRun = m_parentRuns[run].parent >= index ? m_parentRuns[run].parent + 1 : m_parentRuns[run].parent;
+        if (end <= index) {
+            add(first, end, parentOfRun);
+        } else if (first >= index) {
+            if (!added)
+                add(index, index + 1, parent);
+            added = true;
+            add(first + 1, end + 1, parentOfRun);
+        } else {
+            add(first, index, parentOfRun);
+            add(index, index + 1, parent);
+            add(index + 1, end + 1, parentOfRun);
+            added = true;
+        }
+    }
+    if (!added)
+        add(index, index + 1, parent);
+    m_parentRuns = std::move(runs);
+}
+
+void Outline::expandedRemoved(int index)
+{
+    const auto place = std::lower_bound(m_expandedItems.begin(), m_expandedItems.end(), index);
+    const auto later = place != m_expandedItems.end() && *place == index ? m_expandedItems.erase(place) : place;
+    std::for_each(later, m_expandedItems.end(), [](int &item) { --item; });
+}
+
+void Outline::expandedInserted(int index)
+{
+    std::for_each(std::lower_bound(m_expandedItems.begin(), m_expandedItems.end(), index), m_expandedItems.end(),
+                  [](int &item) { ++item; });
+}
+
+int Outline::parentForNew(int index, int indent) const
+{
+    int candidate = index - 1;
+    while (candidate >= 0 && int(m_items[size_t(candidate)].indent) >= indent)
+        candidate = parentOf(candidate);
+    return candidate;
 }
 
 bool Outline::hasSubItems(int index) const
@@ -158,7 +305,7 @@ bool Outline::hasSubItems(int index) const
 bool Outline::isItemVisible(int index) const
 {
     requireItem(index);
-    if (m_bulkDepth > 0) {
+    if (!structureKnown()) {
         for (int parent = scanBackForParent(index); parent >= 0; parent = scanBackForParent(parent))
             if (!m_items[size_t(parent)].expanded)
                 return false;
@@ -179,27 +326,39 @@ QString Outline::fullPath(int index) const
 void Outline::removeItem(int index)
 {
     requireItem(index);
-    const int row = m_bulkDepth > 0 ? -1 : rowOfItem(index);
-    if (row >= 0)
+    const bool followed = structureKnown() && !hasSubItems(index);
+    const int row = structureKnown() ? rowOfItem(index) : -1;
+    const bool notify = m_bulkDepth == 0;
+    if (notify && row >= 0)
         beginRemoveRows({}, row, row);
     // The removed text stays in the buffer, so the view of it outlives the item.
     const QByteArrayView removedText = itemUtf8(index);
     m_items.erase(m_items.begin() + index);
     m_tags.erase(size_t(index));
+    expandedRemoved(index);
     if (m_lookup.isBuilt())
         m_lookup.removed(index, removedText, itemCount(), [this](int item) { return itemUtf8(item); });
     if (m_listIndex == index)
         m_listIndex = -1;
     else if (m_listIndex > index)
         --m_listIndex;
-    if (m_bulkDepth > 0)
+    if (followed) {
+        // An item without children takes nothing else with it: the rows and runs close up around it.
+        leafRemoved(index, row >= 0);
+    } else if (!notify) {
+        m_structureStale = true;
         return;
-    const auto later = row >= 0 ? m_rows.erase(m_rows.begin() + row) : std::lower_bound(m_rows.begin(), m_rows.end(), index);
-    std::for_each(later, m_rows.end(), [](int &item) { --item; });
+    } else {
+        const auto later = row >= 0 ? m_rows.erase(m_rows.begin() + row) : std::lower_bound(m_rows.begin(), m_rows.end(), index);
+        std::for_each(later, m_rows.end(), [](int &item) { --item; });
+    }
+    if (!notify)
+        return;
     if (row >= 0)
         endRemoveRows();
     // The removed item's children now belong to whatever precedes them, which may show or hide them.
-    publishRows(std::min(index, itemCount() - 1));
+    if (!followed)
+        publishRows(std::min(index, itemCount() - 1));
     emit listIndexChanged(m_listIndex);
 }
 
@@ -224,8 +383,16 @@ void Outline::insertItem(int index, QStringView text, int indent, qint64 tag)
     BulkChange change(*this);
     const quint32 start = appendText(text);
     const auto length = quint32(m_text.size() - start);
+    // An item that takes no children from those after it fits into the rows and runs as they stand.
+    const bool followed = structureKnown() && (index == itemCount() || int(m_items[size_t(index)].indent) <= indent);
+    const int parent = followed ? parentForNew(index, indent) : -1;
     m_items.insert(m_items.begin() + index, Item{start, length, quint32(indent), 0});
     m_tags.insert(size_t(index), tag);
+    expandedInserted(index);
+    if (followed)
+        leafInserted(index, parent);
+    else
+        m_structureStale = true;
     if (m_lookup.isBuilt())
         m_lookup.inserted(index, itemUtf8(index), itemCount(), [this](int item) { return itemUtf8(item); });
     if (m_listIndex >= index)
@@ -244,10 +411,29 @@ void Outline::moveItem(int from, int to, QStringView text)
     const auto first = size_t(std::min(from, to));
     const auto last = size_t(std::max(from, to)) + 1;
     const int shift = from < to ? 1 : int(last - first) - 1;
+    const bool leaf = structureKnown() && !hasSubItems(from);
+    const int row = leaf ? rowOfItem(from) : -1;
     std::rotate(m_items.begin() + first, m_items.begin() + first + shift, m_items.begin() + last);
     m_tags.move(size_t(from), size_t(to));
     m_items[size_t(to)].start = start;
     m_items[size_t(to)].length = length;
+    const bool wasExpanded = m_items[size_t(to)].expanded;
+    expandedRemoved(from);
+    expandedInserted(to);
+    if (wasExpanded)
+        m_expandedItems.insert(std::lower_bound(m_expandedItems.begin(), m_expandedItems.end(), to), to);
+    // A move of an item without children is a removal and an insertion, which the rows and runs follow in place
+    // while the item takes no children at its new place either.
+    if (leaf) {
+        leafRemoved(from, row >= 0);
+        const int indent = int(m_items[size_t(to)].indent);
+        if (to + 1 == itemCount() || int(m_items[size_t(to) + 1].indent) <= indent)
+            leafInserted(to, parentForNew(to, indent));
+        else
+            m_structureStale = true;
+    } else {
+        m_structureStale = true;
+    }
     if (m_lookup.isBuilt())
         m_lookup.moved(from, to, oldText, itemUtf8(to), [this](int item) { return itemUtf8(item); });
     if (m_listIndex == from)
@@ -300,6 +486,7 @@ std::vector<int> Outline::structure()
     // One pass with the chain of ancestors: an item shows when every item above it in the chain is open.
     std::vector<int> rows;
     m_parentRuns.clear();
+    m_structureStale = false;
     struct Ancestor {
         int item;
         int indent;
@@ -329,7 +516,7 @@ std::vector<int> Outline::structure()
 int Outline::parentOf(int index) const
 {
     requireItem(index);
-    if (m_bulkDepth > 0)
+    if (!structureKnown())
         return scanBackForParent(index);
     const auto after = std::upper_bound(m_parentRuns.begin(), m_parentRuns.end(), index,
                                         [](int item, const ParentRun &run) { return item < run.first; });
@@ -382,6 +569,11 @@ void Outline::arrange(const std::vector<int> &order)
     }
     m_lookup.clear();
     m_listIndex = -1;
+    m_expandedItems.clear();
+    for (size_t index = 0; index < m_items.size(); ++index)
+        if (m_items[index].expanded)
+            m_expandedItems.push_back(int(index));
+    m_structureStale = true;
 }
 
 int Outline::scanBackForParent(int index) const
@@ -419,8 +611,10 @@ int Outline::findItemStartingWith(QStringView prefix, int from) const
 
 void Outline::publishRows(int changedItem)
 {
-    if (m_bulkDepth > 0)
+    if (m_bulkDepth > 0) {
+        m_structureStale = true;
         return;
+    }
     std::vector<int> rows = structure();
     if (rows == m_rows)
         return;

@@ -105,6 +105,20 @@ private:
     void requireItem(int index) const;
     // The visible items in order; brings every item's parent up to date on the way.
     std::vector<int> structure();
+    // Whether the rows and parent runs are up to date, so a change of one item can follow them in place.
+    bool structureKnown() const { return !m_structureStale; }
+    // The rows and parent runs after an item without children was taken out, or put in with this parent.
+    void leafRemoved(int index, bool visible);
+    void leafInserted(int index, int parent);
+    // Unfolds or folds an item whose children are all items without children of their own; false when the
+    // item has grandchildren, and the rows must be worked out again.
+    bool followExpanded(int index, bool expanded);
+    // Where the item's run of direct children ends, or index + 1 when it has none.
+    int endOfChildren(int index) const;
+    void expandedRemoved(int index);
+    void expandedInserted(int index);
+    // The parent an item of this indent would have if put in at index.
+    int parentForNew(int index, int indent) const;
     int scanBackForParent(int index) const;
     // Publishes a new set of visible rows with the smallest signals that describe the change.
     void publishRows(int changedItem);
@@ -120,6 +134,10 @@ private:
     std::vector<int> m_rows;
     // Children stand together after their parent, so a run of items shares one: a few runs for a million names.
     std::vector<ParentRun> m_parentRuns;
+    // Set by a change in a bulk change that the rows and runs do not follow; they are worked out at its end.
+    bool m_structureStale = false;
+    // The unfolded items, in order, so that folding everything costs only them.
+    std::vector<int> m_expandedItems;
     mutable TextLookup m_lookup;
     int m_listIndex = -1;
     int m_bulkDepth = 0;

@@ -11,23 +11,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-namespace {
-
-// Makes the data folder owner-only when this is what creates it; a folder that was there keeps its modes.
-bool makeDataFolder(const QString &folder, QString &error)
-{
-    if (QFileInfo(folder).isDir())
-        return true;
-    if (!QDir().mkpath(folder)) {
-        error = Startup::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
-}
-
-}
-
 QString Startup::createQuestion(const QString &folder)
 {
     return tr("There is no address book yet. Create an empty one in %1?").arg(QDir::toNativeSeparators(folder));
@@ -68,15 +51,11 @@ Startup::Choice Startup::choose(const QStringList &arguments, const QString &pro
     // No leaves the window to fail on the missing file, with the messages it has always given.
     if (MessageBox::show(parent, createQuestion(folder), MessageBox::YesNo | MessageBox::QuestionIcon) != MessageBox::Yes)
         return {path, std::nullopt};
-    QString error;
-    if (makeDataFolder(folder, error)) {
-        try {
-            PhoneFile::create(path);
-            return {path, std::nullopt};
-        } catch (const StoreError &failure) {
-            error = failure.text();
-        }
+    try {
+        PhoneFile::create(path);
+        return {path, std::nullopt};
+    } catch (const StoreError &failure) {
+        MessageBox::show(parent, tr("The address book could not be created: ") + failure.text());
     }
-    MessageBox::show(parent, tr("The address book could not be created: ") + error);
     return {{}, 1};
 }

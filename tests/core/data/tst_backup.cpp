@@ -1,6 +1,7 @@
 #include "common/fixture.h"
 
 #include "core/data/backup.h"
+#include "core/data/filesizelimit.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
@@ -12,10 +13,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdio>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,6 +46,27 @@ int saveRounds(const QString &path)
             std::printf("%lld\n", static_cast<long long>(round));
             std::fflush(stdout);
         }
+    } catch (const StoreError &error) {
+        std::fprintf(stderr, "%s\n", error.text().toUtf8().constData());
+        return 1;
+    }
+}
+
+// The child: once a copy of the file has begun in the folder (its half copy is there), takes the write lock and
+// saves, as the window would, holding the lock for a second before it commits.
+int saveWhenACopyBegins(const QString &folder, const QString &path)
+{
+    try {
+        while (QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty())
+            QThread::usleep(200);
+        SqliteConnection connection(path);
+        connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        connection.execute(QStringLiteral("UPDATE PhoneList SET Notes = 'saved meanwhile' WHERE ID = 1"));
+        std::printf("locked\n");
+        std::fflush(stdout);
+        QThread::sleep(1);
+        connection.execute(QStringLiteral("COMMIT"));
+        return 0;
     } catch (const StoreError &error) {
         std::fprintf(stderr, "%s\n", error.text().toUtf8().constData());
         return 1;
@@ -76,9 +101,18 @@ private slots:
     void restorePutsTheBackupBack_data();
     void restorePutsTheBackupBack();
     void restoreRefusesWhileAnotherConnectionWrites();
+    void restoreRefusesWhatTheWindowCannotOpen_data();
+    void restoreRefusesWhatTheWindowCannotOpen();
+    void copyRemovesHalfCopiesLeftBehind_data();
+    void copyRemovesHalfCopiesLeftBehind();
+    void restoreRefusedAfterTheCopyAsideLeavesTheFile();
+    void restoreCutShortByASizeLimitLeavesTheFile_data();
+    void restoreCutShortByASizeLimitLeavesTheFile();
 
 private:
     void copyWhileSaving();
+    // Adds this many people with 5 kB of notes each, so that copying the file takes a while.
+    void addBulk(const QString &path, int people);
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
 };
@@ -300,11 +334,172 @@ void TestBackup::restoreRefusesWhileAnotherConnectionWrites()
     QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 3);
 }
 
+void TestBackup::addBulk(const QString &path, int people)
+{
+    Fixture::execute(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO PhoneList (LastName, FirstName, Notes) "
+                                          "SELECT 'Bulk' || i, 'B', hex(randomblob(2500)) FROM n")
+                               .arg(people));
+}
+
+void TestBackup::restoreRefusesWhatTheWindowCannotOpen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a column the window shows dropped") << QStringLiteral("ALTER TABLE PhoneList DROP COLUMN Notes");
+    QTest::newRow("no record numbers") << QStringLiteral("ALTER TABLE PhoneList RENAME COLUMN ID TO Number");
+}
+
+void TestBackup::restoreRefusesWhatTheWindowCannotOpen()
+{
+    QFETCH(QString, change);
+    const QString backup = m_folder->filePath(QStringLiteral("backup.mdb"));
+    Backup::copy(m_path, backup);
+    Fixture::execute(backup, change);
+    // A copy takes any PhoneList; what the window is to open must hold every column it reads.
+    QCOMPARE(Backup::checkAddressBook(backup), FirstPeople);
+    QVERIFY_THROWS_EXCEPTION(StoreError, Backup::checkAddressBook(backup, Backup::Use::Window));
+    const QByteArray before = bytesOf(m_path);
+    QVERIFY_THROWS_EXCEPTION(StoreError, Backup::restore(backup, m_path));
+    QCOMPARE(bytesOf(m_path), before);
+    QVERIFY(!QFileInfo::exists(Backup::folderFor(m_path)));
+}
+
+void TestBackup::copyRemovesHalfCopiesLeftBehind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("database");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a killed backup's half copy left") << QStringLiteral("phone-2026-12-01-080000.mdb.part") << true << 3600 << false << true;
+    QTest::newRow("another address book's half copy left")
+        << QStringLiteral("work-2026-12-01-080000-2.mdb.part") << true << 3600 << false << true;
+    QTest::newRow("a half copy of none of our names removed") << QStringLiteral("film.part") << true << 3600 << false << false;
+    QTest::newRow("a text file named like a half copy removed")
+        << QStringLiteral("phone-2026-12-01-080000.mdb.part") << false << 3600 << false << false;
+    QTest::newRow("a copy just begun removed") << QStringLiteral("phone-2026-12-01-080000.mdb.part") << true << 0 << false << false;
+    QTest::newRow("a copy another backup holds locked removed")
+        << QStringLiteral("phone-2026-12-01-080000.mdb.part") << true << 3600 << true << false;
+}
+
+void TestBackup::copyRemovesHalfCopiesLeftBehind()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, database);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, locked);
+    QFETCH(bool, removed);
+    const QString folder = m_folder->filePath(QStringLiteral("backups"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString part = QDir(folder).filePath(name);
+    if (database) {
+        QVERIFY(QFile::copy(m_path, part));
+        QFile journal(part + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+    } else {
+        QFile file(part);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a download of someone else's");
+    }
+    QFile aged(part);
+    QVERIFY(aged.open(QIODevice::ReadWrite));
+    QVERIFY(aged.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    aged.close();
+    std::unique_ptr<SqliteConnection> holder;
+    if (locked) {
+        holder = std::make_unique<SqliteConnection>(part);
+        holder->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+
+    Backup::copy(m_path, Backup::newPathIn(folder, m_path));
+    QCOMPARE(QFileInfo::exists(part), !removed);
+    if (database)
+        QCOMPARE(QFileInfo::exists(part + QStringLiteral("-journal")), !removed);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.mdb")}, QDir::Files).size(), 1);
+}
+
+// The current file passes the first check, and a save of the window's begins while it is copied aside: the
+// restore must refuse then, and the save must go through, not be overwritten.
+void TestBackup::restoreRefusedAfterTheCopyAsideLeavesTheFile()
+{
+    const QString backup = m_folder->filePath(QStringLiteral("backup.mdb"));
+    Backup::copy(m_path, backup);
+    // Large enough that copying it aside takes far longer than the other program needs to take the lock.
+    addBulk(m_path, 3000);
+    QProcess window;
+    window.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--save-when-a-copy-begins"), Backup::folderFor(m_path), m_path});
+    QVERIFY(window.waitForStarted());
+    try {
+        Backup::restore(backup, m_path);
+        QFAIL("restored while another program was saving");
+    } catch (const StoreError &error) {
+        QVERIFY2(error.text().contains(QStringLiteral("nothing was restored")), qPrintable(error.text()));
+    }
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.readAllStandardOutput(), QByteArray("locked\n"));
+    QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), FirstPeople + 3000);
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT Notes FROM PhoneList WHERE ID = 1")).toString(),
+             QStringLiteral("saved meanwhile"));
+    QCOMPARE(integrityOf(m_path), QStringLiteral("ok"));
+}
+
+void TestBackup::restoreCutShortByASizeLimitLeavesTheFile_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("an address book left half overwritten") << true;
+    QTest::newRow("a new path left holding a half copy") << false;
+}
+
+// The page copy onto the file fails part-way, as on a full disk: what was there stays, and a file the restore
+// made is taken away again.
+void TestBackup::restoreCutShortByASizeLimitLeavesTheFile()
+{
+    QFETCH(bool, fileThere);
+    const QString backup = m_folder->filePath(QStringLiteral("backup.mdb"));
+    Backup::copy(m_path, backup);
+    addBulk(backup, 300);
+    const QString file = fileThere ? m_path : m_folder->filePath(QStringLiteral("new/phone.mdb"));
+    if (!fileThere)
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const QList<QVariantMap> before = fileThere ? Fixture::rows(m_path) : QList<QVariantMap>{};
+    QVERIFY(QFileInfo(backup).size() > QFileInfo(m_path).size() + 256 * 1024);
+
+    FileSizeLimit::failWritesInsteadOfStopping();
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    // Room for the copy aside of the file as it is, not for the backup's pages.
+    const rlimit limit{rlim_t(QFileInfo(m_path).size() + 64 * 1024), saved.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool refused = false;
+    try {
+        Backup::restore(backup, file);
+    } catch (const StoreError &) {
+        refused = true;
+    }
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QVERIFY(refused);
+
+    if (fileThere) {
+        QCOMPARE(integrityOf(m_path), QStringLiteral("ok"));
+        QCOMPARE(Fixture::rows(m_path), before);
+        // The copy aside that came before the failure is whole.
+        const QStringList kept = QDir(Backup::folderFor(m_path)).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(Backup::checkAddressBook(QDir(Backup::folderFor(m_path)).filePath(kept.first())), FirstPeople);
+    } else {
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{});
+    }
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--save-rounds") == 0)
         return saveRounds(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--save-when-a-copy-begins") == 0)
+        return saveWhenACopyBegins(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestBackup test;
     return QTest::qExec(&test, argc, argv);
 }

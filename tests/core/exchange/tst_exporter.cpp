@@ -2,6 +2,8 @@
 
 #include "core/exchange/exchangeerror.h"
 #include "core/exchange/exporter.h"
+#include "core/exchange/importer.h"
+#include "core/exchange/importreport.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,8 @@ private slots:
     void refusesToDestroyWhatIsThere_data();
     void refusesToDestroyWhatIsThere();
     void replacesAFileOnlyWhenAsked();
+    void writesTextOnlyThatItsImportReads_data();
+    void writesTextOnlyThatItsImportReads();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -49,7 +53,7 @@ void TestExporter::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     m_book = Fixture::createPhoneFile(
-        m_folder->path(), {{QStringLiteral("Zed"), QStringLiteral("Zoe"), {{QStringLiteral("HomePhone"), QStringLiteral("1")}}},
+        m_folder->path(), {{QStringLiteral("Zed"), QStringLiteral("Zoe"), {{QStringLiteral("WorkPhone"), QStringLiteral("1")}}},
                            {QStringLiteral("Ash"), QStringLiteral("Al, \"Jr\""), {{QStringLiteral("Notes"), QStringLiteral("a;b")}}}});
 }
 
@@ -59,9 +63,9 @@ void TestExporter::writesTheTableInNameOrder_data()
     QTest::addColumn<bool>("spreadsheet");
     QTest::addColumn<QByteArray>("expected");
     // Zed was added first; the window lists Ash first, and so does the file.
-    const QByteArray table("LastName,FirstName,WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,"
-                           "HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,Notes\r\n"
-                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\nZed,Zoe,,,,,,,1,,,,,,\r\n");
+    const QByteArray table("LastName,FirstName,HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,"
+                           "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes\r\n"
+                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\nZed,Zoe,1,,,,,,,,,,,,\r\n");
     QTest::newRow("vCard") << int(ExchangeFormat::VCard) << false
                            << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al\\, \"Jr\" Ash\r\nN:Ash;Al\\, \"Jr\";;;\r\nNOTE:a\\;b\r\n"
                                          "END:VCARD\r\n"
@@ -77,7 +81,7 @@ void TestExporter::writesTheTableInNameOrder()
     QFETCH(bool, spreadsheet);
     QFETCH(QByteArray, expected);
     const QString target = m_folder->filePath(QStringLiteral("out"));
-    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat(format), false, {}, spreadsheet), 2);
+    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat(format), false, {}, spreadsheet).people, 2);
     QCOMPARE(bytesOf(target), expected);
     // As private as the address book, and nothing left beside it.
     QCOMPARE(modeOf(target), mode_t(0600));
@@ -150,9 +154,51 @@ void TestExporter::replacesAFileOnlyWhenAsked()
     file.write("old");
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     file.close();
-    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat::Csv, true), 2);
+    QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat::Csv, true).people, 2);
     QVERIFY(bytesOf(target).startsWith("LastName,FirstName,"));
     QCOMPARE(modeOf(target), mode_t(0600));
+}
+
+void TestExporter::writesTextOnlyThatItsImportReads_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("exported");
+    for (const auto format : {ExchangeFormat::VCard, ExchangeFormat::Csv}) {
+        const char *kind = format == ExchangeFormat::VCard ? "vCard" : "CSV";
+        QTest::addRow("%s: NUL byte in the notes written raw", kind)
+            << int(format) << QStringLiteral("CAST(X'610062' AS TEXT)") << QStringLiteral("ab");
+        QTest::addRow("%s: BLOB with a NUL written raw", kind)
+            << int(format) << QStringLiteral("X'6100FF62'") << QStringLiteral("a\uFFFDb");
+        QTest::addRow("%s: text that is not UTF-8 turning the whole file into Windows-1252", kind)
+            << int(format) << QStringLiteral("CAST(X'C3' AS TEXT) || 'ü'") << QStringLiteral("\uFFFDü");
+    }
+}
+
+// Another program can write any bytes into a column; the export writes text, names who was changed, and its
+// own import brings everyone back.
+void TestExporter::writesTextOnlyThatItsImportReads()
+{
+    QFETCH(int, format);
+    QFETCH(QString, value);
+    QFETCH(QString, exported);
+    Fixture::execute(m_book, QStringLiteral("UPDATE PhoneList SET Notes = %1 WHERE LastName = 'Zed'").arg(value));
+    Fixture::execute(m_book, QStringLiteral("UPDATE PhoneList SET FirstName = 'Ünal' WHERE LastName = 'Ash'"));
+    const QString target = m_folder->filePath(QStringLiteral("out"));
+    const Exporter::Written written = Exporter::exportFile(m_book, target, ExchangeFormat(format), false);
+    QCOMPARE(written.people, 2);
+    QCOMPARE(written.textOnly, QStringList{QStringLiteral("Zed, Zoe")});
+    QVERIFY(!bytesOf(target).contains('\0'));
+
+    const QString again = Fixture::createPhoneFile(m_folder->filePath(QStringLiteral("again")), {});
+    const ImportReport report = Importer::importFile(target, ExchangeFormat(format), again);
+    QCOMPARE(report.added, 2);
+    const QList<QVariantMap> rows = Fixture::rows(again);
+    QCOMPARE(rows.size(), 2);
+    // Written in name order: Ash, then Zed.
+    QCOMPARE(rows.at(1).value(QStringLiteral("Notes")).toString(), exported);
+    // The other person's letters are read as the UTF-8 they were written in.
+    QCOMPARE(rows.at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("Ünal"));
 }
 
 QTEST_GUILESS_MAIN(TestExporter)

@@ -4,6 +4,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
+using OutlineChange = std::function<void(Outline &)>;
+Q_DECLARE_METATYPE(OutlineChange)
+
 class TestOutline : public QObject
 {
     Q_OBJECT
@@ -25,6 +30,8 @@ private slots:
     void findItemStartingWithIgnoresCase();
     void parentsFollowDeeperLevelsAndRemovals();
     void itemsPastTheLimitsThrow();
+    void oneItemChangedKeepsRowsAndParentsAsABuildWould_data();
+    void oneItemChangedKeepsRowsAndParentsAsABuildWould();
 
 private:
     void addLetters(const QList<QPair<QString, QStringList>> &letters);
@@ -293,4 +300,94 @@ void TestOutline::itemsPastTheLimitsThrow()
 }
 
 QTEST_GUILESS_MAIN(TestOutline)
+void TestOutline::oneItemChangedKeepsRowsAndParentsAsABuildWould_data()
+{
+    QTest::addColumn<OutlineChange>("change");
+    const auto name = [](const char *text) { return QString::fromLatin1(text); };
+    QTest::newRow("name taken from a folded letter") << OutlineChange([](Outline &o) { o.removeItem(2); });
+    QTest::newRow("name taken from an unfolded letter") << OutlineChange([](Outline &o) {
+        o.setExpanded(0, true);
+        o.removeItem(1);
+    });
+    QTest::newRow("last name of a letter taken") << OutlineChange([](Outline &o) { o.removeItem(5); });
+    QTest::newRow("letter without names taken") << OutlineChange([](Outline &o) { o.removeItem(3); });
+    QTest::newRow("name put under a folded letter") << OutlineChange([name](Outline &o) { o.insertItem(2, name("Ames"), 2, 7); });
+    QTest::newRow("name put under an unfolded letter") << OutlineChange([name](Outline &o) {
+        o.setExpanded(0, true);
+        o.insertItem(1, name("Aaron"), 2, 7);
+    });
+    QTest::newRow("first name under an empty letter") << OutlineChange([name](Outline &o) {
+        o.setExpanded(3, true);
+        o.insertItem(4, name("Brown"), 2, 7);
+    });
+    QTest::newRow("letter put at the end") << OutlineChange([name](Outline &o) { o.insertItem(o.itemCount(), name("#"), 1, 0); });
+    QTest::newRow("letter put before names, which become its own") << OutlineChange([name](Outline &o) {
+        o.setExpanded(0, true);
+        o.insertItem(2, name("Q"), 1, 0);
+    });
+    QTest::newRow("name moved to a later letter") << OutlineChange([name](Outline &o) { o.moveItem(1, 5, name("Cole")); });
+    QTest::newRow("name moved between unfolded letters") << OutlineChange([name](Outline &o) {
+        o.setExpanded(0, true);
+        o.setExpanded(4, true);
+        o.moveItem(5, 1, name("Abel"));
+    });
+    QTest::newRow("letter moved with its names left behind") << OutlineChange([name](Outline &o) { o.moveItem(0, 3, name("A")); });
+    QTest::newRow("changes in one bulk change, then everything folded") << OutlineChange([name](Outline &o) {
+        Outline::BulkChange change(o);
+        o.setExpanded(4, true);
+        o.removeItem(5);
+        o.insertItem(1, name("Aaron"), 2, 7);
+        o.moveItem(2, 6, name("Dunn"));
+        o.foldAll();
+    });
+    QTest::newRow("unfolded and a name taken in one bulk change") << OutlineChange([](Outline &o) {
+        Outline::BulkChange change(o);
+        o.setExpanded(0, true);
+        o.removeItem(1);
+    });
+    QTest::newRow("name with a name below it, unfolded and taken") << OutlineChange([](Outline &o) {
+        o.setIndent(2, 3);
+        o.setExpanded(0, true);
+        o.setExpanded(1, true);
+        o.removeItem(1);
+    });
+    QTest::newRow("two letters unfolded, everything folded") << OutlineChange([](Outline &o) {
+        o.setExpanded(0, true);
+        o.setExpanded(4, true);
+        o.foldAll();
+    });
+}
+
+void TestOutline::oneItemChangedKeepsRowsAndParentsAsABuildWould()
+{
+    QFETCH(OutlineChange, change);
+    addLetters({{QStringLiteral("A"), {QStringLiteral("Adams, Al"), QStringLiteral("Avery, Jo")}},
+                {QStringLiteral("B"), {}},
+                {QStringLiteral("C"), {QStringLiteral("Clark, Cy")}},
+                {QStringLiteral("D"), {QStringLiteral("Dee, Di"), QStringLiteral("Dow, Ed")}}});
+    change(*m_outline);
+    // The same items put in one by one, their rows and parents worked out from the start each time.
+    Outline built;
+    for (int i = 0; i < m_outline->itemCount(); ++i) {
+        built.AddItem(m_outline->itemText(i));
+        built.setIndent(i, m_outline->Indent(i));
+    }
+    for (int i = 0; i < m_outline->itemCount(); ++i)
+        built.setExpanded(i, m_outline->isExpanded(i));
+    QCOMPARE(m_outline->rowCount(), built.rowCount());
+    for (int row = 0; row < built.rowCount(); ++row)
+        QCOMPARE(m_outline->itemOfRow(row), built.itemOfRow(row));
+    for (int i = 0; i < built.itemCount(); ++i) {
+        QCOMPARE(m_outline->parentOf(i), built.parentOf(i));
+        QCOMPARE(m_outline->isItemVisible(i), built.isItemVisible(i));
+        QCOMPARE(m_outline->hasSubItems(i), built.hasSubItems(i));
+    }
+    // Folding everything afterwards leaves the items at the top, as in the build.
+    m_outline->foldAll();
+    built.foldAll();
+    QCOMPARE(shownTexts().size(), built.rowCount());
+    for (int row = 0; row < built.rowCount(); ++row)
+        QCOMPARE(m_outline->itemOfRow(row), built.itemOfRow(row));
+}
+
 #include "tst_outline.moc"

@@ -34,6 +34,7 @@ private slots:
     void asksOnceBeforeMakingTheFirstAddressBook_data();
     void asksOnceBeforeMakingTheFirstAddressBook();
     void saysWhyTheFirstAddressBookCannotBeMade();
+    void anExistingDataFolderKeepsItsModes();
     void endsAtOnceForHelpAndBadArguments_data();
     void endsAtOnceForHelpAndBadArguments();
 
@@ -172,6 +173,20 @@ void TestStartup::saysWhyTheFirstAddressBookCannotBeMade()
                                      .arg(m_home->dataHome() + QStringLiteral("/Quellory")));
     QCOMPARE(shown.at(1).buttons, MessageBox::OkOnly);
     QVERIFY(QFileInfo(m_home->dataHome()).isFile());
+}
+
+void TestStartup::anExistingDataFolderKeepsItsModes()
+{
+    // A folder the user made, and opened to the group, before the first start.
+    const QString folder = m_home->dataHome() + QStringLiteral("/Quellory");
+    const QFileDevice::Permissions modes = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, modes));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QCOMPARE(start({}), QStringList{});
+    QCOMPARE(QFileInfo(dataFile()).permissions() & ModeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFileInfo(folder).permissions() & ModeBits, modes);
 }
 
 void TestStartup::endsAtOnceForHelpAndBadArguments_data()

@@ -1,0 +1,183 @@
+#include "namearrangement.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A name of the few that the collation places, read once from UTF-8.
+struct Text {
+    QString text;
+    bool null = true;
+
+    explicit Text(QByteArrayView utf8)
+        : text(QString::fromUtf8(utf8))
+        , null(utf8.isNull())
+    {
+    }
+};
+
+// The record number and row of one of them.
+using Member = std::pair<qint64, std::uint32_t>;
+
+// The rows of one spelling among them.
+struct Group {
+    QByteArrayView lastNameUtf8;
+    QByteArrayView firstNameUtf8;
+    Text lastName;
+    Text firstName;
+    std::vector<Member> members;
+};
+
+bool sameText(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && a.isNull() == b.isNull() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+
+}
+
+NameArrangement::NameArrangement(const NameOrder &order)
+    : m_order(order)
+{
+}
+
+void NameArrangement::add(const NameOrder::Names &names)
+{
+    const std::uint32_t row = m_rows++;
+    // Namesakes stand together in the file's order, so most rows have the names of the one before: they go where
+    // it went, the plain ones in order when their record numbers are.
+    const bool sameLastName = row > 0 && sameText(names.lastName, m_previous.lastName);
+    if (sameLastName && m_previousPlain && sameText(names.firstName, m_previous.firstName)) {
+        m_plainInOrder = m_plainInOrder && m_previous.id < names.id;
+        m_previous = names;
+        m_lastPlain = names;
+        return;
+    }
+    const bool lastNamePlain = sameLastName ? m_previousLastNamePlain : m_order.isPlain(names.lastName);
+    const bool plain = m_order.m_asciiByRank && lastNamePlain && m_order.isPlain(names.firstName);
+    m_previous = names;
+    m_previousLastNamePlain = lastNamePlain;
+    m_previousPlain = plain;
+    if (!plain) {
+        m_others.push_back(Other{names, row});
+        return;
+    }
+    if (m_anyPlain && m_plainInOrder && m_order.compareNamesByRank(m_lastPlain, names) > 0)
+        m_plainInOrder = false;
+    m_lastPlain = names;
+    m_anyPlain = true;
+}
+
+std::vector<std::uint32_t> NameArrangement::order(const NameOrder::NamesAt &namesAt)
+{
+    if (m_others.empty() && m_plainInOrder)
+        return {};
+    return placeOthers(namesAt);
+}
+
+std::vector<std::uint32_t> NameArrangement::placeOthers(const NameOrder::NamesAt &namesAt)
+{
+    const qsizetype count = m_rows;
+    std::vector<Other> &others = m_others;
+    const bool plainInOrder = m_plainInOrder;
+    std::vector<std::uint32_t> plain;
+    plain.reserve(size_t(count) - others.size());
+    for (qsizetype row = 0, other = 0; row < count; ++row) {
+        if (size_t(other) < others.size() && others[size_t(other)].row == std::uint32_t(row))
+            ++other;
+        else
+            plain.push_back(std::uint32_t(row));
+    }
+    if (!plainInOrder)
+        std::stable_sort(plain.begin(), plain.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return m_order.compareNamesByRank(namesAt(a), namesAt(b)) < 0;
+        });
+
+    // The others by spelling, then record number: a run of one spelling, which most of them share with many,
+    // is placed once.
+    const auto bytesFirst = [](QByteArrayView a, QByteArrayView b) {
+        if (a.isNull() || b.isNull())
+            return int(b.isNull()) - int(a.isNull());
+        return a.compare(b);
+    };
+    std::sort(others.begin(), others.end(), [&](const Other &a, const Other &b) {
+        if (const int byLastName = bytesFirst(a.names.lastName, b.names.lastName))
+            return byLastName < 0;
+        if (const int byFirstName = bytesFirst(a.names.firstName, b.names.firstName))
+            return byFirstName < 0;
+        return a.names.id < b.names.id;
+    });
+    std::vector<Group> groups;
+    for (const Other &other : others) {
+        if (groups.empty() || !sameText(groups.back().lastNameUtf8, other.names.lastName)
+            || !sameText(groups.back().firstNameUtf8, other.names.firstName))
+            groups.push_back(Group{other.names.lastName, other.names.firstName, Text(other.names.lastName),
+                                   Text(other.names.firstName), {}});
+        groups.back().members.emplace_back(other.names.id, other.row);
+    }
+    const auto compareText = [this](const Text &a, const Text &b) {
+        if (a.null || b.null)
+            return int(b.null) - int(a.null);
+        return m_order.m_collator.compare(a.text, b.text);
+    };
+    const auto compareGroups = [&](const Group &a, const Group &b) {
+        const int byLastName = compareText(a.lastName, b.lastName);
+        return byLastName != 0 ? byLastName : compareText(a.firstName, b.firstName);
+    };
+    std::sort(groups.begin(), groups.end(), [&](const Group &a, const Group &b) { return compareGroups(a, b) < 0; });
+    // Spellings the collation holds equal (MÜLLER, Müller) are one group, in record number order.
+    std::vector<Group> merged;
+    for (Group &group : groups) {
+        if (merged.empty() || compareGroups(merged.back(), group) != 0) {
+            merged.push_back(std::move(group));
+            continue;
+        }
+        std::vector<Member> &members = merged.back().members;
+        const auto middle = members.insert(members.end(), group.members.begin(), group.members.end());
+        std::inplace_merge(members.begin(), middle, members.end());
+    }
+
+    // Below zero when the plain row comes before the group, zero when the collation holds them equal.
+    const auto plainAgainst = [&](std::uint32_t row, const Group &group) {
+        const NameOrder::Names names = namesAt(row);
+        const int byLastName = compareText(Text(names.lastName), group.lastName);
+        return byLastName != 0 ? byLastName : compareText(Text(names.firstName), group.firstName);
+    };
+    std::vector<std::uint32_t> order;
+    order.reserve(size_t(count));
+    size_t next = 0;
+    for (const Group &group : merged) {
+        // The groups come in order, so each one's place lies after the last: a gallop, then a binary search.
+        size_t low = next;
+        size_t step = 1;
+        size_t high = next;
+        while (high < plain.size() && plainAgainst(plain[high], group) < 0) {
+            low = high + 1;
+            high = std::min(plain.size(), high + step);
+            step *= 2;
+        }
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (plainAgainst(plain[middle], group) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        order.insert(order.end(), plain.begin() + qsizetype(next), plain.begin() + qsizetype(low));
+        // Plain rows the collation holds equal to the group's spelling take turns with it by record number.
+        next = low;
+        auto member = group.members.begin();
+        for (; next < plain.size() && plainAgainst(plain[next], group) == 0; ++next) {
+            const qint64 id = namesAt(plain[next]).id;
+            for (; member != group.members.end() && member->first < id; ++member)
+                order.push_back(member->second);
+            order.push_back(plain[next]);
+        }
+        for (; member != group.members.end(); ++member)
+            order.push_back(member->second);
+    }
+    order.insert(order.end(), plain.begin() + qsizetype(next), plain.end());
+    return order;
+}
