@@ -172,13 +172,10 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
         if (keepTextOnly(columns, cleaned))
             written.textOnly << QString::fromUtf8(columns[size_t(ContactTable::Column::LastName)]) + QStringLiteral(", ")
                     + QString::fromUtf8(columns[size_t(ContactTable::Column::FirstName)]);
-        if (format == ExchangeFormat::Csv) {
+        if (format == ExchangeFormat::Csv)
             CsvWriter::appendRow(out, columns);
-        } else {
-            ContactRows::RowTexts textOnly = row;
-            textOnly.columns = columns;
-            appendCard(out, textOnly);
-        }
+        else
+            appendCard(out, {row.record, columns, row.card, row.uid, row.placed});
         ++written.people;
         if (out.size() >= FlushSize)
             flush();

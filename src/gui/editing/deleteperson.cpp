@@ -69,6 +69,14 @@ int DeletePerson::itemOfCurrentPerson()
     const qint64 id = records.currentId();
     // The outline keeps its texts as UTF-8, so the name is compared as that.
     const QByteArray utf8 = name ? name->toUtf8() : QByteArray();
+    // Found by the order within the person's letter, the person's own item is the answer wherever the
+    // selection stands, and costs no search by text; a letter selected unfolds all the same.
+    const int own = NameIndex::itemOf(m_outline, records, NameIndex::currentNames(records));
+    if (own >= 0 && m_outline.itemUtf8(own) == utf8) {
+        if (m_outline.Indent(selected) != 2)
+            m_outline.setExpanded(selected, true);
+        return own;
+    }
     if (m_outline.Indent(selected) == 2) {
         if (name && m_outline.itemUtf8(selected) == utf8)
             return namesakeCarrying(selected, id);

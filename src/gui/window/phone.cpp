@@ -282,7 +282,7 @@ void Phone::Data1RecordMoved()
     const Recordset &records = m_navigator.Recordset();
     m_navigator.setCaption(NameIndex::captionFor(records));
     if (records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedNameOf(records), records.currentId());
+        m_nameIndex.followCurrent(records);
 }
 
 void Phone::Outline1Click()

@@ -7,6 +7,7 @@
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -32,6 +33,13 @@ const QByteArray AdaCard = "BEGIN:VCARD\r\n"
                            "X-QUELLORY-TEST;X-PARAM=1:kept\\, as it is\r\n"
                            "NOTE:Analyst\r\n"
                            "END:VCARD\r\n";
+
+// SQLite's count of the commits that wrote the file, from its header.
+QByteArray fileChangeCounter(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(24) ? file.read(4) : QByteArray();
+}
 
 QVariantMap map(std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
@@ -147,6 +155,11 @@ void TestSyncEngine::firstSync()
     // The same people on both sides: the next run has nothing to do, and asks the server one question.
     QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_lastRequests, 1);
+    // Once the token has caught up with our own uploads, such a run leaves the file unwritten: a write would make
+    // it newer than the backup taken before the run, and every run of a timer would take one and prune the rest.
+    const QByteArray changeCounter = fileChangeCounter(here);
+    QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(fileChangeCounter(here), changeCounter);
 }
 
 void TestSyncEngine::changes_data()
@@ -457,12 +470,12 @@ void TestSyncEngine::windowSavesDuringTheRun()
     QVERIFY(saved);
     QVariantMap row = Fixture::rows(file).first();
     QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
-    QCOMPARE(row.value(QStringLiteral("HomePhone")).toString(), QStringLiteral("+44 2"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 2"));
 
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
     row = Fixture::rows(file).first();
     QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
-    QCOMPARE(row.value(QStringLiteral("HomePhone")).toString(), QStringLiteral("+44 8"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 8"));
     const QString there = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
     QVERIFY2(there.contains(QLatin1String("Bonn")) && there.contains(QLatin1String("+44 8")), qPrintable(there));
 }
@@ -492,7 +505,7 @@ void TestSyncEngine::deleteRefusedByAChangeThere()
              qPrintable(result.notes.join(QLatin1Char('\n'))));
     const QList<QVariantMap> rows = Fixture::rows(file);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Paris"));
+    QCOMPARE(rows.first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
     QCOMPARE(m_server->cards(m_book).size(), 1);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
