@@ -31,11 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                        {ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
         Outline outline;
         NameIndex index(outline);
-        index.FillOutline(*records, [](const StoreError &) {});
-        index.CollapseOutline();
+        index.refill(*records, [](const StoreError &) {});
         for (int step = 0; step < 8 && !records->Eof(); ++step) {
-            index.follow(ContactTable::displayName(records->value(ContactTable::LastNameColumn),
-                                                   records->value(ContactTable::FirstNameColumn)));
+            index.follow(NameIndex::listedNameOf(*records), records->currentId());
             records->MoveNext();
         }
         if (outline.itemCount() > 27) {

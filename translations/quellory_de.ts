@@ -23,6 +23,10 @@
         <source>Commit Changes before Closing?</source>
         <translation>Änderungen vor dem Schließen speichern?</translation>
     </message>
+    <message>
+        <source>Discard changes?</source>
+        <translation>Änderungen verwerfen?</translation>
+    </message>
 </context>
 <context>
     <name>Backup</name>
@@ -503,6 +507,10 @@
         <source>This person is no longer in the address book.</source>
         <translation>Diese Person ist nicht mehr im Adressbuch.</translation>
     </message>
+    <message>
+        <source>Another program is changing the address book right now. Try again in a moment.</source>
+        <translation>Ein anderes Programm ändert gerade das Adressbuch. Versuchen Sie es gleich noch einmal.</translation>
+    </message>
 </context>
 <context>
     <name>PhoneFile</name>
@@ -725,10 +733,22 @@
         <translation>ein Befehl fehlt: create, import, export, where, backup, restore, sync, find oder query</translation>
     </message>
     <message>
+        <source>There was no address book at %1, so an empty one was made.</source>
+        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
+    </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
+    <message>
+        <source>an empty or blank argument is no file name; nothing was done</source>
+        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
+    </message>
+    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
        quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
+       quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
@@ -740,8 +760,9 @@
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
   byte-order mark, so that a spreadsheet reads it as UTF-8.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder.
-  backup copies it, by default into backups/ beside it, keeping the last 10;
+  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
   comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
@@ -752,7 +773,7 @@
         <translation>Aufruf: quellory-db create DATEI [--sample N]
        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
        quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
+       quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
@@ -764,8 +785,9 @@
   alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
   eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
   haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
@@ -773,18 +795,6 @@
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
-    </message>
-    <message>
-        <source>There was no address book at %1, so an empty one was made.</source>
-        <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
-    </message>
-    <message>
-        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
-        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
-    </message>
-    <message>
-        <source>an empty or blank argument is no file name; nothing was done</source>
-        <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
 </context>
 <context>
@@ -899,10 +909,6 @@
         <translation>Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.</translation>
     </message>
     <message>
-        <source>usage: quellory-db where</source>
-        <translation>Aufruf: quellory-db where</translation>
-    </message>
-    <message>
         <source>There is no address book there yet.</source>
         <translation>Dort gibt es noch kein Adressbuch.</translation>
     </message>
@@ -914,6 +920,10 @@
         <source>y|yes</source>
         <comment>the answers taken as yes, in lower case, between |</comment>
         <translation>j|ja</translation>
+    </message>
+    <message>
+        <source>usage: quellory-db where [--sample]</source>
+        <translation>Aufruf: quellory-db where [--sample]</translation>
     </message>
 </context>
 <context>
@@ -1086,6 +1096,10 @@
     <message>
         <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
         <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
+    </message>
+    <message>
+        <source>paired %1 with the card at %2; their details differ and were left as they are on each side</source>
+        <translation>%1 mit der Karte unter %2 zusammengeführt; ihre Angaben unterscheiden sich und blieben auf beiden Seiten, wie sie sind</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,10 @@ private slots:
     void manualPagesNameEveryOptionOfTheHelp_data();
     void manualPagesNameEveryOptionOfTheHelp();
     void installedProgramsUseTheDataFolder();
+    void bashCompletesWhatTheHelpNames_data();
+    void bashCompletesWhatTheHelpNames();
+    void zshCompletionNamesWhatTheHelpNames_data();
+    void zshCompletionNamesWhatTheHelpNames();
 
 private:
     struct Run {
@@ -35,6 +39,10 @@ private:
     static Run run(const QString &program, const QStringList &arguments,
                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
+    // What the installed bash completion offers for the words typed so far, the last one being completed.
+    QStringList bashCompletes(const QString &program, const QStringList &words) const;
+    // The tool's commands, each with the options its usage line names.
+    static QMap<QString, QStringList> usageOf(const QString &help);
 
     QTemporaryDir m_prefix;
 };
@@ -84,6 +92,10 @@ void TestInstall::installsEachFile_data()
     QTest::newRow("no 256 px icon") << "share/icons/hicolor/256x256/apps/org.example.Quellory.png" << false;
     QTest::newRow("no manual page for the program") << "share/man/man1/quellory.1" << false;
     QTest::newRow("no manual page for the tool") << "share/man/man1/quellory-db.1" << false;
+    QTest::newRow("no bash completion for the program") << "share/bash-completion/completions/quellory" << false;
+    QTest::newRow("no bash completion for the tool") << "share/bash-completion/completions/quellory-db" << false;
+    QTest::newRow("no zsh completion for the program") << "share/zsh/site-functions/_quellory" << false;
+    QTest::newRow("no zsh completion for the tool") << "share/zsh/site-functions/_quellory-db" << false;
 }
 
 void TestInstall::installsEachFile()
@@ -237,6 +249,109 @@ void TestInstall::installedProgramsUseTheDataFolder()
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.output, QStringLiteral("Quellory 2.0\n"));
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("data"))));
+}
+
+QStringList TestInstall::bashCompletes(const QString &program, const QStringList &words) const
+{
+    QStringList quoted;
+    for (QString word : words)
+        quoted << QLatin1Char('\'') + word.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+    const QString function = program == QLatin1String("quellory") ? QStringLiteral("_quellory") : QStringLiteral("_quellory_db");
+    const Run completion = run(QStringLiteral("bash"), {QStringLiteral("-c"),
+        QStringLiteral("source '%1' && COMP_WORDS=(%2) && COMP_CWORD=%3 && %4 && printf '%s\\n' \"${COMPREPLY[@]}\"")
+            .arg(installed(QStringLiteral("share/bash-completion/completions/") + program), quoted.join(QLatin1Char(' ')))
+            .arg(words.size() - 1)
+            .arg(function)});
+    if (completion.exitCode != 0)
+        return {QStringLiteral("bash failed: ") + completion.errors};
+    QStringList offered = completion.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    offered.sort();
+    return offered;
+}
+
+QMap<QString, QStringList> TestInstall::usageOf(const QString &help)
+{
+    QMap<QString, QStringList> usage;
+    const QRegularExpression line(QStringLiteral("^(?:usage: )?\\s*quellory-db ([a-z]+)(.*)$"), QRegularExpression::MultilineOption);
+    const QRegularExpression option(QStringLiteral("--[a-z-]+"));
+    for (auto match = line.globalMatch(help); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        QStringList &options = usage[found.captured(1)];
+        for (auto named = option.globalMatch(found.captured(2)); named.hasNext();)
+            options << named.next().captured();
+        options.sort();
+    }
+    return usage;
+}
+
+void TestInstall::bashCompletesWhatTheHelpNames_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("expected");
+    const Run help = run(installed(QStringLiteral("bin/quellory-db")), {QStringLiteral("--help")});
+    const QMap<QString, QStringList> usage = usageOf(help.output);
+    QStringList commands = usage.keys();
+    commands.removeAll(QStringLiteral("--help"));
+    commands << QStringLiteral("--help") << QStringLiteral("--version");
+    commands.sort();
+    QTest::newRow("a command of the tool missing") << "quellory-db" << QStringList{QStringLiteral("quellory-db"), QString()} << commands;
+    for (auto it = usage.cbegin(); it != usage.cend(); ++it)
+        QTest::addRow("an option of %s missing", qPrintable(it.key()))
+            << "quellory-db" << QStringList{QStringLiteral("quellory-db"), it.key(), QStringLiteral("--")} << it.value();
+    const QRegularExpression formats(QStringLiteral("quellory-db ([a-z]+) .*--format ([a-z|]+)"));
+    for (auto match = formats.globalMatch(help.output); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        QStringList values = found.captured(2).split(QLatin1Char('|'));
+        values.sort();
+        QTest::addRow("a format of %s missing", qPrintable(found.captured(1)))
+            << "quellory-db" << QStringList{QStringLiteral("quellory-db"), found.captured(1), QStringLiteral("x"), QStringLiteral("--format"), QString()}
+            << values;
+    }
+    QTest::newRow("an option of the program missing")
+        << "quellory" << QStringList{QStringLiteral("quellory"), QStringLiteral("--")}
+        << QStringList{QStringLiteral("--file"), QStringLiteral("--help"), QStringLiteral("--version")};
+    QTest::newRow("a file after --file not offered")
+        << "quellory" << QStringList{QStringLiteral("quellory"), QStringLiteral("--file"), installed(QStringLiteral("bin/quellory-d"))}
+        << QStringList{installed(QStringLiteral("bin/quellory-db"))};
+}
+
+void TestInstall::bashCompletesWhatTheHelpNames()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    QCOMPARE(bashCompletes(program, words), expected);
+}
+
+void TestInstall::zshCompletionNamesWhatTheHelpNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("names");
+    const Run help = run(installed(QStringLiteral("bin/quellory-db")), {QStringLiteral("--help")});
+    const QMap<QString, QStringList> usage = usageOf(help.output);
+    QStringList names;
+    for (auto it = usage.cbegin(); it != usage.cend(); ++it)
+        names << it.key() + QLatin1Char(':') << it.value();
+    QTest::newRow("a command or an option of the tool missing") << "_quellory-db" << names;
+    QTest::newRow("an option of the program missing") << "_quellory" << QStringList{QStringLiteral("--file[")};
+}
+
+void TestInstall::zshCompletionNamesWhatTheHelpNames()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, names);
+    const QString path = installed(QStringLiteral("share/zsh/site-functions/") + file);
+    const Run check = run(QStringLiteral(QUELLORY_ZSH), {QStringLiteral("-n"), path});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.errors));
+    QFile completion(path);
+    QVERIFY(completion.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(completion.readAll());
+    QStringList missing;
+    for (const QString &name : names)
+        if (!text.contains(name))
+            missing << name;
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include <csignal>
 #include <sys/file.h>
 
 // quellory-db sync as a user runs it: arguments, the password's way in, the exit status and what it says.
@@ -22,6 +24,8 @@ private slots:
     void run_data();
     void run();
     void onATerminal();
+    void signalAtThePrompt_data();
+    void signalAtThePrompt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -196,5 +200,61 @@ void TestSyncCommand::onATerminal()
     QCOMPARE(m_server->cards(m_book).size(), 60);
 }
 
+namespace {
+
+// The newest process under this one, following the first child down: the program a shell started on a terminal.
+qint64 deepestChild(qint64 pid)
+{
+    for (;;) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!children.open(QIODevice::ReadOnly))
+            return pid;
+        const QList<QByteArray> ids = children.readAll().simplified().split(' ');
+        if (ids.isEmpty() || ids.first().isEmpty())
+            return pid;
+        pid = ids.first().toLongLong();
+    }
+}
+
+}
+
+void TestSyncCommand::signalAtThePrompt_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C at the password prompt gives the echo back") << int(SIGINT);
+    QTest::newRow("SIGTERM at the password prompt gives the echo back") << int(SIGTERM);
+    QTest::newRow("SIGHUP at the password prompt gives the echo back") << int(SIGHUP);
+}
+
+// The terminal's settings are read by stty after the tool has gone, in the same shell on the same terminal.
+void TestSyncCommand::signalAtThePrompt()
+{
+    QFETCH(int, signal);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QProcess terminal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
+    terminal.setProcessEnvironment(environment);
+    terminal.start(QStringLiteral("script"),
+                   {QStringLiteral("-qefc"),
+                    QStringLiteral("trap 'echo; stty -a; exit 3' INT TERM HUP; '%1' sync --url '%2' --user %3 '%4'; echo; stty -a")
+                        .arg(QStringLiteral(QUELLORY_DB_TOOL), m_book.toString(), QLatin1String(RadicaleServer::User), file),
+                    QStringLiteral("/dev/null")});
+    QByteArray screen;
+    while (!screen.contains("Password for") && terminal.waitForReadyRead(20000))
+        screen += terminal.readAllStandardOutput();
+    QVERIFY2(screen.contains("Password for"), screen.constData());
+    if (signal == SIGINT)
+        terminal.write("\x03");
+    else
+        QCOMPARE(::kill(pid_t(deepestChild(terminal.processId())), signal), 0);
+    QVERIFY(terminal.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(screen + terminal.readAllStandardOutput());
+    static const QRegularExpression echoOn(QStringLiteral("(^|\\s)echo(\\s|$)"));
+    QVERIFY2(echoOn.match(shown).hasMatch() && !shown.contains(QLatin1String(" -echo ")), qPrintable(shown));
+    QCOMPARE(m_server->cards(m_book).size(), 0);
+}
+
 QTEST_GUILESS_MAIN(TestSyncCommand)
 #include "tst_synccommand.moc"
+

@@ -1,6 +1,7 @@
 #include "synccommand.h"
 
 #include "commandline.h"
+#include "quietterminal.h"
 #include "safetycommands.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <termios.h>
 #include <unistd.h>
 
 namespace SyncCommand {
@@ -29,18 +29,12 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
     err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
-    termios saved{};
-    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
     QByteArray line;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
-        line += char(c);
-    if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    {
+        const QuietTerminal quiet;
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+            line += char(c);
+    }
     err << "\n" << Qt::flush;
     return QString::fromUtf8(line);
 }

@@ -21,6 +21,11 @@ QString AddressBookLocation::dataFolder()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(applicationName());
 }
 
+QString AddressBookLocation::sampleFile()
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("sample.mdb"));
+}
+
 QString AddressBookLocation::defaultFile(const QString &programFolder)
 {
     const QString beside = QDir(programFolder).filePath(fileName());

@@ -17,4 +17,8 @@ public:
     // phone.mdb beside the program when there is one, so that a build folder or an old installation keeps its
     // file; otherwise phone.mdb in the data folder, whether it exists yet or not.
     static QString defaultFile(const QString &programFolder);
+
+    // The made-up people scripts/run shows while there is no address book: a book of their own in the data
+    // folder, so that they never mix with real ones.
+    static QString sampleFile();
 };

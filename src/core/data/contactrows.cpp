@@ -2,6 +2,8 @@
 
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
+#include "storeerror.h"
+#include "transaction.h"
 
 #include <QStringEncoder>
 #include <QStringList>
@@ -108,6 +110,62 @@ void ContactRows::createCardTable()
     m_byRecord.reset();
     m_byName.reset();
     m_one.reset();
+}
+
+bool ContactRows::isOwnShape()
+{
+    // Every column of a person, and the record number as the table's own key: a file of another shape is the
+    // window's to refuse or browse as it stands, and stays as it is.
+    SqliteStatement columns(m_connection, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+    columns.start({ContactTable::TableName});
+    QStringList missing = ContactTable::columnNames();
+    bool ownKey = false;
+    while (columns.step()) {
+        const QString name = columns.value(0).toString();
+        missing.removeAll(name);
+        if (name == ContactTable::IdColumn && columns.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+            && columns.int64(2) == 1)
+            ownKey = true;
+    }
+    return ownKey && missing.isEmpty();
+}
+
+void ContactRows::upgradeFile()
+{
+    if (m_connection.isReadOnly())
+        return;
+    const auto hasTable = [this](const QString &name) {
+        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+        table.start({name});
+        const bool found = table.step() && table.int64(0) > 0;
+        table.reset();
+        return found;
+    };
+    if (!hasTable(ContactTable::TableName) || keepsCards() || !isOwnShape())
+        return;
+    // Opening waits for nobody; a file another program is writing is brought up to date another time.
+    m_connection.setBusyTimeout(0);
+    try {
+        Transaction transaction(m_connection, Transaction::Mode::Immediate);
+        if (hasTable(QStringLiteral("CardDavItem"))) {
+            QStringList swaps;
+            const ContactTable::Place &work = ContactTable::WorkPlace;
+            const ContactTable::Place &home = ContactTable::HomePlace;
+            for (const auto &[one, other] : {std::pair(work.phone, home.phone), std::pair(work.address, home.address),
+                                             std::pair(work.city, home.city), std::pair(work.region, home.region),
+                                             std::pair(work.country, home.country), std::pair(work.postalCode, home.postalCode)}) {
+                swaps << QStringLiteral("%1 = %2").arg(ContactTable::columnName(one), ContactTable::columnName(other))
+                      << QStringLiteral("%2 = %1").arg(ContactTable::columnName(one), ContactTable::columnName(other));
+            }
+            m_connection.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (SELECT RecordNumber FROM CardDavItem WHERE RecordNumber IS NOT NULL)")
+                                     .arg(ContactTable::TableName, swaps.join(QStringLiteral(", ")), ContactTable::IdColumn));
+        }
+        createCardTable();
+        transaction.commit();
+    } catch (const StoreError &) {
+        m_keepsCards.reset();
+    }
+    m_connection.setBusyTimeout(SqliteConnection::BusyTimeoutMs);
 }
 
 qint64 ContactRows::count()

@@ -48,6 +48,11 @@ public:
     // Makes the table of kept cards where it is missing; a card goes when its person is deleted, by whichever
     // program deletes them.
     void createCardTable();
+    // Brings a file last written by a version before the kept cards up to this one, once: the people a sync
+    // brought in then, whose card's HOME went to the Home columns that the page headed "Work" shows, move to
+    // the page their card meant, and the table of kept cards is made, which marks the file as done. Leaves a
+    // read-only, busy or foreign file as it is, for the next time.
+    void upgradeFile();
 
     // Every person with their record number and kept card; the texts are SQLite's own.
     void forEachText(Order order, const std::function<void(const RowTexts &row)> &visit);
@@ -64,6 +69,7 @@ public:
     bool holdsUpTo(const Contact &contact, qint64 lastRecord);
 
 private:
+    bool isOwnShape();
     SqliteStatement &prepared(std::unique_ptr<SqliteStatement> &statement, const QString &sql);
     // Binds the columns to parameters 1 to 15 from one buffer that is reused, so SQLite converts and copies nothing.
     void bindColumns(SqliteStatement &statement, const Contact &contact);

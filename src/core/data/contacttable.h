@@ -37,6 +37,11 @@ inline constexpr Place WorkPlace{Column::WorkPhone, Column::WorkAddress, Column:
                                  Column::WorkRegion, Column::WorkCountry, Column::WorkPostalCode};
 inline constexpr Place HomePlace{Column::HomePhone, Column::HomeAddress, Column::HomeCity,
                                  Column::HomeRegion, Column::HomeCountry, Column::HomePostalCode};
+// The page headed "Home" shows and edits the Work columns and the page headed "Work" the Home columns, as files
+// written by earlier versions hold what people typed under those headings; a card's HOME goes where the Home
+// page shows it, and comes from there.
+inline constexpr Place ShownAsHome = WorkPlace;
+inline constexpr Place ShownAsWork = HomePlace;
 
 // Adds a person: every column after the record number, in order, each bound to one parameter.
 const QString &insertStatement();

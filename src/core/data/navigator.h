@@ -60,6 +60,8 @@ public:
 
     // Writes the bound fields into the current (or pending new) row and saves it without asking.
     void CommitFields();
+    // Shows the current row's stored values again, dropping what was typed.
+    void ReloadFields() { showCurrentRow(); }
     // Closes the record set as the window goes; false when the handler cancelled, throws when a save it asked
     // for failed.
     bool Close();

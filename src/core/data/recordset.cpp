@@ -254,14 +254,27 @@ void Recordset::moveTo(qsizetype position, LeavingAction action)
 {
     if (!leave(action))
         return;
+    const qsizetype from = m_position;
+    const bool fromDeleted = m_currentDeleted;
     m_position = std::clamp<qsizetype>(position, -1, m_keyset->size());
     m_currentDeleted = false;
     try {
         loadCurrentRow();
     } catch (const StoreError &error) {
-        // Another program deleted the row the move landed on: the file is read again.
-        if (error.number() != StoreError::RecordDeleted)
+        if (error.number() != StoreError::RecordDeleted) {
+            // A move that could not read its row (another program holds the file) did not happen: the row
+            // before stays current, read again as far as the file lets it be.
+            m_position = from;
+            m_currentDeleted = fromDeleted;
+            m_stream.reset();
+            try {
+                loadCurrentRow();
+            } catch (const StoreError &) {
+                // Until the file lets go, the row before reads as no current row, which any change is refused on.
+            }
             throw;
+        }
+        // Another program deleted the row the move landed on: the file is read again.
         rereadFrom(m_position, action != LeavingAction::MovePrevious && action != LeavingAction::MoveLast);
     }
     notifyMoved();

@@ -13,8 +13,6 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(SqliteConnection)
 };
 
-// Long enough to ride out another program's short write, short enough that a held lock never looks like a hang.
-constexpr int BusyTimeoutMs = 3000;
 
 }
 
@@ -80,6 +78,11 @@ qint64 SqliteConnection::dataVersion()
     // Reset at once, so that no read of the file stays open between calls.
     sqlite3_reset(m_dataVersion);
     return version;
+}
+
+void SqliteConnection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_handle, milliseconds);
 }
 
 void SqliteConnection::execute(const QString &sql)

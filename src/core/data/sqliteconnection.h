@@ -25,6 +25,11 @@ public:
     // Changes whenever another connection commits to the file; the same while only this one writes.
     qint64 dataVersion();
 
+    // How long a write waits for another program's lock before it is refused: long enough to ride out another
+    // program's short write, short enough that a held lock never looks like a hang.
+    static constexpr int BusyTimeoutMs = 3000;
+    void setBusyTimeout(int milliseconds);
+
     void execute(const QString &sql);
     qint64 lastInsertId() const;
 

@@ -21,6 +21,8 @@ public:
     StoreError(int number, const QString &text);
 
     int number() const { return m_number; }
+    // Whether another program held the file locked for longer than the store waits.
+    bool isLockedElsewhere() const;
     QString text() const { return m_text; }
 
 private:

@@ -174,6 +174,35 @@ bool isGroup(const QByteArray &card)
     return false;
 }
 
+QString phoneKey(const QString &number)
+{
+    QString digits;
+    for (const QChar c : number)
+        if (c.isDigit())
+            digits += c;
+    // A few digits alone (an extension, a short code) say too little about whose number it is.
+    return digits.size() >= 5 ? QStringLiteral("tel:") + digits : QString();
+}
+
+QSet<QString> phonesAndEmails(const QByteArray &card)
+{
+    QSet<QString> keys;
+    const Lines lines = split(card);
+    for (auto it = lines.logical.cbegin(); it != lines.logical.cend(); ++it) {
+        const auto line = VCardSyntax::parse(it.value(), it.key());
+        if (!line)
+            continue;
+        const QString value = QString::fromUtf8(line->value).trimmed();
+        if (line->name == "TEL") {
+            if (const QString key = phoneKey(value); !key.isEmpty())
+                keys.insert(key);
+        } else if (line->name == "EMAIL" && !value.isEmpty()) {
+            keys.insert(QStringLiteral("mailto:") + value.toLower());
+        }
+    }
+    return keys;
+}
+
 bool sameColumns(const Contact &a, const Contact &b)
 {
     return a.values == b.values;
@@ -217,8 +246,8 @@ QByteArray edited(const QByteArray &card, const Contact &after)
 
     using Sources = VCardReader::Sources;
     static const Place places[] = {
-        {"work", ContactTable::WorkPlace, &Sources::workPhone, &Sources::workAddress},
-        {"home", ContactTable::HomePlace, &Sources::homePhone, &Sources::homeAddress},
+        {"work", ContactTable::ShownAsWork, &Sources::workPhone, &Sources::workAddress},
+        {"home", ContactTable::ShownAsHome, &Sources::homePhone, &Sources::homeAddress},
     };
     for (const Place &entry : places) {
         const ContactTable::Place &place = entry.columns;

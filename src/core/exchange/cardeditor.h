@@ -3,6 +3,7 @@
 #include "core/data/contact.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,13 @@ QByteArray newCard(const Contact &contact, const QString &uid);
 
 // A contact group (KIND:group, or Apple's X-ADDRESSBOOKSERVER-KIND:group): a list of people, not a person.
 bool isGroup(const QByteArray &card);
+
+// A telephone number by its digits ("tel:441611"), so that two ways of writing it compare equal; empty when it
+// has too few digits to say whose it is.
+QString phoneKey(const QString &number);
+// The card's telephone numbers by phoneKey and its e-mail addresses as "mailto:" in lower case: what tells two
+// cards of one name apart as the same person or not.
+QSet<QString> phonesAndEmails(const QByteArray &card);
 
 // The columns of two people are the same; what a card holds beyond them is not compared.
 bool sameColumns(const Contact &a, const Contact &b);

@@ -43,24 +43,26 @@ const QHash<QString, Alias> &aliases()
     // The names other address books write (Outlook, Thunderbird, Google and plain spreadsheets), by letters only.
     static const QHash<QString, Alias> map = [] {
         QHash<QString, Alias> names;
-        const auto plain = [&names](Column column, std::initializer_list<const char *> others) {
-            names.insert(normalized(ContactTable::columnName(column)), {CsvReader::Role::Plain, column, {}});
-            for (const char *name : others)
+        const auto plain = [&names](Column column, std::initializer_list<const char *> headers) {
+            for (const char *name : headers)
                 names.insert(QLatin1String(name), {CsvReader::Role::Plain, column, {}});
         };
-        plain(Column::LastName, {"familyname", "surname", "last"});
-        plain(Column::FirstName, {"givenname", "first", "forename"});
-        plain(Column::WorkAddress, {"businessstreet", "businessaddress", "workstreet", "workaddress1"});
-        plain(Column::WorkCity, {"businesscity"});
-        plain(Column::WorkRegion, {"businessstate", "workstate", "businessregion"});
-        plain(Column::WorkPostalCode, {"businesspostalcode", "workzipcode", "workzip", "businesszip"});
-        plain(Column::WorkCountry, {"businesscountry", "businesscountryregion", "workcountryregion"});
-        plain(Column::HomeAddress, {"homestreet", "homeaddress1", "street", "address"});
-        plain(Column::HomeCity, {"city"});
-        plain(Column::HomeRegion, {"homestate", "state", "region"});
-        plain(Column::HomePostalCode, {"homezipcode", "homezip", "zipcode", "zip", "postalcode"});
-        plain(Column::HomeCountry, {"homecountryregion", "country"});
-        plain(Column::Notes, {"note", "comments"});
+        // Work and home mean the pages the window heads so, as for a card; our own header names them the same way.
+        const ContactTable::Place &work = ContactTable::ShownAsWork;
+        const ContactTable::Place &home = ContactTable::ShownAsHome;
+        plain(Column::LastName, {"lastname", "familyname", "surname", "last"});
+        plain(Column::FirstName, {"firstname", "givenname", "first", "forename"});
+        plain(work.address, {"workaddress", "businessstreet", "businessaddress", "workstreet", "workaddress1"});
+        plain(work.city, {"workcity", "businesscity"});
+        plain(work.region, {"workregion", "businessstate", "workstate", "businessregion"});
+        plain(work.postalCode, {"workpostalcode", "businesspostalcode", "workzipcode", "workzip", "businesszip"});
+        plain(work.country, {"workcountry", "businesscountry", "businesscountryregion", "workcountryregion"});
+        plain(home.address, {"homeaddress", "homestreet", "homeaddress1", "street", "address"});
+        plain(home.city, {"homecity", "city"});
+        plain(home.region, {"homeregion", "homestate", "state", "region"});
+        plain(home.postalCode, {"homepostalcode", "homezipcode", "homezip", "zipcode", "zip", "postalcode"});
+        plain(home.country, {"homecountry", "homecountryregion", "country"});
+        plain(Column::Notes, {"notes", "note", "comments"});
         const auto phone = [&names](QByteArrayList types, std::initializer_list<const char *> headers) {
             for (const char *name : headers)
                 names.insert(QLatin1String(name), {CsvReader::Role::Phone, Column::Notes, types});
@@ -86,28 +88,28 @@ const QHash<QString, Alias> &aliases()
         localized(column(Column::FirstName), {"Vorname", "Prénom", "Nombre", "Nome", "Voornaam", "Nome próprio"});
         localized(column(Column::LastName), {"Nachname", "Nom", "Nom de famille", "Apellidos", "Apellido", "Cognome", "Achternaam",
                                              "Sobrenome", "Apelido"});
-        localized(column(Column::WorkAddress), {"Straße geschäftlich", "Dienstlich: Adresse", "Rue (bureau)", "Calle del trabajo",
+        localized(column(work.address), {"Straße geschäftlich", "Dienstlich: Adresse", "Rue (bureau)", "Calle del trabajo",
                                                 "Via (uff.)", "Werkadres, straat", "Rua comercial"});
-        localized(column(Column::WorkCity), {"Ort geschäftlich", "Dienstlich: Ort", "Ville (bureau)", "Ciudad de trabajo",
+        localized(column(work.city), {"Ort geschäftlich", "Dienstlich: Ort", "Ville (bureau)", "Ciudad de trabajo",
                                              "Città (uff.)", "Werkadres, plaats", "Cidade comercial"});
-        localized(column(Column::WorkRegion), {"Region geschäftlich", "Bundesland/Kanton geschäftlich", "Dienstlich: Bundesland",
+        localized(column(work.region), {"Region geschäftlich", "Bundesland/Kanton geschäftlich", "Dienstlich: Bundesland",
                                                "Dép/Région (bureau)", "Provincia o estado de trabajo", "Provincia (uff.)",
                                                "Werkadres, provincie", "Estado comercial"});
-        localized(column(Column::WorkPostalCode), {"Postleitzahl geschäftlich", "Dienstlich: PLZ", "Code postal (bureau)",
+        localized(column(work.postalCode), {"Postleitzahl geschäftlich", "Dienstlich: PLZ", "Code postal (bureau)",
                                                    "Código postal del trabajo", "CAP (uff.)", "Werkadres, postcode", "CEP comercial"});
-        localized(column(Column::WorkCountry), {"Land/Region geschäftlich", "Dienstlich: Land", "Pays/Région (bureau)",
+        localized(column(work.country), {"Land/Region geschäftlich", "Dienstlich: Land", "Pays/Région (bureau)",
                                                 "País o región del trabajo", "Paese (uff.)", "Werkadres, land/regio",
                                                 "País/Região comercial"});
-        localized(column(Column::HomeAddress), {"Straße privat", "Privat: Adresse", "Rue (domicile)", "Calle del domicilio",
+        localized(column(home.address), {"Straße privat", "Privat: Adresse", "Rue (domicile)", "Calle del domicilio",
                                                 "Via (ab.)", "Huisadres, straat", "Rua residencial"});
-        localized(column(Column::HomeCity), {"Ort privat", "Privat: Ort", "Ville (domicile)", "Ciudad de residencia", "Città (ab.)",
+        localized(column(home.city), {"Ort privat", "Privat: Ort", "Ville (domicile)", "Ciudad de residencia", "Città (ab.)",
                                              "Huisadres, plaats", "Cidade residencial"});
-        localized(column(Column::HomeRegion), {"Region privat", "Bundesland/Kanton privat", "Privat: Bundesland", "Dép/Région (domicile)",
+        localized(column(home.region), {"Region privat", "Bundesland/Kanton privat", "Privat: Bundesland", "Dép/Région (domicile)",
                                                "Provincia o estado de residencia", "Provincia (ab.)", "Huisadres, provincie",
                                                "Estado residencial"});
-        localized(column(Column::HomePostalCode), {"Postleitzahl privat", "Privat: PLZ", "Code postal (domicile)",
+        localized(column(home.postalCode), {"Postleitzahl privat", "Privat: PLZ", "Code postal (domicile)",
                                                    "Código postal de residencia", "CAP (ab.)", "Huisadres, postcode", "CEP residencial"});
-        localized(column(Column::HomeCountry), {"Land/Region privat", "Privat: Land", "Pays/Région (domicile)",
+        localized(column(home.country), {"Land/Region privat", "Privat: Land", "Pays/Région (domicile)",
                                                 "País o región de residencia", "Paese (ab.)", "Huisadres, land/regio",
                                                 "País/Região residencial"});
         localized(column(Column::Notes), {"Notizen", "Notas", "Notities", "Anotações"});
@@ -353,7 +355,18 @@ namespace CsvWriter {
 
 void appendHeader(QByteArray &out)
 {
-    out.append(ContactTable::columnNames().join(QLatin1Char(',')).toUtf8());
+    // Each column under the name of the page that shows it, so that another program reads Home as home.
+    QStringList names = ContactTable::columnNames();
+    const auto name = [&names](const ContactTable::Place &place, const QString &page) {
+        const std::pair<Column, const char *> parts[] = {{place.phone, "Phone"},   {place.address, "Address"},
+                                                         {place.city, "City"},     {place.region, "Region"},
+                                                         {place.country, "Country"}, {place.postalCode, "PostalCode"}};
+        for (const auto &[column, part] : parts)
+            names[int(column)] = page + QLatin1String(part);
+    };
+    name(ContactTable::ShownAsHome, QStringLiteral("Home"));
+    name(ContactTable::ShownAsWork, QStringLiteral("Work"));
+    out.append(names.join(QLatin1Char(',')).toUtf8());
     out.append("\r\n", 2);
 }
 

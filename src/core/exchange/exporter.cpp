@@ -125,6 +125,21 @@ void syncFolder(const QString &folder)
 
 }
 
+void appendCard(QByteArray &out, const ContactRows::RowTexts &row)
+{
+    if (row.card.isEmpty()) {
+        VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed});
+        return;
+    }
+    // The notes show the kept card; what the person changed there is what the card now says.
+    const KeptCard::ForExport kept
+        = KeptCard::forExport(row.card, QString::fromUtf8(row.columns[size_t(ContactTable::Column::Notes)]));
+    ColumnTexts columns = row.columns;
+    const QByteArray notes = kept.notes.toUtf8();
+    columns[size_t(ContactTable::Column::Notes)] = notes;
+    VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
+}
+
 Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
                    bool spreadsheet)
 {
@@ -152,24 +167,15 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
         CsvWriter::appendHeader(out);
     Written written;
     std::array<QByteArray, ContactTable::ColumnCount> cleaned;
-    QByteArray notes;
     rows.forEachText(ContactRows::Order::ByName, [&](const ContactRows::RowTexts &row) {
         ColumnTexts columns = row.columns;
         if (keepTextOnly(columns, cleaned))
             written.textOnly << QString::fromUtf8(columns[size_t(ContactTable::Column::LastName)]) + QStringLiteral(", ")
                     + QString::fromUtf8(columns[size_t(ContactTable::Column::FirstName)]);
-        if (format == ExchangeFormat::Csv) {
+        if (format == ExchangeFormat::Csv)
             CsvWriter::appendRow(out, columns);
-        } else if (row.card.isEmpty()) {
-            VCardWriter::appendCard(out, columns, {row.uid, {}, row.placed});
-        } else {
-            // The notes show the kept card; what the person changed there is what the card now says.
-            const KeptCard::ForExport kept
-                = KeptCard::forExport(row.card, QString::fromUtf8(columns[size_t(ContactTable::Column::Notes)]));
-            notes = kept.notes.toUtf8();
-            columns[size_t(ContactTable::Column::Notes)] = notes;
-            VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
-        }
+        else
+            appendCard(out, {row.record, columns, row.card, row.uid, row.placed});
         ++written.people;
         if (out.size() >= FlushSize)
             flush();

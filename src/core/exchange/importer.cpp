@@ -75,6 +75,7 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
 
     auto connection = DBEngine::OpenDatabase(addressBook);
     ContactRows rows(*connection);
+    rows.upgradeFile();
     Transaction transaction(*connection, Transaction::Mode::Immediate);
     if (format == ExchangeFormat::VCard)
         rows.createCardTable();

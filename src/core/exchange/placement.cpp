@@ -10,7 +10,7 @@ namespace {
 
 const ContactTable::Place &placeOf(bool home)
 {
-    return home ? ContactTable::HomePlace : ContactTable::WorkPlace;
+    return home ? ContactTable::ShownAsHome : ContactTable::ShownAsWork;
 }
 
 enum class Rank { Mobile, Untyped, Other };

@@ -452,8 +452,8 @@ void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras 
         KeptCard::Slot addressSlot;
     };
     static const Group groups[] = {
-        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace, KeptCard::Slot::WorkPhone, KeptCard::Slot::WorkAddress},
-        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace, KeptCard::Slot::HomePhone, KeptCard::Slot::HomeAddress},
+        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::ShownAsWork, KeptCard::Slot::WorkPhone, KeptCard::Slot::WorkAddress},
+        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::ShownAsHome, KeptCard::Slot::HomePhone, KeptCard::Slot::HomeAddress},
     };
     const auto putLine = [&out](QByteArrayView line) {
         const qsizetype at = out.size();

@@ -6,6 +6,7 @@
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
 #include "core/exchange/cardeditor.h"
+#include "core/exchange/keptcard.h"
 #include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,21 @@ QString firstAndLast(const Contact &contact)
 Contact normalized(const Contact &contact)
 {
     return CardEditor::read(CardEditor::newCard(contact, QStringLiteral("x"))).contact.value_or(contact);
+}
+
+// Last and first name without regard to case or the spaces around them.
+QString nameKey(const Contact &contact)
+{
+    return contact.value(Column::LastName).trimmed().toLower() + QLatin1Char('\n') + contact.value(Column::FirstName).trimmed().toLower();
+}
+
+QSet<QString> phonesAndEmailsOf(const Contact &contact, const QByteArray &card)
+{
+    QSet<QString> keys = CardEditor::phonesAndEmails(card);
+    for (const Column column : {Column::WorkPhone, Column::HomePhone})
+        if (const QString key = CardEditor::phoneKey(contact.value(column)); !key.isEmpty())
+            keys.insert(key);
+    return keys;
 }
 
 // The columns alone: the sync keeps the server's card in its own state, not in the table of kept cards.
@@ -167,7 +183,59 @@ void SyncRun::readRows()
     m_contactRows.forEach(ContactRows::Order::ByRecord, [this](qint64 record, const Contact &contact) {
         const Contact row = columnsOf(contact);
         m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
+        if (m_hrefOf.contains(record))
+            return;
+        // A person imported from a card is known by its UID and, failing that, by name and a number or address.
+        if (!contact.uid.isEmpty())
+            m_unpairedByUid.insert(contact.uid, record);
+        m_unpairedByName[nameKey(row)] << UnpairedPerson{record, phonesAndEmailsOf(row, contact.card)};
+        if (!contact.card.isEmpty())
+            m_keptCards.insert(record, contact.card);
     });
+}
+
+void SyncRun::pairWith(qint64 record, const QString &href, const CardDavBook::Card &card, const Contact &server)
+{
+    m_done.insert(record);
+    m_hrefOf.insert(record, href);
+    // An imported person's notes show their kept card under a heading of their own, which the server's NOTE
+    // does not hold: compared without it.
+    Contact ours = m_rows[record].row;
+    const QByteArray kept = m_keptCards.value(record);
+    if (!kept.isEmpty())
+        ours[Column::Notes] = KeptCard::forExport(kept, ours.value(Column::Notes)).notes;
+    if (CardEditor::sameColumns(normalized(ours), server)) {
+        save(Item{href, record, card.etag, server.uid, card.text, m_rows[record].digest});
+        return;
+    }
+    if (!kept.isEmpty()) {
+        // Merging would write the notes without what the kept card shows there; both stay as they are.
+        save(Item{href, record, card.etag, server.uid, card.text, m_rows[record].digest});
+        note(Text::tr("paired %1 with the card at %2; their details differ and were left as they are on each side")
+                 .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(href))));
+        return;
+    }
+    // Two versions of one person with nothing in common before: a field only one side fills is taken, and where
+    // both differ the server's value is kept and ours goes into Notes.
+    push(Item{href, record, card.etag, server.uid, {}, {}}, ServerSide{ServerSide::Present, card});
+}
+
+std::optional<qint64> SyncRun::pairFor(const Contact &server, const QByteArray &card)
+{
+    const auto unpaired = [this](qint64 record) { return !m_hrefOf.contains(record); };
+    if (!server.uid.isEmpty()) {
+        const auto byUid = m_unpairedByUid.constFind(server.uid);
+        if (byUid != m_unpairedByUid.cend() && unpaired(*byUid))
+            return *byUid;
+    }
+    const auto byName = m_unpairedByName.constFind(nameKey(server));
+    if (byName == m_unpairedByName.cend())
+        return std::nullopt;
+    const QSet<QString> keys = phonesAndEmailsOf(server, card);
+    for (const UnpairedPerson &person : *byName)
+        if (unpaired(person.record) && person.keys.intersects(keys))
+            return person.record;
+    return std::nullopt;
 }
 
 bool SyncRun::stillAsRead(qint64 record)
@@ -261,12 +329,18 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             note(Text::tr("left on the server, as this program cannot read it: %1 (%2)").arg(href, reading.problem));
             return;
         }
-        QList<qint64> &unpaired = m_unpairedByDigest[SyncState::digest(*reading.contact)];
-        if (!unpaired.isEmpty()) {
-            const qint64 record = unpaired.takeFirst();
+        QList<qint64> &twins = m_unpairedByDigest[SyncState::digest(*reading.contact)];
+        while (!twins.isEmpty() && m_hrefOf.contains(twins.first()))
+            twins.removeFirst();
+        if (!twins.isEmpty()) {
+            const qint64 record = twins.takeFirst();
             m_done.insert(record);
             m_hrefOf.insert(record, href);
-            save(Item{href, record, card.etag, {}, card.text, m_rows[record].digest});
+            save(Item{href, record, card.etag, reading.contact->uid, card.text, m_rows[record].digest});
+            return;
+        }
+        if (const auto record = pairFor(*reading.contact, card.text)) {
+            pairWith(*record, href, card, *reading.contact);
             return;
         }
         const qint64 record = insertRow(*reading.contact);
@@ -612,9 +686,11 @@ void SyncRun::run()
         }
         for (const QString &href : std::as_const(removed))
             serverRemoved(href);
-        if (!m_keepOldToken) {
+        // The same token written again would still count as a change of the file and call for a new backup.
+        const QString collection = m_book.url().toString(QUrl::FullyEncoded);
+        if (!m_keepOldToken && (changes.syncToken != m_state.syncToken() || collection != m_state.collection())) {
             beginWrites();
-            m_state.setCollection(m_book.url().toString(QUrl::FullyEncoded), changes.syncToken);
+            m_state.setCollection(collection, changes.syncToken);
             commitWrites();
         }
 

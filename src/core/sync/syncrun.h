@@ -44,12 +44,20 @@ private:
         enum Kind { NotFetched, Gone, Present } kind = NotFetched;
         CardDavBook::Card card;
     };
+    struct UnpairedPerson {
+        qint64 record;
+        QSet<QString> keys;
+    };
     struct Merge {
         Contact row;
         QStringList conflicts;
     };
 
     void readRows();
+    // A person here without a card who is the one on this card of the server: by UID, then by name and a shared
+    // telephone number or e-mail address.
+    std::optional<qint64> pairFor(const Contact &server, const QByteArray &card);
+    void pairWith(qint64 record, const QString &href, const CardDavBook::Card &card, const Contact &server);
     // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
     bool stillAsRead(qint64 record);
     void writeRow(qint64 record, const Contact &row);
@@ -109,6 +117,10 @@ private:
     QSet<qint64> m_deletedRecords;
     // New rows here by the digest of their card's reading, so a first sync pairs a person who is on both sides.
     QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
+    QHash<QString, qint64> m_unpairedByUid;
+    QHash<QString, QList<UnpairedPerson>> m_unpairedByName;
+    // The kept cards of people here without a card on the server, as an import left them.
+    QHash<qint64, QByteArray> m_keptCards;
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;
     bool m_allowMassDelete = false;

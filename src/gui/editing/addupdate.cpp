@@ -96,6 +96,22 @@ void AddUpdate::cUpdateClick()
         saveShownRecord();
 }
 
+void AddUpdate::discardChanges()
+{
+    if (MessageBox::show(m_window, tr("Discard changes?"), MessageBox::YesNo | MessageBox::QuestionIcon) != MessageBox::Yes)
+        return;
+    try {
+        Recordset &records = m_navigator.Recordset();
+        if (records.editMode() == Recordset::EditAdd)
+            records.CancelUpdate();
+        m_navigator.ReloadFields();
+        m_navigator.setCaption(NameIndex::captionFor(records));
+        m_editState.EndEdit();
+    } catch (const StoreError &error) {
+        MessageBox::show(m_window, error.text());
+    }
+}
+
 void AddUpdate::saveNewRecord()
 {
     try {

@@ -36,6 +36,9 @@ public:
     // Typing into an empty book starts a new person as Add does, where the typing is.
     void typingWithNobodyShown();
     void cUpdateClick();
+    // Escape while editing: asks "Discard changes?"; Yes shows the person's stored values again (or the person
+    // from before Add) and the window browses again.
+    void discardChanges();
     LeavingDecision Data1RecordLeaving(LeavingAction action, bool changed);
     // A pick from the name index: typed changes are asked about first and saved as Update saves them, or
     // dropped; then find shows the picked person and the window browses again. A refused save keeps the

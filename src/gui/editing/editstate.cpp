@@ -20,6 +20,8 @@ void EditState::BeginEdit()
     m_controls.cNew->setEnabled(false);
     m_controls.cDelete->setEnabled(false);
     m_controls.cUpdate->setEnabled(true);
+    if (m_stateShown)
+        m_stateShown(true);
 }
 
 void EditState::EndEdit()
@@ -28,6 +30,8 @@ void EditState::EndEdit()
     m_controls.cNew->setEnabled(true);
     m_controls.cDelete->setEnabled(true);
     m_controls.cUpdate->setEnabled(false);
+    if (m_stateShown)
+        m_stateShown(false);
     m_controls.Outline1->SetFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "multilinetextfield.h"
 #include "textfield.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
@@ -39,8 +40,7 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_programFolder(programFolder)
     , m_navigator(*new Navigator(this))
-    , m_controls(PhoneLayout::layOut(this, m_outline, m_navigator,
-                                     [this](const StoreError &error) { MessageBox::show(this, error.text()); }))
+    , m_controls(PhoneLayout::layOut(this, m_outline, m_navigator, [this](const StoreError &error) { reportStepError(error); }))
     , m_pages(m_controls)
     , m_nameIndex(m_outline)
     , m_editState({m_controls.Data1, m_controls.cNew, m_controls.cUpdate, m_controls.cDelete, m_controls.Outline1})
@@ -86,6 +86,29 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
              {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, steps] { m_pages.showPageAfter(steps); });
 
+    // The buttons' keys as desktop programs have them; each does what its button does, and only when it could
+    // be pressed.
+    const auto whenEnabled = [this](QPushButton *button, void (AddUpdate::*click)()) {
+        return [this, button, click] {
+            if (button->isEnabled())
+                (m_addUpdate.*click)();
+        };
+    };
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            whenEnabled(m_controls.cUpdate, &AddUpdate::cUpdateClick));
+    connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, this,
+            whenEnabled(m_controls.cNew, &AddUpdate::cNewClick));
+    auto *deleteKey = new QShortcut(QKeySequence::Delete, m_controls.Outline1, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] {
+        if (m_controls.cDelete->isEnabled())
+            m_deletePerson.cDeleteClick();
+    });
+    // Only while editing: browsing, Escape in a field is a character typed, which starts editing.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setEnabled(false);
+    connect(escape, &QShortcut::activated, this, [this] { m_addUpdate.discardChanges(); });
+    m_editState.setStateShown([escape](bool editing) { escape->setEnabled(editing); });
+
     m_navigator.bind(m_controls.tLName);
     m_navigator.bind(m_controls.tFName);
     m_navigator.bind(m_controls.tNotes);
@@ -125,6 +148,8 @@ bool Phone::ConnectDatabase(const QString &path)
 {
     try {
         ContactDb = DBEngine::OpenDatabase(path);
+        // Before the navigator reads a row, so that the window shows the file as this version keeps it.
+        ContactRows(*ContactDb).upgradeFile();
         return true;
     } catch (const StoreError &) {
         MessageBox::show(this, tr("Can't open database."));
@@ -187,6 +212,14 @@ void Phone::bindFieldArrays()
 void Phone::reportError(const StoreError &error)
 {
     MessageBox::show(this, error.text());
+}
+
+void Phone::reportStepError(const StoreError &error)
+{
+    // The store's own words for a lock say nothing to a user; the step simply did not happen.
+    MessageBox::show(this, error.isLockedElsewhere()
+                               ? tr("Another program is changing the address book right now. Try again in a moment.")
+                               : error.text());
 }
 
 void Phone::changeEvent(QEvent *event)

@@ -47,6 +47,7 @@ private:
     void LoadContacts();
     void bindFieldArrays();
     void reportError(const StoreError &error);
+    void reportStepError(const StoreError &error);
 
     void cExitClick();
     void cAboutClick();

@@ -20,6 +20,8 @@ private slots:
     void readsBackWhatWasWritten();
     void scansInTheOrderAsked();
     void holdsOnlyTheSameUpToTheRecord();
+    void anOlderFileIsBroughtUpOnce_data();
+    void anOlderFileIsBroughtUpOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -129,6 +131,43 @@ void TestContactRows::holdsOnlyTheSameUpToTheRecord()
     QVERIFY(!rows.holdsUpTo(person(QStringLiteral("lovelace"), QStringLiteral("Ada"), QStringLiteral("London")), record));
     QVERIFY(!rows.holdsUpTo(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("Paris")), record));
     QVERIFY(!rows.holdsUpTo(person(QStringLiteral("Lovelace"), QStringLiteral("Ada"), QStringLiteral("London")), record - 1));
+}
+
+void TestContactRows::anOlderFileIsBroughtUpOnce_data()
+{
+    QTest::addColumn<bool>("synced");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("people a sync brought in move to the page their card meant") << true << false;
+    QTest::newRow("a file never synced only gets the table") << false << false;
+    QTest::newRow("a read-only file stays as it is") << true << true;
+}
+
+void TestContactRows::anOlderFileIsBroughtUpOnce()
+{
+    QFETCH(bool, synced);
+    QFETCH(bool, readOnly);
+    // As an older version left it: Ada came from the server, her card's home city in HomeCity; Bo was typed in.
+    QFile::remove(m_path);
+    m_path = Fixture::createPhoneFile(
+        m_folder->path(),
+        {{QStringLiteral("Lovelace"), QStringLiteral("Ada"), {{QStringLiteral("HomeCity"), QStringLiteral("London")}, {QStringLiteral("WorkPhone"), QStringLiteral("1")}}},
+         {QStringLiteral("Ng"), QStringLiteral("Bo"), {{QStringLiteral("HomeCity"), QStringLiteral("Oslo")}}}});
+    if (synced)
+        Fixture::execute(m_path, QStringLiteral("CREATE TABLE CardDavItem (Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, "
+                                                "UID TEXT, Card BLOB, Digest BLOB); INSERT INTO CardDavItem (Href, RecordNumber) VALUES ('a.vcf', 1)"));
+    for (int open = 0; open < 2; ++open) {
+        SqliteConnection connection(m_path, readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite);
+        ContactRows(connection).upgradeFile();
+    }
+    const QList<QVariantMap> rows = Fixture::rows(m_path);
+    const bool moved = synced && !readOnly;
+    QCOMPARE(rows.at(0).value(QStringLiteral("WorkCity")).toString(), moved ? QStringLiteral("London") : QString());
+    QCOMPARE(rows.at(0).value(QStringLiteral("HomeCity")).toString(), moved ? QString() : QStringLiteral("London"));
+    QCOMPARE(rows.at(0).value(QStringLiteral("HomePhone")).toString(), moved ? QStringLiteral("1") : QString());
+    // Typed in here under the window's headings: as it was.
+    QCOMPARE(rows.at(1).value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Oslo"));
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ContactCard'")).toInt(),
+             readOnly ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestContactRows)

@@ -38,35 +38,35 @@ void TestCardEditor::edited_data()
     const QByteArray name = "N:Lovelace;Ada;;;\r\nFN:Ada Lovelace\r\n";
     QTest::newRow("third phone, e-mail and folded photo keep their bytes")
         << card(name + "TEL;TYPE=HOME:1\r\nTEL;TYPE=CELL:3\r\nEMAIL:a@b.c\r\nPHOTO;ENCODING=b:AAAA\r\n BBBB\r\n")
-        << QStringLiteral("HomePhone") << QStringLiteral("9")
+        << QStringLiteral("WorkPhone") << QStringLiteral("9")
         << card(name + "TEL;TYPE=HOME:9\r\nTEL;TYPE=CELL:3\r\nEMAIL:a@b.c\r\nPHOTO;ENCODING=b:AAAA\r\n BBBB\r\n");
     QTest::newRow("second home phone is not the home column")
-        << card(name + "TEL;TYPE=HOME:1\r\nTEL;TYPE=HOME:2\r\n") << QStringLiteral("HomePhone") << QStringLiteral("9")
+        << card(name + "TEL;TYPE=HOME:1\r\nTEL;TYPE=HOME:2\r\n") << QStringLiteral("WorkPhone") << QStringLiteral("9")
         << card(name + "TEL;TYPE=HOME:9\r\nTEL;TYPE=HOME:2\r\n");
     QTest::newRow("the preferred of two home phones is the home column, as the import places it")
-        << card(name + "TEL;TYPE=HOME:1\r\nTEL;TYPE=HOME,PREF:2\r\n") << QStringLiteral("HomePhone") << QStringLiteral("9")
+        << card(name + "TEL;TYPE=HOME:1\r\nTEL;TYPE=HOME,PREF:2\r\n") << QStringLiteral("WorkPhone") << QStringLiteral("9")
         << card(name + "TEL;TYPE=HOME:1\r\nTEL;TYPE=HOME,PREF:9\r\n");
     QTest::newRow("a mobile before an untyped number takes the free home place")
-        << card(name + "TEL:1\r\nTEL;TYPE=CELL:3\r\nTEL;TYPE=WORK:2\r\n") << QStringLiteral("HomePhone") << QStringLiteral("9")
+        << card(name + "TEL:1\r\nTEL;TYPE=CELL:3\r\nTEL;TYPE=WORK:2\r\n") << QStringLiteral("WorkPhone") << QStringLiteral("9")
         << card(name + "TEL:1\r\nTEL;TYPE=CELL:9\r\nTEL;TYPE=WORK:2\r\n");
     QTest::newRow("a fax never takes a place, so a new work number is added")
-        << card(name + "TEL;TYPE=WORK,FAX:5\r\n") << QStringLiteral("WorkPhone") << QStringLiteral("9")
+        << card(name + "TEL;TYPE=WORK,FAX:5\r\n") << QStringLiteral("HomePhone") << QStringLiteral("9")
         << card(name + "TEL;TYPE=WORK,FAX:5\r\nTEL;TYPE=work:9\r\n");
     QTest::newRow("a quoted-printable note of version 2.1 is written anew as plain text")
         << card(name + "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:caf=C3=A9\r\n", "2.1") << QStringLiteral("Notes")
         << QStringLiteral("tea") << card(name + "NOTE:tea\r\n", "2.1");
     QTest::newRow("untyped phone fills home first, then work")
-        << card(name + "TEL:1\r\nTEL:2\r\n") << QStringLiteral("WorkPhone") << QStringLiteral("9") << card(name + "TEL:1\r\nTEL:9\r\n");
+        << card(name + "TEL:1\r\nTEL:2\r\n") << QStringLiteral("HomePhone") << QStringLiteral("9") << card(name + "TEL:1\r\nTEL:9\r\n");
     QTest::newRow("grouped line with parameters keeps its head")
-        << card(name + "item1.TEL;type=WORK;type=pref:1\r\nitem1.X-ABLabel:desk\r\n") << QStringLiteral("WorkPhone")
+        << card(name + "item1.TEL;type=WORK;type=pref:1\r\nitem1.X-ABLabel:desk\r\n") << QStringLiteral("HomePhone")
         << QStringLiteral("9") << card(name + "item1.TEL;type=WORK;type=pref:9\r\nitem1.X-ABLabel:desk\r\n");
     QTest::newRow("tel: URI keeps its scheme")
-        << card(name + "TEL;VALUE=uri;TYPE=work:tel:+1-555\r\n", "4.0") << QStringLiteral("WorkPhone") << QStringLiteral("+1-556")
+        << card(name + "TEL;VALUE=uri;TYPE=work:tel:+1-555\r\n", "4.0") << QStringLiteral("HomePhone") << QStringLiteral("+1-556")
         << card(name + "TEL;VALUE=uri;TYPE=work:tel:+1-556\r\n", "4.0");
     QTest::newRow("emptied column takes its line away")
-        << card(name + "TEL;TYPE=WORK:1\r\nEMAIL:a@b.c\r\n") << QStringLiteral("WorkPhone") << QString() << card(name + "EMAIL:a@b.c\r\n");
+        << card(name + "TEL;TYPE=WORK:1\r\nEMAIL:a@b.c\r\n") << QStringLiteral("HomePhone") << QString() << card(name + "EMAIL:a@b.c\r\n");
     QTest::newRow("new column goes in before END")
-        << card(name + "EMAIL:a@b.c\r\n") << QStringLiteral("WorkCity") << QStringLiteral("Wien, Ost")
+        << card(name + "EMAIL:a@b.c\r\n") << QStringLiteral("HomeCity") << QStringLiteral("Wien, Ost")
         << card(name + "EMAIL:a@b.c\r\nADR;TYPE=work:;;;Wien\\, Ost;;;\r\n");
     QTest::newRow("changed name keeps prefix and suffix of N")
         << card("N:Lovelace;Ada;Augusta;Countess;Esq.\r\nFN:Ada Lovelace\r\n") << QStringLiteral("LastName") << QStringLiteral("King")

@@ -28,8 +28,8 @@ void TestCsvContacts::rowsGiveColumns_data()
 
     QTest::newRow("Thunderbird's one more empty field a row")
         << QByteArray("First Name,Last Name,Home Phone\nAnn,Ash,1,\nBob,Birch,2,\n")
-        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"HomePhone", "1"}}),
-                          columns({{"FirstName", "Bob"}, {"LastName", "Birch"}, {"HomePhone", "2"}})}
+        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"WorkPhone", "1"}}),
+                          columns({{"FirstName", "Bob"}, {"LastName", "Birch"}, {"WorkPhone", "2"}})}
         << 0;
     QTest::newRow("a CR on its own in a quoted field is a line break, CR LF stays as written")
         << QByteArray("Last Name,Notes\nAsh,\"a\rb\r\nc\r\"\n")
@@ -41,11 +41,11 @@ void TestCsvContacts::rowsGiveColumns_data()
     QTest::newRow("semicolons as separators")
         << QByteArray("Last Name;First Name;Home City;Notes\r\nM\xC3\xBCller;J\xC3\xB6rg;K\xC3\xB6ln;\"a; b, c\"\r\n")
         << QList<Columns>{columns({{"LastName", QStringLiteral("M\u00fcller")}, {"FirstName", QStringLiteral("J\u00f6rg")},
-                                   {"HomeCity", QStringLiteral("K\u00f6ln")}, {"Notes", "a; b, c"}})}
+                                   {"WorkCity", QStringLiteral("K\u00f6ln")}, {"Notes", "a; b, c"}})}
         << 0;
     QTest::newRow("tabs as separators")
         << QByteArray("Last Name\tFirst Name\tCity\nDoe\tJane, Jr\tParis\n")
-        << QList<Columns>{columns({{"LastName", "Doe"}, {"FirstName", "Jane, Jr"}, {"HomeCity", "Paris"}})} << 0;
+        << QList<Columns>{columns({{"LastName", "Doe"}, {"FirstName", "Jane, Jr"}, {"WorkCity", "Paris"}})} << 0;
     QTest::newRow("Given Name is the first name")
         << QByteArray("Given Name,Family Name\nAnn,Ash\n") << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}})} << 0;
     QTest::newRow("Google's numbered phones and addresses")
@@ -54,9 +54,9 @@ void TestCsvContacts::rowsGiveColumns_data()
                       "Address 1 - Region,Address 1 - Postal Code,Address 1 - Country\n"
                       "John Doe,John,Doe,Mobile,111,Home,222,Work Fax,333,Home,\"1 Main St, Springfield\",1 Main St,Springfield,"
                       "IL,62701,USA\n")
-        << QList<Columns>{columns({{"FirstName", "John"}, {"LastName", "Doe"}, {"HomePhone", "222"}, {"WorkPhone", "111"},
-                                   {"HomeAddress", "1 Main St"}, {"HomeCity", "Springfield"}, {"HomeRegion", "IL"},
-                                   {"HomePostalCode", "62701"}, {"HomeCountry", "USA"},
+        << QList<Columns>{columns({{"FirstName", "John"}, {"LastName", "Doe"}, {"WorkPhone", "222"}, {"HomePhone", "111"},
+                                   {"WorkAddress", "1 Main St"}, {"WorkCity", "Springfield"}, {"WorkRegion", "IL"},
+                                   {"WorkPostalCode", "62701"}, {"WorkCountry", "USA"},
                                    {"Notes", "--- Also on the card ---\nWork fax: 333"}})}
         << 0;
     QTest::newRow("display name that says more than the names is kept")
@@ -72,12 +72,12 @@ void TestCsvContacts::rowsGiveColumns_data()
     QTest::newRow("Google's several numbers in one field, the starred type preferred")
         << QByteArray("Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\n"
                       "Ann,Ash,Home,1 ::: 2,* Home,3\n")
-        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"HomePhone", "3"}, {"WorkPhone", "1"},
+        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"WorkPhone", "3"}, {"HomePhone", "1"},
                                    {"Notes", "--- Also on the card ---\nHome phone: 2"}})}
         << 0;
     QTest::newRow("Outlook mobile fills the free home place")
         << QByteArray("First Name,Last Name,Business Phone,Mobile Phone,Business Fax\nAnn,Ash,1,2,3\n")
-        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"WorkPhone", "1"}, {"HomePhone", "2"},
+        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"HomePhone", "1"}, {"WorkPhone", "2"},
                                    {"Notes", "--- Also on the card ---\nWork fax: 3"}})}
         << 0;
     QTest::newRow("Latin-1 bytes read as Windows-1252")
@@ -88,26 +88,26 @@ void TestCsvContacts::rowsGiveColumns_data()
         << 1;
     QTest::newRow("CR CR LF row ends leave no CR")
         << QByteArray("LastName,FirstName,HomeCountry\r\r\nDoe,Jane,USA\r\r\n")
-        << QList<Columns>{columns({{"LastName", "Doe"}, {"FirstName", "Jane"}, {"HomeCountry", "USA"}})} << 0;
+        << QList<Columns>{columns({{"LastName", "Doe"}, {"FirstName", "Jane"}, {"WorkCountry", "USA"}})} << 0;
     QTest::newRow("German Outlook headers")
         << QByteArray("Vorname;Nachname;Stra\xC3\x9F" "e gesch\xC3\xA4" "ftlich;Ort gesch\xC3\xA4" "ftlich;Postleitzahl gesch\xC3\xA4" "ftlich;"
                       "Telefon gesch\xC3\xA4" "ftlich;Telefon privat;Mobiltelefon;Notizen\r\n"
                       "J\xC3\xB6rg;M\xC3\xBCller;Hauptstr. 1;K\xC3\xB6ln;50667;0221 1;0221 2;0170 3;hallo\r\n")
         << QList<Columns>{columns({{"FirstName", QStringLiteral("J\u00f6rg")}, {"LastName", QStringLiteral("M\u00fcller")},
-                                   {"WorkAddress", "Hauptstr. 1"}, {"WorkCity", QStringLiteral("K\u00f6ln")}, {"WorkPostalCode", "50667"},
-                                   {"WorkPhone", "0221 1"}, {"HomePhone", "0221 2"},
+                                   {"HomeAddress", "Hauptstr. 1"}, {"HomeCity", QStringLiteral("K\u00f6ln")}, {"HomePostalCode", "50667"},
+                                   {"HomePhone", "0221 1"}, {"WorkPhone", "0221 2"},
                                    {"Notes", "hallo\n--- Also on the card ---\nMobile: 0170 3"}})}
         << 0;
     QTest::newRow("German Thunderbird headers")
         << QByteArray("Vorname,Nachname,Anzeigename,Tel. dienstlich,Privat: Ort,Privat: PLZ\nAnn,Ash,Ann Ash,1,Bonn,53111\n")
-        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"WorkPhone", "1"}, {"HomeCity", "Bonn"},
-                                   {"HomePostalCode", "53111"}})}
+        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"HomePhone", "1"}, {"WorkCity", "Bonn"},
+                                   {"WorkPostalCode", "53111"}})}
         << 0;
     QTest::newRow("French Outlook headers")
         << QByteArray("Pr\xC3\xA9nom,Nom,Ville (domicile),Code postal (domicile),T\xC3\xA9l\xC3\xA9phone (bureau),T\xC3\xA9l. mobile\n"
                       "Ren\xC3\xA9" "e,Martin,Lyon,69001,04 1,06 2\n")
-        << QList<Columns>{columns({{"FirstName", QStringLiteral("Ren\u00e9e")}, {"LastName", "Martin"}, {"HomeCity", "Lyon"},
-                                   {"HomePostalCode", "69001"}, {"WorkPhone", "04 1"}, {"HomePhone", "06 2"}})}
+        << QList<Columns>{columns({{"FirstName", QStringLiteral("Ren\u00e9e")}, {"LastName", "Martin"}, {"WorkCity", "Lyon"},
+                                   {"WorkPostalCode", "69001"}, {"HomePhone", "04 1"}, {"WorkPhone", "06 2"}})}
         << 0;
     QTest::newRow("Spanish Outlook names and notes")
         << QByteArray("Nombre,Apellidos,Notas\nAna,Garc\xC3\xAD" "a,x\n")
@@ -154,8 +154,8 @@ void TestCsvContacts::writtenRows_data()
     QTest::newRow("line break quoted") << columns({{"LastName", "Eve"}, {"Notes", "a\nb"}})
                                        << QByteArray("Eve,,,,,,,,,,,,,,\"a\nb\"\r\n");
     QTest::newRow("spaces at the ends quoted") << columns({{"LastName", " Pad "}}) << QByteArray("\" Pad \",,,,,,,,,,,,,,\r\n");
-    QTest::newRow("columns in table order") << columns({{"LastName", "L"}, {"WorkPostalCode", "W"}, {"HomePhone", "H"}})
-                                            << QByteArray("L,,,,,,,W,H,,,,,,\r\n");
+    QTest::newRow("columns in table order") << columns({{"LastName", "L"}, {"HomePostalCode", "W"}, {"WorkPhone", "H"}})
+                                            << QByteArray("L,,H,,,,,,,,,,,W,\r\n");
 }
 
 void TestCsvContacts::writtenRows()
@@ -168,8 +168,8 @@ void TestCsvContacts::writtenRows()
     QCOMPARE(CsvWriter::row(contact), expected);
     QByteArray header;
     CsvWriter::appendHeader(header);
-    QCOMPARE(header, QByteArray("LastName,FirstName,WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,"
-                                "HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,Notes\r\n"));
+    QCOMPARE(header, QByteArray("LastName,FirstName,HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,"
+                                "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvContacts)

@@ -53,7 +53,7 @@ void TestExporter::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     m_book = Fixture::createPhoneFile(
-        m_folder->path(), {{QStringLiteral("Zed"), QStringLiteral("Zoe"), {{QStringLiteral("HomePhone"), QStringLiteral("1")}}},
+        m_folder->path(), {{QStringLiteral("Zed"), QStringLiteral("Zoe"), {{QStringLiteral("WorkPhone"), QStringLiteral("1")}}},
                            {QStringLiteral("Ash"), QStringLiteral("Al, \"Jr\""), {{QStringLiteral("Notes"), QStringLiteral("a;b")}}}});
 }
 
@@ -63,9 +63,9 @@ void TestExporter::writesTheTableInNameOrder_data()
     QTest::addColumn<bool>("spreadsheet");
     QTest::addColumn<QByteArray>("expected");
     // Zed was added first; the window lists Ash first, and so does the file.
-    const QByteArray table("LastName,FirstName,WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,"
-                           "HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,Notes\r\n"
-                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\nZed,Zoe,,,,,,,1,,,,,,\r\n");
+    const QByteArray table("LastName,FirstName,HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,"
+                           "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes\r\n"
+                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\nZed,Zoe,1,,,,,,,,,,,,\r\n");
     QTest::newRow("vCard") << int(ExchangeFormat::VCard) << false
                            << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al\\, \"Jr\" Ash\r\nN:Ash;Al\\, \"Jr\";;;\r\nNOTE:a\\;b\r\n"
                                          "END:VCARD\r\n"

@@ -74,6 +74,8 @@ private slots:
     void roundTripGivesIdenticalFiles_data();
     void roundTripGivesIdenticalFiles();
     void writtenCardsFoldAt75OctetsWholeCharacters();
+    void anExportImportedAgainKeepsOneHeadingAndAddsNobody_data();
+    void anExportImportedAgainKeepsOneHeadingAndAddsNobody();
 
     void readsTheRfc6350Example();
     void readsRfc2426CardsWithoutN();
@@ -118,16 +120,16 @@ void TestImportExport::roundTripGivesIdenticalFiles_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<People>("people");
-    const People plain{{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("WorkPhone"), QStringLiteral("555-0100")}}},
+    const People plain{{QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("HomePhone"), QStringLiteral("555-0100")}}},
                               {QStringLiteral("Brown"), QStringLiteral("Bo")}};
     const People nonAscii{{QStringLiteral("M\u00fcller"), QStringLiteral("Ren\u00e9e Zo\u00eb"),
-                                  {{QStringLiteral("HomeCity"), QStringLiteral("\u6771\u4eac")},
+                                  {{QStringLiteral("WorkCity"), QStringLiteral("\u6771\u4eac")},
                                    {QStringLiteral("Notes"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd \U0001F600 \u0645\u0631\u062d\u0628\u0627")}}}};
     const People punctuation{{QStringLiteral("O'Brien"), QStringLiteral("D'Arcy, Jr."),
-                                     {{QStringLiteral("WorkAddress"), QStringLiteral("1; 2, 3 \\ back\\slash")},
+                                     {{QStringLiteral("HomeAddress"), QStringLiteral("1; 2, 3 \\ back\\slash")},
                                       {QStringLiteral("Notes"), QStringLiteral("\"quoted\", semi; colon: and, commas")}}}};
     const People lineBreaks{{QStringLiteral("Eve"), QStringLiteral("Ann"),
-                                    {{QStringLiteral("HomeAddress"), QStringLiteral("Flat 3\n12 Quay St")},
+                                    {{QStringLiteral("WorkAddress"), QStringLiteral("Flat 3\n12 Quay St")},
                                      {QStringLiteral("Notes"), QStringLiteral("first line\nsecond line\n\nafter a blank")}}}};
     const People longValues{{QString(300, QChar(u'\u00e9')), QStringLiteral("Long"),
                                     {{QStringLiteral("Notes"), QStringLiteral("\u4e2d\U0001F600x").repeated(100)}}}};
@@ -164,6 +166,36 @@ void TestImportExport::roundTripGivesIdenticalFiles()
         QCOMPARE(after.at(i), before.at(i));
 }
 
+void TestImportExport::anExportImportedAgainKeepsOneHeadingAndAddsNobody_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::newRow("FN says more than N, with an e-mail kept")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Seed;Jo\r\nFN:Dr. Jo Seed\r\nEMAIL:jo@example.org\r\nEND:VCARD\r\n");
+    QTest::newRow("other parts of N, own notes and a kept nickname")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lace;Ada;;Countess;\r\nNICKNAME:Ad\r\nNOTE:her own words\r\nEND:VCARD\r\n");
+    QTest::newRow("notes-only lines and nothing else kept")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Al;B.;;\r\nEND:VCARD\r\n");
+}
+
+void TestImportExport::anExportImportedAgainKeepsOneHeadingAndAddsNobody()
+{
+    QFETCH(QByteArray, card);
+    const QString book = emptyBook(QStringLiteral("book.mdb"));
+    QBuffer in(&card);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(Importer::importDevice(in, QStringLiteral("in.vcf"), ExchangeFormat::VCard, book).added, 1);
+    const QString notes = Fixture::scalar(book, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QCOMPARE(notes.count(ContactNotes::Heading), 1);
+    exported(book, ExchangeFormat::VCard, QStringLiteral("out.vcf"));
+    // The export's NOTE brings the block's own lines back; the kept properties join them under the one heading.
+    const ImportReport again = Importer::importFile(m_folder->filePath(QStringLiteral("out.vcf")), ExchangeFormat::VCard, book);
+    QCOMPARE(again.added, 0);
+    QCOMPARE(again.alreadyThere, 1);
+    const QString copy = emptyBook(QStringLiteral("copy.mdb"));
+    Importer::importFile(m_folder->filePath(QStringLiteral("out.vcf")), ExchangeFormat::VCard, copy);
+    QCOMPARE(Fixture::scalar(copy, QStringLiteral("SELECT Notes FROM PhoneList")).toString(), notes);
+}
+
 void TestImportExport::writtenCardsFoldAt75OctetsWholeCharacters()
 {
     Contact person;
@@ -187,14 +219,14 @@ void TestImportExport::readsTheRfc6350Example()
     const auto &columns = result.people.first().columns;
     QCOMPARE(columns.value(QStringLiteral("LastName")), QStringLiteral("Perreault"));
     QCOMPARE(columns.value(QStringLiteral("FirstName")), QStringLiteral("Simon"));
-    QCOMPARE(columns.value(QStringLiteral("WorkAddress")), QStringLiteral("Suite D2-630\n2875 Laurier"));
-    QCOMPARE(columns.value(QStringLiteral("WorkCity")), QStringLiteral("Quebec"));
-    QCOMPARE(columns.value(QStringLiteral("WorkRegion")), QStringLiteral("QC"));
-    QCOMPARE(columns.value(QStringLiteral("WorkPostalCode")), QStringLiteral("G1V 2M2"));
-    QCOMPARE(columns.value(QStringLiteral("WorkCountry")), QStringLiteral("Canada"));
-    QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-418-656-9254;ext=102"));
+    QCOMPARE(columns.value(QStringLiteral("HomeAddress")), QStringLiteral("Suite D2-630\n2875 Laurier"));
+    QCOMPARE(columns.value(QStringLiteral("HomeCity")), QStringLiteral("Quebec"));
+    QCOMPARE(columns.value(QStringLiteral("HomeRegion")), QStringLiteral("QC"));
+    QCOMPARE(columns.value(QStringLiteral("HomePostalCode")), QStringLiteral("G1V 2M2"));
+    QCOMPARE(columns.value(QStringLiteral("HomeCountry")), QStringLiteral("Canada"));
+    QCOMPARE(columns.value(QStringLiteral("HomePhone")), QStringLiteral("+1-418-656-9254;ext=102"));
     // The work mobile is the best number left for the free home place.
-    QCOMPARE(columns.value(QStringLiteral("HomePhone")), QStringLiteral("+1-418-262-6501"));
+    QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-418-262-6501"));
     const QString notes = columns.value(QStringLiteral("Notes"));
     QVERIFY(notes.startsWith(QStringLiteral("--- Also on the card ---\n")));
     for (const char *kept : {"EMAIL (work): simon.perreault@viagenie.ca", "BDAY: --0203",
@@ -212,12 +244,12 @@ void TestImportExport::readsRfc2426CardsWithoutN()
     const auto &frank = result.people.at(0).columns;
     QCOMPARE(frank.value(QStringLiteral("LastName")), QStringLiteral("Dawson"));
     QCOMPARE(frank.value(QStringLiteral("FirstName")), QStringLiteral("Frank"));
-    QCOMPARE(frank.value(QStringLiteral("WorkAddress")), QStringLiteral("6544 Battleford Drive"));
-    QCOMPARE(frank.value(QStringLiteral("WorkCity")), QStringLiteral("Raleigh"));
-    QCOMPARE(frank.value(QStringLiteral("WorkPostalCode")), QStringLiteral("27613-3502"));
-    QCOMPARE(frank.value(QStringLiteral("WorkPhone")), QStringLiteral("+1-919-676-9515"));
+    QCOMPARE(frank.value(QStringLiteral("HomeAddress")), QStringLiteral("6544 Battleford Drive"));
+    QCOMPARE(frank.value(QStringLiteral("HomeCity")), QStringLiteral("Raleigh"));
+    QCOMPARE(frank.value(QStringLiteral("HomePostalCode")), QStringLiteral("27613-3502"));
+    QCOMPARE(frank.value(QStringLiteral("HomePhone")), QStringLiteral("+1-919-676-9515"));
     QVERIFY(frank.value(QStringLiteral("Notes")).contains(QStringLiteral("Work fax: +1-919-676-9564")));
-    QCOMPARE(result.people.at(1).columns.value(QStringLiteral("WorkRegion")), QStringLiteral("CA"));
+    QCOMPARE(result.people.at(1).columns.value(QStringLiteral("HomeRegion")), QStringLiteral("CA"));
     QCOMPARE(result.people.at(1).line, 14);
 }
 
@@ -228,10 +260,10 @@ void TestImportExport::readsVersion21QuotedPrintable()
     const auto &columns = result.people.first().columns;
     QCOMPARE(columns.value(QStringLiteral("LastName")), QStringLiteral("M\u00fcller"));
     QCOMPARE(columns.value(QStringLiteral("FirstName")), QStringLiteral("J\u00fcrgen"));
-    QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+49 30 1234567"));
-    QCOMPARE(columns.value(QStringLiteral("HomePhone")), QStringLiteral("+49 30 7654321"));
-    QCOMPARE(columns.value(QStringLiteral("HomeAddress")), QStringLiteral("Hauptstra\u00dfe 1"));
-    QCOMPARE(columns.value(QStringLiteral("HomeCountry")), QStringLiteral("Deutschland"));
+    QCOMPARE(columns.value(QStringLiteral("HomePhone")), QStringLiteral("+49 30 1234567"));
+    QCOMPARE(columns.value(QStringLiteral("WorkPhone")), QStringLiteral("+49 30 7654321"));
+    QCOMPARE(columns.value(QStringLiteral("WorkAddress")), QStringLiteral("Hauptstra\u00dfe 1"));
+    QCOMPARE(columns.value(QStringLiteral("WorkCountry")), QStringLiteral("Deutschland"));
     QCOMPARE(columns.value(QStringLiteral("Notes")),
              QStringLiteral("Erste Zeile\nZweite Zeile\n--- Also on the card ---\nMobile: +49 170 1111111"));
 }
@@ -242,14 +274,14 @@ void TestImportExport::readsOutlookAndThunderbirdTables()
     QCOMPARE(outlook.people.size(), 2);
     const auto &nancy = outlook.people.at(0).columns;
     QCOMPARE(nancy.value(QStringLiteral("LastName")), QStringLiteral("Davolio"));
-    QCOMPARE(nancy.value(QStringLiteral("WorkAddress")), QStringLiteral("507 - 20th Ave. E.\r\nApt. 2A"));
-    QCOMPARE(nancy.value(QStringLiteral("WorkCountry")), QStringLiteral("USA"));
-    QCOMPARE(nancy.value(QStringLiteral("HomePhone")), QStringLiteral("(206) 555-1212"));
+    QCOMPARE(nancy.value(QStringLiteral("HomeAddress")), QStringLiteral("507 - 20th Ave. E.\r\nApt. 2A"));
+    QCOMPARE(nancy.value(QStringLiteral("HomeCountry")), QStringLiteral("USA"));
+    QCOMPARE(nancy.value(QStringLiteral("WorkPhone")), QStringLiteral("(206) 555-1212"));
     QCOMPARE(nancy.value(QStringLiteral("Notes")), QStringLiteral("Education includes a BA in psychology, \"cum laude\"\n"
                                                                   "--- Also on the card ---\nE-mail Address: nancy@example.com"));
     QCOMPARE(outlook.people.at(1).line, 4);
     // Fuller has no home number: his mobile takes the place.
-    QCOMPARE(outlook.people.at(1).columns.value(QStringLiteral("HomePhone")), QStringLiteral("(206) 555-0000"));
+    QCOMPARE(outlook.people.at(1).columns.value(QStringLiteral("WorkPhone")), QStringLiteral("(206) 555-0000"));
     QCOMPARE(outlook.unknownColumns, QStringList({QStringLiteral("Middle Name"), QStringLiteral("E-mail Address")}));
 
     const ReadResult thunderbird = readAs(ExchangeFormat::Csv, contents(QStringLiteral("thunderbird-export.csv")));
@@ -257,8 +289,8 @@ void TestImportExport::readsOutlookAndThunderbirdTables()
     const auto &renee = thunderbird.people.first().columns;
     QCOMPARE(renee.value(QStringLiteral("FirstName")), QStringLiteral("Ren\u00e9e"));
     QCOMPARE(renee.value(QStringLiteral("LastName")), QStringLiteral("O'Neill"));
-    QCOMPARE(renee.value(QStringLiteral("HomePostalCode")), QStringLiteral("H91"));
-    QCOMPARE(renee.value(QStringLiteral("WorkPhone")), QStringLiteral("+353 1 555 0101"));
+    QCOMPARE(renee.value(QStringLiteral("WorkPostalCode")), QStringLiteral("H91"));
+    QCOMPARE(renee.value(QStringLiteral("HomePhone")), QStringLiteral("+353 1 555 0101"));
     QVERIFY(renee.value(QStringLiteral("Notes")).startsWith(QStringLiteral("Likes tea; hates coffee\n--- Also on the card ---\n")));
     QVERIFY(thunderbird.unknownColumns.contains(QStringLiteral("Home Address 2")));
 }
@@ -279,44 +311,44 @@ void TestImportExport::readsWhatOtherProgramsWrite_data()
     const auto text = [](const char *utf8) { return QString::fromUtf8(utf8); };
     QTest::newRow("phone export with the mobile first")
         << QStringLiteral("phone-mobile-first.vcf")
-        << QList<Columns>{columns({{"LastName", text("Doe")}, {"FirstName", text("John")}, {"HomePhone", text("+1 555 0222")},
-                                   {"WorkPhone", text("+1 555 0111")},
+        << QList<Columns>{columns({{"LastName", text("Doe")}, {"FirstName", text("John")}, {"WorkPhone", text("+1 555 0222")},
+                                   {"HomePhone", text("+1 555 0111")},
                                    {"Notes", text("--- Also on the card ---\nEMAIL (internet): john@example.com\nWork fax: +1 555 0333")}})}
         << 0 << 0;
     QTest::newRow("company card") << QStringLiteral("company-card.vcf")
-                                  << QList<Columns>{columns({{"LastName", text("Acme Plumbing")}, {"WorkPhone", text("+1 555 0100")},
+                                  << QList<Columns>{columns({{"LastName", text("Acme Plumbing")}, {"HomePhone", text("+1 555 0100")},
                                                              {"Notes", text("--- Also on the card ---\nORG: Acme Plumbing;")}})}
                                   << 0 << 0;
     QTest::newRow("CR CR LF line ends")
         << QStringLiteral("crcrlf-line-ends.vcf")
-        << QList<Columns>{columns({{"LastName", text("Appleseed")}, {"FirstName", text("Jane")}, {"HomeAddress", text("1 Infinite Loop")},
-                                   {"HomeCity", text("Cupertino")}, {"HomeRegion", text("CA")}, {"HomePostalCode", text("95014")},
-                                   {"HomeCountry", text("USA")}, {"Notes", text("Met at the fair")}})}
+        << QList<Columns>{columns({{"LastName", text("Appleseed")}, {"FirstName", text("Jane")}, {"WorkAddress", text("1 Infinite Loop")},
+                                   {"WorkCity", text("Cupertino")}, {"WorkRegion", text("CA")}, {"WorkPostalCode", text("95014")},
+                                   {"WorkCountry", text("USA")}, {"Notes", text("Met at the fair")}})}
         << 0 << 0;
     QTest::newRow("hand-edited 2.1 card")
         << QStringLiteral("hand-edited-21.vcf")
-        << QList<Columns>{columns({{"LastName", text("Smith")}, {"FirstName", text("Anna")}, {"HomePhone", text("+44 20 7946 0000")},
+        << QList<Columns>{columns({{"LastName", text("Smith")}, {"FirstName", text("Anna")}, {"WorkPhone", text("+44 20 7946 0000")},
                                    {"Notes", text("first line\\\n--- Also on the card ---\nAGENT: Hal Helper\n"
                                                   "Phonetic name: \u30b9\u30df\u30b9 \u30a2\u30ca\nORG: Smith;Sons")}})}
         << 2 << 0;
     QTest::newRow("Thunderbird's trailing comma")
         << QStringLiteral("thunderbird-trailing-comma.csv")
-        << QList<Columns>{columns({{"FirstName", text("Ann")}, {"LastName", text("Ash")}, {"HomePhone", text("+1 555 0101")},
-                                   {"WorkPhone", text("+1 555 0102")},
+        << QList<Columns>{columns({{"FirstName", text("Ann")}, {"LastName", text("Ash")}, {"WorkPhone", text("+1 555 0101")},
+                                   {"HomePhone", text("+1 555 0102")},
                                    {"Notes", text("--- Also on the card ---\nPrimary Email: ann@example.org")}}),
-                          columns({{"FirstName", text("Bob")}, {"LastName", text("Birch")}, {"WorkPhone", text("+1 555 0201")},
+                          columns({{"FirstName", text("Bob")}, {"LastName", text("Birch")}, {"HomePhone", text("+1 555 0201")},
                                    {"Notes", text("Likes tea")}})}
         << 0 << 0;
     QTest::newRow("semicolons and Windows-1252 from a spreadsheet")
         << QStringLiteral("semicolons-spreadsheet.csv")
-        << QList<Columns>{columns({{"LastName", text("M\u00fcller")}, {"FirstName", text("J\u00f6rg")}, {"HomePhone", text("+49 30 1234567")},
-                                   {"HomeCity", text("K\u00f6ln")}, {"Notes", text("Kunde seit 2010, Preis 5 \u20ac")}})}
+        << QList<Columns>{columns({{"LastName", text("M\u00fcller")}, {"FirstName", text("J\u00f6rg")}, {"WorkPhone", text("+49 30 1234567")},
+                                   {"WorkCity", text("K\u00f6ln")}, {"Notes", text("Kunde seit 2010, Preis 5 \u20ac")}})}
         << 0 << 1;
     QTest::newRow("Google Contacts")
         << QStringLiteral("google-contacts.csv")
-        << QList<Columns>{columns({{"FirstName", text("Maria")}, {"LastName", text("Garcia")}, {"WorkPhone", text("+34 910 000 002")},
-                                   {"HomePhone", text("+34 600 000 001")}, {"HomeAddress", text("Calle Mayor 1")},
-                                   {"HomeCity", text("Madrid")}, {"HomePostalCode", text("28013")}, {"HomeCountry", text("Spain")},
+        << QList<Columns>{columns({{"FirstName", text("Maria")}, {"LastName", text("Garcia")}, {"HomePhone", text("+34 910 000 002")},
+                                   {"WorkPhone", text("+34 600 000 001")}, {"WorkAddress", text("Calle Mayor 1")},
+                                   {"WorkCity", text("Madrid")}, {"WorkPostalCode", text("28013")}, {"WorkCountry", text("Spain")},
                                    {"Notes", text("--- Also on the card ---\nE-mail 1 - Type: * Home\nE-mail 1 - Value: maria@example.com\n"
                                                   "Work phone: +34 910 000 003")}})}
         << 0 << 0;

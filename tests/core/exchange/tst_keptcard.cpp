@@ -260,7 +260,7 @@ void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
     QByteArray card = exported(book, QStringLiteral("place1.vcf"));
     QVERIFY2(card.contains("\r\nTEL;TYPE=CELL,VOICE:111\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=HOME,PREF:;;1 Main St;Springfield;;;\r\n"), card);
     // Typed anew, a place says what the place is.
-    Fixture::execute(book, QStringLiteral("UPDATE PhoneList SET WorkPhone = '333', HomeCity = 'Shelbyville'"));
+    Fixture::execute(book, QStringLiteral("UPDATE PhoneList SET HomePhone = '333', WorkCity = 'Shelbyville'"));
     card = exported(book, QStringLiteral("place2.vcf"));
     QVERIFY2(card.contains("\r\nTEL;TYPE=work:333\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=home:;;1 Main St;Shelbyville;;;\r\n"), card);
     QVERIFY(!card.contains("111"));

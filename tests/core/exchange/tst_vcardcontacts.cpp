@@ -44,10 +44,10 @@ void TestVCardContacts::cardsGiveColumns_data()
 
     QTest::newRow("mobile listed first leaves the home number its place")
         << card("3.0", "N:Doe;John;;;\r\nTEL;TYPE=CELL:111\r\nTEL;TYPE=HOME:222\r\n")
-        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"HomePhone", "222"}, {"WorkPhone", "111"}}) << 0;
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"WorkPhone", "222"}, {"HomePhone", "111"}}) << 0;
     QTest::newRow("work fax takes no phone column")
         << card("3.0", "N:Doe;John\r\nTEL;TYPE=WORK,FAX:333\r\nTEL;TYPE=HOME:222\r\n")
-        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"HomePhone", "222"}, {"Notes", kept("Work fax: 333")}}) << 0;
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"WorkPhone", "222"}, {"Notes", kept("Work fax: 333")}}) << 0;
     QTest::newRow("2.1 bare WORK;FAX takes no phone column")
         << card("2.1", "N:Doe;John\r\nTEL;WORK;FAX:333\r\n")
         << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"Notes", kept("Work fax: 333")}}) << 0;
@@ -57,14 +57,14 @@ void TestVCardContacts::cardsGiveColumns_data()
                    {"Notes", kept("Pager: 1\nModem: 2\nPhone (x-satellite): 3\nPhone (text): 4")}}) << 0;
     QTest::newRow("preferred of two home numbers goes home, the other fills work")
         << card("3.0", "N:Doe;John\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=HOME,PREF:2\r\n")
-        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"HomePhone", "2"}, {"WorkPhone", "1"}}) << 0;
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"WorkPhone", "2"}, {"HomePhone", "1"}}) << 0;
     QTest::newRow("mobile before untyped for a free place, the rest kept with its kind")
         << card("4.0", "N:Doe;John\r\nTEL;TYPE=work:9\r\nTEL:7\r\nTEL;TYPE=cell:8\r\n")
-        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"WorkPhone", "9"}, {"HomePhone", "8"}, {"Notes", kept("Phone: 7")}}) << 0;
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"HomePhone", "9"}, {"WorkPhone", "8"}, {"Notes", kept("Phone: 7")}}) << 0;
     QTest::newRow("untyped address first leaves the home address its place")
         << card("3.0", "N:Doe;John\r\nADR:;;1 Any St;Town;;;\r\nADR;TYPE=HOME:;;2 Home Rd;Village;;;\r\n")
-        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"HomeAddress", "2 Home Rd"}, {"HomeCity", "Village"},
-                   {"WorkAddress", "1 Any St"}, {"WorkCity", "Town"}}) << 0;
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"WorkAddress", "2 Home Rd"}, {"WorkCity", "Village"},
+                   {"HomeAddress", "1 Any St"}, {"HomeCity", "Town"}}) << 0;
     QTest::newRow("company card with an empty N")
         << card("3.0", "N:;;;;\r\nFN:Acme Plumbing\r\nORG:Acme Plumbing;\r\n")
         << columns({{"LastName", "Acme Plumbing"}, {"Notes", kept("ORG: Acme Plumbing;")}}) << 0;
@@ -77,12 +77,12 @@ void TestVCardContacts::cardsGiveColumns_data()
     QTest::newRow("CR CR LF line ends leave no CR")
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;Jane;;;\r\r\nADR;TYPE=HOME:;;1 Main St;Springfield;IL;62701;USA\r\r\n"
                       "NOTE:hi\r\r\nEND:VCARD\r\r\n")
-        << columns({{"LastName", "Doe"}, {"FirstName", "Jane"}, {"HomeAddress", "1 Main St"}, {"HomeCity", "Springfield"},
-                   {"HomeRegion", "IL"}, {"HomePostalCode", "62701"}, {"HomeCountry", "USA"}, {"Notes", "hi"}}) << 0;
+        << columns({{"LastName", "Doe"}, {"FirstName", "Jane"}, {"WorkAddress", "1 Main St"}, {"WorkCity", "Springfield"},
+                   {"WorkRegion", "IL"}, {"WorkPostalCode", "62701"}, {"WorkCountry", "USA"}, {"Notes", "hi"}}) << 0;
     QTest::newRow("nested AGENT card keeps the outer card")
         << card("2.1", "N:Boss;Big\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:Helper;Jane\r\nTEL;HOME:999\r\nEND:VCARD\r\n"
                        "TEL;HOME:222\r\n")
-        << columns({{"LastName", "Boss"}, {"FirstName", "Big"}, {"HomePhone", "222"}, {"Notes", kept("AGENT: Jane Helper")}}) << 0;
+        << columns({{"LastName", "Boss"}, {"FirstName", "Big"}, {"WorkPhone", "222"}, {"Notes", kept("AGENT: Jane Helper")}}) << 0;
     QTest::newRow("phonetic names kept as text")
         << card("2.1", "N:Yamada;Taro\r\nSOUND;X-IRMC-N;CHARSET=UTF-8:\xE3\x83\xA4\xE3\x83\x9E\xE3\x83\x80;\xE3\x82\xBF\xE3\x83\xAD\xE3\x82\xA6;;;\r\n"
                        "X-PHONETIC-FIRST-NAME:Taro\r\n")
@@ -95,7 +95,7 @@ void TestVCardContacts::cardsGiveColumns_data()
         << columns({{"LastName", QStringLiteral("M\u00fcller")}, {"FirstName", QStringLiteral("J\u00fc")}}) << 0;
     QTest::newRow("base64 ending in = does not swallow the next line")
         << card("2.1", "N:Pic;Pat\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:QUJD=\r\nTEL;HOME:222\r\n")
-        << columns({{"LastName", "Pic"}, {"FirstName", "Pat"}, {"HomePhone", "222"},
+        << columns({{"LastName", "Pic"}, {"FirstName", "Pat"}, {"WorkPhone", "222"},
                    {"Notes", kept("PHOTO: (a picture or other data, kept with the card)")}}) << 0;
     QTest::newRow("formatted name that differs from N is kept")
         << card("3.0", "N:Doe;John\r\nFN:Dr. John Doe\r\n")
@@ -122,7 +122,7 @@ void TestVCardContacts::cardsGiveColumns_data()
         << card("2.1", "N;CHARSET=ISO-8859-2:\xA3ukasz;Pawe\xB3\r\nADR;HOME;CHARSET=KOI8-R:;;;\xED\xCF\xD3\xCB\xD7\xC1\r\n"
                        "NOTE;CHARSET=Shift_JIS:\x93\x8C\x8B\x9E\r\n")
         << columns({{"LastName", QStringLiteral("\u0141ukasz")}, {"FirstName", QStringLiteral("Pawe\u0142")},
-                    {"HomeCity", QStringLiteral("\u041c\u043e\u0441\u043a\u0432\u0430")}, {"Notes", QStringLiteral("\u6771\u4eac")}})
+                    {"WorkCity", QStringLiteral("\u041c\u043e\u0441\u043a\u0432\u0430")}, {"Notes", QStringLiteral("\u6771\u4eac")}})
         << 0;
 }
 
@@ -166,7 +166,7 @@ void TestVCardContacts::badLinesAreLeftOutAndTheCardKept()
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(contacts.first().value(ContactTable::Column::LastName), QStringLiteral("Doe"));
     QCOMPARE(contacts.first().value(ContactTable::Column::FirstName), QStringLiteral("John"));
-    QCOMPARE(contacts.first().value(ContactTable::Column::HomePhone), QStringLiteral("222"));
+    QCOMPARE(contacts.first().value(ContactTable::Column::WorkPhone), QStringLiteral("222"));
     QCOMPARE(contacts.first().value(ContactTable::Column::Notes), notes);
     QCOMPARE(report.skippedCount, 0);
     QCOMPARE(report.passedOverCount, 1);
@@ -188,7 +188,7 @@ void TestVCardContacts::aLineOverTheBoundIsLeftOut()
                                                                 + card("3.0", "N:Next;Ned\r\n"),
                                                             &report);
     QCOMPARE(contacts.size(), 2);
-    QCOMPARE(ContactFiles::columnsOf(contacts.first()), columns({{"LastName", "Big"}, {"FirstName", "Bo"}, {"HomePhone", "1"}}));
+    QCOMPARE(ContactFiles::columnsOf(contacts.first()), columns({{"LastName", "Big"}, {"FirstName", "Bo"}, {"WorkPhone", "1"}}));
     QCOMPARE(report.passedOverCount, 1);
     QCOMPARE(report.passedOver.first().line, 4);
     QCOMPARE(report.passedOver.first().reason, QStringLiteral("the line is longer than 16 MB"));
@@ -202,12 +202,12 @@ void TestVCardContacts::writtenCards_data()
         << columns({{"LastName", "Smith, Jr"}, {"FirstName", "A;B"}, {"Notes", "C:\\x, y; z"}})
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\\;B Smith\\, Jr\r\nN:Smith\\, Jr;A\\;B;;;\r\nNOTE:C:\\\\x\\, y\\; z\r\nEND:VCARD\r\n");
     QTest::newRow("line breaks in notes and addresses")
-        << columns({{"LastName", "Eve"}, {"FirstName", "Ann"}, {"HomeAddress", "Flat 3\r\n12 Quay St"}, {"Notes", "one\ntwo\rthree"}})
+        << columns({{"LastName", "Eve"}, {"FirstName", "Ann"}, {"WorkAddress", "Flat 3\r\n12 Quay St"}, {"Notes", "one\ntwo\rthree"}})
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Eve\r\nN:Eve;Ann;;;\r\nADR;TYPE=home:;;Flat 3\\n12 Quay St;;;;\r\n"
                       "NOTE:one\\ntwo\\nthree\r\nEND:VCARD\r\n");
     QTest::newRow("work before home, address parts in order")
-        << columns({{"LastName", "Ward"}, {"FirstName", "Wes"}, {"WorkPhone", "1"}, {"WorkCity", "Leeds"}, {"WorkCountry", "UK"},
-                   {"WorkPostalCode", "LS1"}, {"HomePhone", "2"}})
+        << columns({{"LastName", "Ward"}, {"FirstName", "Wes"}, {"HomePhone", "1"}, {"HomeCity", "Leeds"}, {"HomeCountry", "UK"},
+                   {"HomePostalCode", "LS1"}, {"WorkPhone", "2"}})
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Wes Ward\r\nN:Ward;Wes;;;\r\nTEL;TYPE=work:1\r\nADR;TYPE=work:;;;Leeds;;LS1;UK\r\n"
                       "TEL;TYPE=home:2\r\nEND:VCARD\r\n");
     QTest::newRow("empty first name") << columns({{"LastName", "Madonna"}})

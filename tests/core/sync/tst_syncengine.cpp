@@ -7,6 +7,7 @@
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -32,6 +33,13 @@ const QByteArray AdaCard = "BEGIN:VCARD\r\n"
                            "X-QUELLORY-TEST;X-PARAM=1:kept\\, as it is\r\n"
                            "NOTE:Analyst\r\n"
                            "END:VCARD\r\n";
+
+// SQLite's count of the commits that wrote the file, from its header.
+QByteArray fileChangeCounter(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(24) ? file.read(4) : QByteArray();
+}
 
 QVariantMap map(std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
@@ -62,6 +70,8 @@ private slots:
     void unreadableCardStaysThere();
     void fileIsFreeBetweenRequests();
     void anotherAddressBookIsRefused();
+    void windowSavesDuringTheRun();
+    void deleteRefusedByAChangeThere();
 
 private:
     SyncEngine::Summary sync(const QString &file, const QUrl &url, const QString &password = QLatin1String(RadicaleServer::Password),
@@ -120,9 +130,9 @@ void TestSyncEngine::firstSync()
     QFETCH(bool, fromHere);
     QFETCH(bool, viaServerRoot);
     const QList<Fixture::Person> people{
-        {QStringLiteral("Lovelace"), QStringLiteral("Ada"), {{QStringLiteral("HomePhone"), QStringLiteral("+44 2")}}},
+        {QStringLiteral("Lovelace"), QStringLiteral("Ada"), {{QStringLiteral("WorkPhone"), QStringLiteral("+44 2")}}},
         {QStringLiteral("Gödel"), QStringLiteral("Kurt"),
-         {{QStringLiteral("WorkCity"), QStringLiteral("Wien")}, {QStringLiteral("Notes"), QStringLiteral("two\nlines; a comma, too")}}}};
+         {{QStringLiteral("HomeCity"), QStringLiteral("Wien")}, {QStringLiteral("Notes"), QStringLiteral("two\nlines; a comma, too")}}}};
     const QString here = Fixture::createPhoneFile(m_folder->path(), fromHere ? people : QList<Fixture::Person>{});
     QTemporaryDir otherFolder;
     const QString there = Fixture::createPhoneFile(otherFolder.path(), people);
@@ -137,14 +147,19 @@ void TestSyncEngine::firstSync()
     QCOMPARE(rows.size(), 2);
     QStringList seen;
     for (const QVariantMap &row : rows)
-        seen << row.value(QStringLiteral("LastName")).toString() + QLatin1Char('|') + row.value(QStringLiteral("HomePhone")).toString()
-                + QLatin1Char('|') + row.value(QStringLiteral("WorkCity")).toString() + QLatin1Char('|')
+        seen << row.value(QStringLiteral("LastName")).toString() + QLatin1Char('|') + row.value(QStringLiteral("WorkPhone")).toString()
+                + QLatin1Char('|') + row.value(QStringLiteral("HomeCity")).toString() + QLatin1Char('|')
                 + row.value(QStringLiteral("Notes")).toString();
     seen.sort();
     QCOMPARE(seen, (QStringList{QStringLiteral("Gödel||Wien|two\nlines; a comma, too"), QStringLiteral("Lovelace|+44 2||")}));
     // The same people on both sides: the next run has nothing to do, and asks the server one question.
     QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_lastRequests, 1);
+    // Once the token has caught up with our own uploads, such a run leaves the file unwritten: a write would make
+    // it newer than the backup taken before the run, and every run of a timer would take one and prune the rest.
+    const QByteArray changeCounter = fileChangeCounter(here);
+    QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(fileChangeCounter(here), changeCounter);
 }
 
 void TestSyncEngine::changes_data()
@@ -164,29 +179,29 @@ void TestSyncEngine::changes_data()
                                               "BwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/2wBDAQMEBAUE\r\n"),
                                QStringLiteral("X-QUELLORY-TEST;X-PARAM=1:kept\\, as it is")};
     QTest::newRow("nothing changed sends nothing")
-        << QVariantMap() << false << QString() << QString() << false << map({{QStringLiteral("HomeCity"), QStringLiteral("London")}})
+        << QVariantMap() << false << QString() << QString() << false << map({{QStringLiteral("WorkCity"), QStringLiteral("London")}})
         << unmapped << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("edit here keeps EMAIL, PHOTO, X- and other phones on the card")
-        << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}}) << false << QString() << QString() << false
-        << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}})
+        << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 9")}}) << false << QString() << QString() << false
+        << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 9")}})
         << QStringList(unmapped + QStringList{QStringLiteral("TEL;TYPE=HOME:+44 9\r\n")})
         << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("edit there reaches here") << QVariantMap() << false << QStringLiteral("London") << QStringLiteral("Paris") << false
-                                             << map({{QStringLiteral("HomeCity"), QStringLiteral("Paris")}}) << unmapped
+                                             << map({{QStringLiteral("WorkCity"), QStringLiteral("Paris")}}) << unmapped
                                              << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
     QTest::newRow("edits of different fields on both sides are merged")
-        << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 7")}}) << false << QStringLiteral("London") << QStringLiteral("Paris")
+        << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 7")}}) << false << QStringLiteral("London") << QStringLiteral("Paris")
         << false
-        << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 7")}, {QStringLiteral("HomeCity"), QStringLiteral("Paris")}})
+        << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 7")}, {QStringLiteral("WorkCity"), QStringLiteral("Paris")}})
         << QStringList(unmapped + QStringList{QStringLiteral("TEL;TYPE=WORK,VOICE:+44 7\r\n"), QStringLiteral(";Paris;")})
         << QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts");
     QTest::newRow("same field on both sides keeps the server's value and ours in Notes")
-        << map({{QStringLiteral("HomeCity"), QStringLiteral("Rome")}}) << false << QStringLiteral("London") << QStringLiteral("Paris")
+        << map({{QStringLiteral("WorkCity"), QStringLiteral("Rome")}}) << false << QStringLiteral("London") << QStringLiteral("Paris")
         << false
-        << map({{QStringLiteral("HomeCity"), QStringLiteral("Paris")},
+        << map({{QStringLiteral("WorkCity"), QStringLiteral("Paris")},
                 {QStringLiteral("Notes"), QStringLiteral("Analyst\n--- sync conflict 2026-01-02: the server's value was kept; here "
-                                                         "it was ---\nHomeCity: Rome")}})
-        << QStringList(unmapped + QStringList{QStringLiteral(";Paris;"), QStringLiteral("HomeCity: Rome")})
+                                                         "it was ---\nWorkCity: Rome")}})
+        << QStringList(unmapped + QStringList{QStringLiteral(";Paris;"), QStringLiteral("WorkCity: Rome")})
         << QStringLiteral("1 sent, 1 received, 0 deleted here, 1 conflicts");
     QTest::newRow("delete here deletes the card") << QVariantMap() << true << QString() << QString() << false << QVariantMap()
                                                   << QStringList() << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
@@ -194,11 +209,11 @@ void TestSyncEngine::changes_data()
                                                           << QStringList() << QStringLiteral("0 sent, 0 received, 1 deleted here, 0 conflicts");
     QTest::newRow("delete here against an edit there keeps the person")
         << QVariantMap() << true << QStringLiteral("London") << QStringLiteral("Paris") << false
-        << map({{QStringLiteral("HomeCity"), QStringLiteral("Paris")}}) << unmapped
+        << map({{QStringLiteral("WorkCity"), QStringLiteral("Paris")}}) << unmapped
         << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
     QTest::newRow("delete there against an edit here sends the person again")
-        << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}}) << false << QString() << QString() << true
-        << map({{QStringLiteral("HomePhone"), QStringLiteral("+44 9")}})
+        << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 9")}}) << false << QString() << QString() << true
+        << map({{QStringLiteral("WorkPhone"), QStringLiteral("+44 9")}})
         << QStringList(unmapped + QStringList{QStringLiteral("TEL;TYPE=HOME:+44 9\r\n")})
         << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
 }
@@ -239,7 +254,7 @@ void TestSyncEngine::changes()
     QCOMPARE(result.line(), summary);
     // A conflict is named with the person, so that a reader knows whom to look at.
     if (result.conflicts > 0)
-        QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("conflict Ada Lovelace: HomeCity")),
+        QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("conflict Ada Lovelace: WorkCity")),
                  qPrintable(result.notes.join(QLatin1Char('\n'))));
 
     const QList<QVariantMap> rows = Fixture::rows(file);
@@ -271,7 +286,7 @@ void TestSyncEngine::raceWithAnotherClient()
     const QUrl card = m_book.resolved(QUrl(QStringLiteral("ada.vcf")));
     {
         SqliteConnection connection(file);
-        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET WorkPhone = ?")).execute({QStringLiteral("+44 7")});
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET HomePhone = ?")).execute({QStringLiteral("+44 7")});
     }
     // The other client saves its change after our look at the collection and before our PUT.
     bool changed = false;
@@ -289,7 +304,7 @@ void TestSyncEngine::raceWithAnotherClient()
     QVERIFY(changed);
     const QString text = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
     QVERIFY2(text.contains(QLatin1String(";Paris;")) && text.contains(QLatin1String("+44 7")), qPrintable(text));
-    QCOMPARE(Fixture::rows(file).first().value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Paris"));
+    QCOMPARE(Fixture::rows(file).first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
 }
 
 void TestSyncEngine::wrongPassword()
@@ -318,7 +333,7 @@ void TestSyncEngine::serverStoppedMidSync()
     const QString file = Fixture::createPhoneFile(m_folder->path(), {});
     QList<Fixture::Person> people;
     for (int i = 0; i < 120; ++i)
-        people.append({QStringLiteral("Person%1").arg(i), QStringLiteral("Number"), {{QStringLiteral("HomePhone"), QString::number(i)}}});
+        people.append({QStringLiteral("Person%1").arg(i), QStringLiteral("Number"), {{QStringLiteral("WorkPhone"), QString::number(i)}}});
     const QString full = Fixture::createPhoneFile(sampleFolder.path(), people);
     try {
         sync(full, m_book, QLatin1String(RadicaleServer::Password), [this](int request) {
@@ -423,6 +438,75 @@ void TestSyncEngine::anotherAddressBookIsRefused()
                  qPrintable(error.text()));
     }
     QCOMPARE(m_server->cards(other).size(), 0);
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// The window saves a person after the run read the rows and before it applies the server's change to them: the
+// window's edit stays, and the server's change waits for the next run, which merges the two.
+void TestSyncEngine::windowSavesDuringTheRun()
+{
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QCOMPARE(sync(file, m_book).received, 1);
+    const QUrl card = m_book.resolved(QUrl(QStringLiteral("ada.vcf")));
+    const RadicaleServer::Answer current = m_server->request("GET", card);
+    QByteArray text = current.body;
+    text.replace("+44 2", "+44 8");
+    QCOMPARE(m_server->request("PUT", card, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
+
+    bool saved = false;
+    const auto window = [&](int request) {
+        // The first answer is the listing; the rows were read before it.
+        if (request != 1)
+            return;
+        SqliteConnection connection(file);
+        connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET WorkCity = ?")).execute({QStringLiteral("Bonn")});
+        connection.execute(QStringLiteral("COMMIT"));
+        saved = true;
+    };
+    QCOMPARE(sync(file, m_book, QLatin1String(RadicaleServer::Password), window).line(),
+             QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QVERIFY(saved);
+    QVariantMap row = Fixture::rows(file).first();
+    QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 2"));
+
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
+    row = Fixture::rows(file).first();
+    QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
+    QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 8"));
+    const QString there = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
+    QVERIFY2(there.contains(QLatin1String("Bonn")) && there.contains(QLatin1String("+44 8")), qPrintable(there));
+}
+
+// Deleted here while another client changes the card after the run listed the cards: the DELETE carries the
+// ETag the run knew, the server refuses it with 412, and the person comes back with the server's version.
+void TestSyncEngine::deleteRefusedByAChangeThere()
+{
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QCOMPARE(sync(file, m_book).received, 1);
+    Fixture::execute(file, QStringLiteral("DELETE FROM PhoneList"));
+    const QUrl card = m_book.resolved(QUrl(QStringLiteral("ada.vcf")));
+    QList<int> statuses;
+    const auto otherClient = [&](int request) {
+        if (request != 1)
+            return;
+        const RadicaleServer::Answer current = m_server->request("GET", card);
+        QByteArray text = current.body;
+        text.replace("London", "Paris");
+        statuses << m_server->request("PUT", card, text, "text/vcard", {{"If-Match", current.etag}}).status;
+    };
+    const SyncEngine::Summary result = sync(file, m_book, QLatin1String(RadicaleServer::Password), otherClient);
+    QCOMPARE(statuses, QList<int>{201});
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("kept Ada Lovelace: deleted here, changed on the server")),
+             qPrintable(result.notes.join(QLatin1Char('\n'))));
+    const QList<QVariantMap> rows = Fixture::rows(file);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
+    QCOMPARE(m_server->cards(m_book).size(), 1);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 

@@ -7,6 +7,7 @@
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 #include "core/exchange/exchangeerror.h"
+#include "core/exchange/importer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +67,8 @@ private slots:
     void notesBeyondTheReadersLimit();
     void secondNameOfTheFile_data();
     void secondNameOfTheFile();
+    void importedPeoplePairWithTheirCards_data();
+    void importedPeoplePairWithTheirCards();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -432,6 +435,53 @@ void TestSyncFaults::secondNameOfTheFile()
     QVERIFY2(second.contains(QLatin1String("Another sync of")), qPrintable(second));
     QCOMPARE(m_server->cards(m_book).size(), 9);
     QCOMPARE(lastNames(m_file).size(), 9);
+}
+
+void TestSyncFaults::importedPeoplePairWithTheirCards_data()
+{
+    QTest::addColumn<QByteArray>("exported");
+    QTest::addColumn<QString>("summary");
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:turing\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
+                            "TEL;TYPE=CELL:+44 161 1\r\nEMAIL:alan@example.org\r\nEND:VCARD\r\n";
+    QTest::newRow("the same card imported pairs by its UID") << card << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts");
+    QByteArray noUid = card;
+    noUid.replace("UID:turing\r\n", "").replace("TEL;TYPE=CELL:+44 161 1\r\n", "TEL;TYPE=WORK:+44 99\r\n");
+    QTest::newRow("the same names and a shared e-mail pair without a UID, each side keeping its details")
+        << noUid << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts");
+    QByteArray otherUid = card;
+    otherUid.replace("UID:turing", "UID:another").replace("EMAIL:alan@example.org\r\n", "NOTE:from the phone\r\n");
+    QTest::newRow("the same names and a shared phone pair under another UID")
+        << otherUid << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+}
+
+// A phone's cards imported from a file, then synced with the server the phone uses: each person once on each side.
+void TestSyncFaults::importedPeoplePairWithTheirCards()
+{
+    QFETCH(QByteArray, exported);
+    QFETCH(QString, summary);
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("turing.vcf"))),
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:turing\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
+                               "TEL;TYPE=CELL:+44 161 1\r\nEMAIL:alan@example.org\r\nEND:VCARD\r\n",
+                               "text/vcard")
+                 .status,
+             201);
+    QCOMPARE(sync().received, 1);
+    // Another file, filled from the phone's export, meets the same address book for the first time.
+    QTemporaryDir folder;
+    const QString vcf = folder.filePath(QStringLiteral("phone.vcf"));
+    QFile out(vcf);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(exported);
+    out.close();
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 8 received, 0 deleted here, 0 conflicts").replace(QLatin1String("0 sent"), summary.left(6)));
+    QCOMPARE(lastNames(m_file).count(QStringLiteral("Turing")), 1);
+    QCOMPARE(lastNames(m_file).size(), 9);
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    const QString there = QString::fromUtf8(m_server->cards(m_book).value(hrefOf(QStringLiteral("Turing")))).replace(QLatin1String("\r\n "), QString());
+    QVERIFY2(there.contains(QLatin1String("alan@example.org")) && there.contains(QLatin1String("+44 161 1")), qPrintable(there));
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)

@@ -22,6 +22,7 @@ namespace {
 
 const Shown CommitChanges{QStringLiteral("Commit Changes?"), 52, QStringLiteral("Quellory")};
 const Shown CommitBeforeClosing{QStringLiteral("Commit Changes before Closing?"), 52, QStringLiteral("Quellory")};
+const Shown DiscardChanges{QStringLiteral("Discard changes?"), 36, QStringLiteral("Quellory")};
 const Shown SureToDelete{QStringLiteral("Are you sure you want to delete this person?"), 36, QStringLiteral("Delete person")};
 
 }
@@ -66,6 +67,12 @@ private slots:
     void closingAfterAnUntouchedAddAsksNothing();
     void closingWithANameMissingKeepsTheWindow_data();
     void closingWithANameMissingKeepsTheWindow();
+
+    void ctrlSSavesAsUpdateDoes();
+    void ctrlNIsAdd();
+    void escapeWhileEditingAsksDiscardChanges_data();
+    void escapeWhileEditingAsksDiscardChanges();
+    void deleteKeyInTheIndexIsDelete();
 
     void deleteNeedsASelection();
     void deleteAnsweredNoChangesNothing();
@@ -758,6 +765,107 @@ void TestEditing::closingWithANameMissingKeepsTheWindow()
     QVERIFY(m_fixture->window().close());
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitBeforeClosing});
     QCOMPARE(Fixture::rows(m_fixture->path()), before);
+}
+
+void TestEditing::ctrlSSavesAsUpdateDoes()
+{
+    load();
+    // Browsing, there is nothing to save and nothing happens.
+    QTest::keyClick(lineEdit("tFName"), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(browsing());
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    QTest::keyClick(lineEdit("tFName"), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(browsing());
+    QCOMPARE(stored(1, "FirstName").toString(), QStringLiteral("DiAl"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    // A new person is asked about, as Update asks.
+    click("cNew");
+    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QTest::keyClick(lineEdit("tFName"), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{CommitChanges});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 4);
+    QCOMPARE(caption(), QStringLiteral("Dunn, Di"));
+}
+
+void TestEditing::ctrlNIsAdd()
+{
+    load();
+    QTest::keyClick(m_view, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(caption(), QStringLiteral("New Record"));
+    QVERIFY(editing());
+    QTRY_COMPARE(QApplication::focusWidget(), lineEdit("tLName"));
+    QCOMPARE(lineEdit("tLName")->text(), QString());
+    // While editing Add is off, and so is its key.
+    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+    QTest::keyClick(lineEdit("tLName"), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(lineEdit("tLName")->text(), QStringLiteral("Dunn"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestEditing::escapeWhileEditingAsksDiscardChanges_data()
+{
+    QTest::addColumn<bool>("newPerson");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("an edit, Yes puts the stored values back") << false << MessageBox::Yes;
+    QTest::newRow("an edit, No keeps the typing") << false << MessageBox::No;
+    QTest::newRow("a new person, Yes shows the person before Add") << true << MessageBox::Yes;
+    QTest::newRow("a new person, No keeps the typing") << true << MessageBox::No;
+}
+
+void TestEditing::escapeWhileEditingAsksDiscardChanges()
+{
+    QFETCH(bool, newPerson);
+    QFETCH(int, answer);
+    load();
+    const auto before = Fixture::rows(m_fixture->path());
+    if (newPerson) {
+        click("cNew");
+        QTest::keyClicks(lineEdit("tLName"), QStringLiteral("Dunn"));
+    } else {
+        QTest::keyClicks(lineEdit("tFName"), QStringLiteral("Di"));
+    }
+    MessageBox::setNextAnswer(answer);
+    QTest::keyClick(lineEdit(newPerson ? "tLName" : "tFName"), Qt::Key_Escape);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{DiscardChanges});
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    if (answer == MessageBox::No) {
+        QVERIFY(editing());
+        QCOMPARE(lineEdit(newPerson ? "tLName" : "tFName")->text(), newPerson ? QStringLiteral("Dunn") : QStringLiteral("DiAl"));
+        return;
+    }
+    QVERIFY(browsing());
+    QCOMPARE(caption(), QStringLiteral("Adams, Al"));
+    QCOMPARE(lineEdit("tLName")->text(), QStringLiteral("Adams"));
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Al"));
+    // Browsing again, Escape in a field is a character typed, which starts editing and asks nothing.
+    QTest::keyClick(lineEdit("tFName"), Qt::Key_Escape);
+    QVERIFY(editing());
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    // The update that follows saves nothing new, and the person is still there once.
+    click("cUpdate");
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+}
+
+void TestEditing::deleteKeyInTheIndexIsDelete()
+{
+    load();
+    unfold(QStringLiteral("B"));
+    clickItem(QStringLiteral("Brown, Bo"));
+    MessageBox::setNextAnswer(MessageBox::No);
+    QTest::keyClick(m_view, Qt::Key_Delete);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 3);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    QTest::keyClick(m_view, Qt::Key_Delete);
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 2);
+    QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
+    // In a field the key edits the text, as it always did.
+    QTest::keyClick(lineEdit("tFName"), Qt::Key_Delete);
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("y"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
 }
 
 void TestEditing::deleteNeedsASelection()

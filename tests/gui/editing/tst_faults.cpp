@@ -62,6 +62,7 @@ private slots:
     void fileSizeLimitRefusesTheSaveLikeAFullDisk();
     void busyFileIsWaitedOnBrieflyThenRefused();
     void lockHeldForAMomentDelaysTheSave();
+    void stepOnAFileHeldElsewhereSaysSoInTheWindowsWords();
     void anotherProgramWritesWhileTheWindowShowsAPerson_data();
     void anotherProgramWritesWhileTheWindowShowsAPerson();
     void deleteOfAPersonChangedElsewhere_data();
@@ -218,6 +219,31 @@ void TestFaults::busyFileIsWaitedOnBrieflyThenRefused()
     click("cUpdate");
     QVERIFY(!editing());
     QCOMPARE(Fixture::rows(m_fixture->path()).at(0).value(QStringLiteral("FirstName")).toString(), QStringLiteral("xAl"));
+}
+
+void TestFaults::stepOnAFileHeldElsewhereSaysSoInTheWindowsWords()
+{
+    QCOMPARE(m_fixture->control<QLabel>("caption")->text(), QStringLiteral("Adams, Al"));
+    {
+        SqliteConnection other(m_fixture->path());
+        other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        click("Next");
+        other.execute(QStringLiteral("ROLLBACK"));
+    }
+    const Shown busy{QStringLiteral("Another program is changing the address book right now. Try again in a moment."),
+                     0, QStringLiteral("Quellory")};
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{busy});
+    QCOMPARE(MessageBox::takeBeeps(), 0);
+    // Nothing else changed: the same person, browsing, and the next step goes through.
+    QCOMPARE(m_fixture->control<QLabel>("caption")->text(), QStringLiteral("Adams, Al"));
+    QCOMPARE(m_fixture->control<QLineEdit>("tFName")->text(), QStringLiteral("Al"));
+    QCOMPARE(m_fixture->control<QLineEdit>("tPhone")->text(), QStringLiteral("555-1"));
+    QVERIFY(!editing());
+    QCOMPARE(Fixture::rows(m_fixture->path()), m_rowsBefore);
+    click("Next");
+    QCOMPARE(m_fixture->control<QLabel>("caption")->text(), QStringLiteral("Brown, Bo"));
+    QCOMPARE(m_fixture->control<QLineEdit>("tPhone")->text(), QStringLiteral("555-2"));
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>());
 }
 
 void TestFaults::lockHeldForAMomentDelaysTheSave()

@@ -1,0 +1,42 @@
+# Bash completion for quellory-db: its commands, each command's options, the values of --format, and files.
+_quellory_db()
+{
+    local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]} command=${COMP_WORDS[1]}
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        mapfile -t COMPREPLY < <(compgen -W "create import export where backup restore sync find query --help --version" -- "$current")
+        return
+    fi
+    case $previous in
+        --format)
+            if [ "$command" = find ]; then
+                mapfile -t COMPREPLY < <(compgen -W "plain vcf json" -- "$current")
+            else
+                mapfile -t COMPREPLY < <(compgen -W "vcf csv" -- "$current")
+            fi
+            return
+            ;;
+        --sample | --url | --user)
+            [ "$command" = where ] || return
+            ;;
+    esac
+    local options
+    case $command in
+        create) options="--sample" ;;
+        import) options="--into --format" ;;
+        export) options="--from --format --force --excel" ;;
+        where) options="--sample" ;;
+        backup) options="--to" ;;
+        restore) options="--yes" ;;
+        sync) options="--url --user --allow-mass-delete" ;;
+        find) options="--from --format" ;;
+        query) options="--from" ;;
+        *) return ;;
+    esac
+    if [[ $current == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
+    elif [ "$command" != where ] && { [ "$command" != find ] && [ "$command" != query ] || [[ $previous == --from ]]; }; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$current")
+    fi
+}
+complete -F _quellory_db quellory-db
