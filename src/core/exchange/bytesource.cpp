@@ -139,5 +139,8 @@ bool ByteSource::readLine(Line &line)
         line.text.chop(1);
         line.endedInCr = true;
     }
+    // A NUL byte is no text in any encoding read here, and no column can give it back out: it is left out.
+    if (memchr(line.text.constData(), '\0', size_t(line.text.size())))
+        line.text.replace('\0', QByteArrayView());
     return true;
 }

@@ -65,6 +65,9 @@ void TestVCardContacts::cardsGiveColumns_data()
         << card("3.0", "N:Doe;John\r\nADR:;;1 Any St;Town;;;\r\nADR;TYPE=HOME:;;2 Home Rd;Village;;;\r\n")
         << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"WorkAddress", "2 Home Rd"}, {"WorkCity", "Village"},
                    {"HomeAddress", "1 Any St"}, {"HomeCity", "Town"}}) << 0;
+    QTest::newRow("NUL bytes past the file's start left out of the values")
+        << card("3.0", QByteArrayLiteral("N:Do\0e;John\r\nNOTE:one\0two\r\n"))
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"Notes", "onetwo"}}) << 0;
     QTest::newRow("company card with an empty N")
         << card("3.0", "N:;;;;\r\nFN:Acme Plumbing\r\nORG:Acme Plumbing;\r\n")
         << columns({{"LastName", "Acme Plumbing"}, {"Notes", kept("ORG: Acme Plumbing;")}}) << 0;
