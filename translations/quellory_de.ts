@@ -747,7 +747,7 @@
     <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel] [--vcard 3.0]
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
@@ -758,7 +758,7 @@
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8.
+  byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0.
   where prints the address book used when none is named: the phone.mdb beside the program
   when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
@@ -772,7 +772,7 @@
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel] [--vcard 3.0]
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
@@ -783,7 +783,8 @@
   create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
   alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest, und --vcard 3.0
+  schreibt Karten der Version 3.0.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
@@ -795,6 +796,14 @@
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
+    </message>
+    <message>
+        <source>--vcard takes 3.0 or 4.0, not %1</source>
+        <translation>--vcard nimmt 3.0 oder 4.0, nicht %1</translation>
+    </message>
+    <message>
+        <source>--vcard is for a vCard file</source>
+        <translation>--vcard ist für eine vCard-Datei</translation>
     </message>
 </context>
 <context>
