@@ -253,6 +253,10 @@
         <source>Delete person</source>
         <translation>Person löschen</translation>
     </message>
+    <message>
+        <source>The person could not be brought back: </source>
+        <translation>Die Person konnte nicht zurückgeholt werden: </translation>
+    </message>
 </context>
 <context>
     <name>Exporter</name>
@@ -679,6 +683,33 @@
     </message>
 </context>
 <context>
+    <name>PrintedList</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Home phone</source>
+        <translation>Telefon (privat)</translation>
+    </message>
+    <message>
+        <source>Home city</source>
+        <translation>Ort (privat)</translation>
+    </message>
+    <message>
+        <source>Work phone</source>
+        <translation>Telefon (Arbeit)</translation>
+    </message>
+    <message>
+        <source>Work city</source>
+        <translation>Ort (Arbeit)</translation>
+    </message>
+    <message>
+        <source>Phone list</source>
+        <translation>Telefonliste</translation>
+    </message>
+</context>
+<context>
     <name>QuelloryDb</name>
     <message>
         <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
@@ -745,20 +776,29 @@
         <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
     <message>
+        <source>--vcard takes 3.0 or 4.0, not %1</source>
+        <translation>--vcard nimmt 3.0 oder 4.0, nicht %1</translation>
+    </message>
+    <message>
+        <source>--vcard is for a vCard file</source>
+        <translation>--vcard ist für eine vCard-Datei</translation>
+    </message>
+    <message>
         <source>usage: quellory-db create FILE [--sample N]
        quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel] [--vcard 3.0]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel] [--vcard 3.0]
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
   create makes an empty address book, or one with N made-up people (at most 10000000).
   import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
   in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0.
+  byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0; a .html
+  or .pdf FILE is a phone list to print.
   where prints the address book used when none is named: the phone.mdb beside the program
   when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
@@ -772,11 +812,11 @@
 </source>
         <translation>Aufruf: quellory-db create DATEI [--sample N]
        quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel] [--vcard 3.0]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel] [--vcard 3.0]
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -784,7 +824,7 @@
   import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
   alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
   eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest, und --vcard 3.0
-  schreibt Karten der Version 3.0.
+  schreibt Karten der Version 3.0; eine DATEI auf .html oder .pdf ist eine Telefonliste zum Drucken.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
@@ -796,14 +836,6 @@
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
-    </message>
-    <message>
-        <source>--vcard takes 3.0 or 4.0, not %1</source>
-        <translation>--vcard nimmt 3.0 oder 4.0, nicht %1</translation>
-    </message>
-    <message>
-        <source>--vcard is for a vCard file</source>
-        <translation>--vcard ist für eine vCard-Datei</translation>
     </message>
 </context>
 <context>
@@ -991,6 +1023,10 @@
         <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>
         <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD oder starten Sie das Programm in einem Terminal.</translation>
     </message>
+    <message>
+        <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
+        <translation>Nichts wurde geändert; ein Abgleich würde %1 senden, %2 empfangen und %3 hier löschen.</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>
@@ -1109,6 +1145,22 @@
     <message>
         <source>paired %1 with the card at %2; their details differ and were left as they are on each side</source>
         <translation>%1 mit der Karte unter %2 zusammengeführt; ihre Angaben unterscheiden sich und blieben auf beiden Seiten, wie sie sind</translation>
+    </message>
+    <message>
+        <source>would receive %1</source>
+        <translation>würde empfangen: %1</translation>
+    </message>
+    <message>
+        <source>would delete here %1</source>
+        <translation>würde hier löschen: %1</translation>
+    </message>
+    <message>
+        <source>would send %1</source>
+        <translation>würde senden: %1</translation>
+    </message>
+    <message>
+        <source>would delete on the server %1</source>
+        <translation>würde auf dem Server löschen: %1</translation>
     </message>
 </context>
 <context>

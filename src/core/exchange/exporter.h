@@ -35,4 +35,10 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
                    const Progress &progress = {}, bool spreadsheet = false,
                    VCardWriter::Version version = VCardWriter::Version::V40);
 
+enum class ListFormat { Html, Pdf };
+
+// A phone list to print (see PrintedList), written with the same care for the target as a contact file; a PDF
+// needs a QGuiApplication. Returns the number of people listed.
+qint64 exportList(const QString &addressBook, const QString &target, ListFormat format, bool replace);
+
 }
