@@ -15,6 +15,10 @@ _quellory_db()
             esac
             return
             ;;
+        --vcard)
+            mapfile -t COMPREPLY < <(compgen -W "3.0 4.0" -- "$current")
+            return
+            ;;
         --sample | --url | --user)
             [ "$command" = where ] || return
             ;;
@@ -23,7 +27,7 @@ _quellory_db()
     case $command in
         create) options="--sample" ;;
         import) options="--into --format" ;;
-        export) options="--from --format --force --excel" ;;
+        export) options="--from --format --force --excel --vcard" ;;
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;

@@ -243,6 +243,14 @@ void TestQuelloryDb::refusesBadArguments_data()
         << QStringList{QStringLiteral("export"), QStringLiteral("out.vcf"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
                        QStringLiteral("--excel")}
         << QStringLiteral("--excel is for a CSV file");
+    QTest::newRow("a vCard version this program does not write")
+        << QStringList{QStringLiteral("export"), QStringLiteral("out.vcf"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
+                       QStringLiteral("--vcard"), QStringLiteral("2.1")}
+        << QStringLiteral("--vcard takes 3.0 or 4.0, not 2.1");
+    QTest::newRow("a vCard version asked of a CSV file")
+        << QStringList{QStringLiteral("export"), QStringLiteral("out.csv"), QStringLiteral("--from"), QStringLiteral("x.mdb"),
+                       QStringLiteral("--vcard"), QStringLiteral("3.0")}
+        << QStringLiteral("--vcard is for a vCard file");
 }
 
 void TestQuelloryDb::refusesBadArguments()

@@ -40,7 +40,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
-    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]\n"
+    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel] [--vcard 3.0]\n"
     "       quellory-db where [--sample]\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
@@ -51,7 +51,8 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
     "  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a\n"
-    "  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.\n"
+    "  byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0; a .html\n"
+    "  or .pdf FILE is a phone list to print.\n"
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
     "  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.\n"
     "  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync\n"
@@ -197,7 +198,7 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format")},
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--from"), QStringLiteral("--format"), QStringLiteral("--vcard")},
                                          {QStringLiteral("--force"), QStringLiteral("--excel")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
@@ -209,6 +210,8 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (const auto list = listFormatOf(*line)) {
         if (line->flags.contains(QStringLiteral("--excel")))
             return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
+        if (line->values.contains(QStringLiteral("--vcard")))
+            return CommandLine::usageError(err, Text::tr("--vcard is for a vCard file"));
         const QString file = line->files.first();
         const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
         qint64 listed = 0;
@@ -226,6 +229,11 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const bool excel = line->flags.contains(QStringLiteral("--excel"));
     if (excel && *format != ExchangeFormat::Csv)
         return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
+    const QString version = line->values.value(QStringLiteral("--vcard"), QStringLiteral("4.0"));
+    if (version != QLatin1String("4.0") && version != QLatin1String("3.0"))
+        return CommandLine::usageError(err, Text::tr("--vcard takes 3.0 or 4.0, not %1").arg(version));
+    if (line->values.contains(QStringLiteral("--vcard")) && *format != ExchangeFormat::VCard)
+        return CommandLine::usageError(err, Text::tr("--vcard is for a vCard file"));
     const QString file = line->files.first();
     const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
     Exporter::Written written;
@@ -235,7 +243,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
                                        [&progress](qint64 people, qint64 total) {
                                            progress.show(people, total > 0 ? double(people) / double(total) : -1);
                                        },
-                                       excel);
+                                       excel, version == QLatin1String("3.0") ? VCardWriter::Version::V30 : VCardWriter::Version::V40);
     } catch (const StoreError &error) {
         failNamed(book, error);
     }

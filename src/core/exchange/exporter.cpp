@@ -149,10 +149,10 @@ void putInPlace(QTemporaryFile &file, const QString &target, bool replace)
 
 }
 
-void appendCard(QByteArray &out, const ContactRows::RowTexts &row)
+void appendCard(QByteArray &out, const ContactRows::RowTexts &row, VCardWriter::Version version)
 {
     if (row.card.isEmpty()) {
-        VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed});
+        VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed}, version);
         return;
     }
     // The notes show the kept card; what the person changed there is what the card now says.
@@ -161,11 +161,11 @@ void appendCard(QByteArray &out, const ContactRows::RowTexts &row)
     ColumnTexts columns = row.columns;
     const QByteArray notes = kept.notes.toUtf8();
     columns[size_t(ContactTable::Column::Notes)] = notes;
-    VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
+    VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed}, version);
 }
 
 Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace, const Progress &progress,
-                   bool spreadsheet)
+                   bool spreadsheet, VCardWriter::Version version)
 {
     checkTarget(addressBook, target, replace);
     auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
@@ -194,7 +194,7 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
         if (format == ExchangeFormat::Csv)
             CsvWriter::appendRow(out, columns);
         else
-            appendCard(out, {row.record, columns, row.card, row.uid, row.placed});
+            appendCard(out, {row.record, columns, row.card, row.uid, row.placed}, version);
         ++written.people;
         if (out.size() >= FlushSize)
             flush();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importer.h"
+#include "vcardcontacts.h"
 
 #include "core/data/contactrows.h"
 
@@ -28,10 +29,11 @@ struct Written {
 // other path that exists unless replace is set. Throws ExchangeError or StoreError.
 // spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
 // Appends the vCard an export writes for the person: the kept card's lines as the notes now show them.
-void appendCard(QByteArray &out, const ContactRows::RowTexts &row);
+void appendCard(QByteArray &out, const ContactRows::RowTexts &row, VCardWriter::Version version = VCardWriter::Version::V40);
 
 Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
-                   const Progress &progress = {}, bool spreadsheet = false);
+                   const Progress &progress = {}, bool spreadsheet = false,
+                   VCardWriter::Version version = VCardWriter::Version::V40);
 
 enum class ListFormat { Html, Pdf };
 

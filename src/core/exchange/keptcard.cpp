@@ -321,4 +321,47 @@ bool saysAddress(QByteArrayView line, const std::array<QByteArrayView, 5> &parts
         && said.value(6) == QString::fromUtf8(parts[4]);
 }
 
+QByteArray inVersion30(QByteArrayView line)
+{
+    const qsizetype colon = headEnd(line);
+    if (colon < 0)
+        return line.toByteArray();
+    const QList<QByteArrayView> parts = headParts(line.first(colon));
+    QByteArrayView value = line.sliced(colon + 1);
+    const QByteArray name = parts.value(0).trimmed().toByteArray();
+    const QByteArray bareName = name.mid(name.lastIndexOf('.') + 1).toUpper();
+    QByteArray head = name;
+    QByteArrayList types;
+    bool uri = false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArrayView part = parts.at(i).trimmed();
+        const qsizetype equals = part.indexOf('=');
+        const QByteArrayView key = equals < 0 ? QByteArrayView() : part.first(equals);
+        if (is(key, "VALUE") && is(part.sliced(equals + 1), "uri")) {
+            uri = true;
+            continue;
+        }
+        if (is(key, "PREF")) {
+            types << "pref";
+            continue;
+        }
+        head += ';' + part.toByteArray();
+    }
+    if (value.startsWith("data:") && value.contains(";base64,")) {
+        const QByteArrayView media = value.sliced(5, value.indexOf(';') - 5);
+        const QByteArrayView subtype = media.sliced(media.indexOf('/') + 1);
+        head += ";ENCODING=b";
+        if (!head.toUpper().contains(";TYPE=" + subtype.toByteArray().toUpper()))
+            head += ";TYPE=" + subtype.toByteArray().toUpper();
+        value = value.sliced(value.indexOf(',') + 1);
+    } else if (uri && bareName == "TEL" && value.startsWith("tel:")) {
+        value = value.sliced(4);
+    } else if (uri) {
+        head += ";VALUE=uri";
+    }
+    if (!types.isEmpty())
+        head += ";TYPE=" + types.join(',');
+    return head + ':' + value.toByteArray();
+}
+
 }

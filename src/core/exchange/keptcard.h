@@ -42,6 +42,9 @@ QByteArrayView placedLine(QByteArrayView placed, Slot slot);
 bool saysPhone(QByteArrayView line, QByteArrayView number);
 bool saysAddress(QByteArrayView line, const std::array<QByteArrayView, 5> &parts);
 
+// A kept line in version 3.0 form: inline data as ENCODING=b, a tel: URI as the number, PREF=1 as TYPE=pref.
+QByteArray inVersion30(QByteArrayView line);
+
 // What an export writes of a person beside the columns.
 struct Extras {
     QByteArrayView uid;

@@ -428,11 +428,12 @@ void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
 
 }
 
-void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras)
+void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras, Version version)
 {
     QByteArrayView keptLines = extras.lines;
+    const bool version30 = version == Version::V30;
     const auto column = [&row](Column c) { return row[size_t(c)]; };
-    put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    put(out, version30 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n");
     // FN is the first name, a space and the last name, trimmed; the buffer is kept from card to card.
     thread_local QByteArray formatted;
     formatted.resize(0);
@@ -461,9 +462,12 @@ void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras 
         {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::ShownAsWork, KeptCard::Slot::WorkPhone, KeptCard::Slot::WorkAddress},
         {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::ShownAsHome, KeptCard::Slot::HomePhone, KeptCard::Slot::HomeAddress},
     };
-    const auto putLine = [&out](QByteArrayView line) {
+    const auto putLine = [&out, version30](QByteArrayView line) {
         const qsizetype at = out.size();
-        put(out, line);
+        if (version30)
+            put(out, KeptCard::inVersion30(line));
+        else
+            put(out, line);
         endLine(out, at);
     };
     for (const Group &group : groups) {

@@ -54,7 +54,9 @@ namespace VCardWriter {
 // Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns, with what
 // was kept of the card it came from: the UID, a place's own line while the place still says what it did, and
 // the other lines after the columns' own.
-void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras = {});
+// Version 3.0 is for the phones and servers that take no other; the kept lines go out in its form.
+enum class Version { V40, V30 };
+void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras = {}, Version version = Version::V40);
 // The line this writer makes of a place of the contact, unfolded; empty for a place without text.
 QByteArray placeLine(KeptCard::Slot slot, const Contact &contact);
 

@@ -8,6 +8,7 @@
 #include "core/exchange/exporter.h"
 #include "core/exchange/importer.h"
 #include "core/exchange/textcodec.h"
+#include "core/exchange/vcardcontacts.h"
 #include "core/exchange/vcardsyntax.h"
 
 #include <QBuffer>
@@ -28,6 +29,8 @@ private slots:
     void importThenExportGivesBackEveryProperty();
     void editsInTheNotesBlockReachTheCard_data();
     void editsInTheNotesBlockReachTheCard();
+    void version30KeepsEveryProperty_data();
+    void version30KeepsEveryProperty();
     void aChangedPlaceGoesOutAsThePlace();
     void aCardWithNothingMoreKeepsNothing();
     void cardGoesWithItsPerson();
@@ -250,6 +253,41 @@ void TestKeptCard::editsInTheNotesBlockReachTheCard()
     for (const QString &text : absent)
         QVERIFY2(!card.contains(text), qPrintable(text + QStringLiteral(" still in\n") + card));
     QVERIFY2(card.contains(QStringLiteral("\r\n") + note + QStringLiteral("\r\n")), qPrintable(card));
+}
+
+void TestKeptCard::version30KeepsEveryProperty_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("a data URI photo and a tel URI, from 4.0") << "v40-with-group.vcf"
+        << texts({"VERSION:3.0", "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo", "TEL;TYPE=\"voice,cell\";TYPE=pref:+39-06-1234-5678"});
+    QTest::newRow("an inline photo of 3.0 stays as it came") << "ios-30.vcf"
+        << texts({"VERSION:3.0", "PHOTO;TYPE=JPEG;ENCODING=b:/9j/4AAQ"});
+}
+
+void TestKeptCard::version30KeepsEveryProperty()
+{
+    QFETCH(QString, sample);
+    QFETCH(QStringList, lines);
+    const QByteArray original = ContactFiles::sample(sample);
+    const QString book = importFresh(original, QStringLiteral("v30"));
+    const QString target = m_folder->filePath(QStringLiteral("v30.vcf"));
+    Exporter::exportFile(book, target, ExchangeFormat::VCard, true, {}, false, VCardWriter::Version::V30);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray card = file.readAll();
+    QVERIFY(!card.contains("VERSION:4.0"));
+    QVERIFY(!card.contains("data:"));
+    for (const QString &line : lines)
+        QVERIFY2(card.contains(line.toUtf8()), qPrintable(line + QStringLiteral(" missing from\n") + QString::fromUtf8(card)));
+    // The same facts as the card that came in, whatever its version.
+    QStringList expected = factsOf(original);
+    QStringList got = factsOf(card);
+    for (QStringList *facts : {&expected, &got})
+        facts->erase(std::remove_if(facts->begin(), facts->end(), [](const QString &fact) {
+                         return fact.startsWith(QLatin1String("KIND"));
+                     }), facts->end());
+    QCOMPARE(got, expected);
 }
 
 void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
