@@ -752,6 +752,7 @@
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -777,6 +778,7 @@
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -985,6 +987,14 @@
     <message>
         <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
         <translation>Nichts wurde geändert; ein Abgleich würde %1 senden, %2 empfangen und %3 hier löschen.</translation>
+    </message>
+    <message>
+        <source>%1 has not been synced yet.</source>
+        <translation>%1 wurde noch nicht abgeglichen.</translation>
+    </message>
+    <message>
+        <source>Last sync of %1, finished %2:</source>
+        <translation>Letzter Abgleich von %1, beendet %2:</translation>
     </message>
 </context>
 <context>
