@@ -1,7 +1,9 @@
-// The find box and its index at one size: the background build beside a bare FTS5 fill of the same texts, and
-// the time to the first matches for 1, 3 and 6 typed characters beside a bare FTS5 query of the same text.
+// The find box and its index at one size: the background build beside a bare FTS5 fill of the same texts, the
+// time to the first matches for 1, 3 and 6 typed characters beside a bare FTS5 query of the same text, and the
+// tool's find of every match beside the sqlite3 program's query.
 #include "benchtable.h"
 #include "processmemory.h"
+#include "toolrun.h"
 
 #include "core/search/bookfinder.h"
 #include "core/search/findindex.h"
@@ -99,7 +101,10 @@ int main(int argc, char *argv[])
     QTemporaryDir work(QDir(sampleFolder).filePath(QStringLiteral("find-XXXXXX")));
     if (!work.isValid())
         fail(QStringLiteral("cannot make a folder in %1").arg(sampleFolder));
-    const QString indexPath = QDir(work.path()).filePath(QStringLiteral("index.db"));
+    // The tool finds the same index where the window keeps it, in a cache folder of this run's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir(work.path()).filePath(QStringLiteral("cache"))));
+    const QString indexPath = FindIndex::pathFor(book);
+    QDir().mkpath(QFileInfo(indexPath).absolutePath());
 
     qint64 people = 0;
     {
@@ -156,5 +161,25 @@ int main(int argc, char *argv[])
     }
     sqlite3_finalize(query);
     sqlite3_close(bare);
+
+    // The tool as a script runs it, every match written, beside the sqlite3 program running the bare query.
+    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quellory-db"));
+    for (const QString &typed : {QStringLiteral("h"), QStringLiteral("ham"), QStringLiteral("hambur")}) {
+        std::vector<double> ours, floors, ratios;
+        for (int i = 0; i < 5; ++i) {
+            const ToolRun::Result found = ToolRun::run(tool, {QStringLiteral("find"), typed, QStringLiteral("--from"), book});
+            const ToolRun::Result bareRun = ToolRun::run(
+                QStringLiteral("sqlite3"),
+                {QStringLiteral("-readonly"), indexPath,
+                 QStringLiteral("SELECT rowid FROM words WHERE body LIKE '%%1%'").arg(typed)});
+            if (!found.ok || !bareRun.ok)
+                fail(QStringLiteral("quellory-db find or sqlite3 failed for %1").arg(typed));
+            ours.push_back(found.seconds);
+            floors.push_back(bareRun.seconds);
+            ratios.push_back(found.seconds / bareRun.seconds);
+        }
+        table.time(QStringLiteral("quellory-db find, every match, %1 typed").arg(typed.size()), median(ours),
+                   median(floors), median(ratios));
+    }
     return 0;
 }

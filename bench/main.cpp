@@ -8,6 +8,7 @@
 
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
+#include "core/data/nameorder.h"
 #include "core/data/navigator.h"
 #include "core/data/recordset.h"
 #include "core/data/storeerror.h"
@@ -493,6 +494,22 @@ int main(int argc, char *argv[])
             names.CollapseOutline();
         });
         table.time(QStringLiteral("FillOutline + Collapse (median)"), fill, floorRead);
+
+        // What the order of a language costs the read of everyone: the same read in the file's order beside it,
+        // in turns, the ratio the median of the turns'.
+        const QStringList prefetch{ContactTable::LastNameColumn, ContactTable::FirstNameColumn};
+        const auto english = std::make_shared<NameOrder>(QLocale(QStringLiteral("en_US")));
+        std::vector<double> fileOrder;
+        std::vector<double> languageOrder;
+        std::vector<double> ratios;
+        for (int i = 0; i < runs; ++i) {
+            fileOrder.push_back(secondsOf([&] { Recordset::open(*connection, ContactTable::Query, prefetch, people); }));
+            languageOrder.push_back(
+                secondsOf([&] { Recordset::open(*connection, ContactTable::Query, prefetch, people, english); }));
+            ratios.push_back(languageOrder.back() / fileOrder.back());
+        }
+        table.time(QStringLiteral("read of everyone, English order"), median(languageOrder), median(fileOrder),
+                   median(ratios));
     }
 
     // The real program as a user starts it, under a private X server, beside the command-line read of the same

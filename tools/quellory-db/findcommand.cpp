@@ -6,6 +6,8 @@
 #include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
 #include "core/data/sqliteconnection.h"
+#include "core/data/transaction.h"
+#include "core/exchange/exporter.h"
 #include "core/exchange/keptcard.h"
 #include "core/exchange/notesemails.h"
 #include "core/exchange/utf8columns.h"
@@ -29,6 +31,8 @@ struct Text {
 
 using Column = ContactTable::Column;
 
+constexpr int ReadBatch = 1000;
+
 struct Found {
     qint64 id;
     Contact contact;
@@ -42,7 +46,15 @@ qint64 forEachHolding(const QString &text, const QString &book, const std::funct
     const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
     ContactRows rows(connection);
     qint64 count = 0;
+    // A read transaction a batch, so the file is locked once for many people, never for the whole list.
+    std::optional<Transaction> reading;
+    int inBatch = 0;
     index->find(FindText(text), 0, [&](const FindMatch &match) {
+        if (!reading || ++inBatch == ReadBatch) {
+            reading.reset();
+            reading.emplace(connection);
+            inBatch = 0;
+        }
         if (const std::optional<Contact> contact = rows.read(match.id)) {
             take(Found{match.id, *contact});
             ++count;
@@ -84,17 +96,13 @@ void writePlain(const Found &person, QTextStream &out)
     out << fields.join(QLatin1Char('\t')) << "\n";
 }
 
-// The card as an export writes it: the kept lines as the notes now show them.
 void writeCard(const Found &person, QTextStream &out)
 {
-    Contact contact = person.contact;
-    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, contact.value(Column::Notes));
-    if (!contact.card.isEmpty())
-        contact[Column::Notes] = kept.notes;
-    QByteArray card;
+    const Contact &contact = person.contact;
+    const Utf8Columns columns(contact);
     const QByteArray uid = contact.uid.toUtf8();
-    VCardWriter::appendCard(card, Utf8Columns(contact).texts(),
-                            {uid, contact.card.isEmpty() ? QByteArrayView() : QByteArrayView(kept.lines), contact.placed});
+    QByteArray card;
+    Exporter::appendCard(card, {person.id, columns.texts(), contact.card, uid, contact.placed});
     out << QString::fromUtf8(card);
 }
 

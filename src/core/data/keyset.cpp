@@ -17,7 +17,8 @@ QByteArrayView Keyset::prefetchedText(qsizetype position, int slot) const
 void Keyset::releasePrefetched()
 {
     m_prefetched.reset();
-    m_prefetchedRows = {};
+    // Assigning {} would keep the capacity; the places of every row go back to the system with the names.
+    std::vector<std::uint32_t>().swap(m_prefetchedRows);
 }
 
 void Keyset::append(qint64 id)

@@ -96,6 +96,31 @@ bool Recordset::comesBefore(qint64 a, qint64 b) const
     return before;
 }
 
+bool Recordset::namesComeBefore(const NameOrder::Names &a, const NameOrder::Names &b) const
+{
+    if (const NameOrder *order = m_scan.nameOrder())
+        return order->comesBefore(a, b);
+    // NOCASE compares the bytes with the ASCII letters folded to lower case; a null name comes first.
+    const auto compare = [](QByteArrayView x, QByteArrayView y) {
+        if (x.isNull() || y.isNull())
+            return int(y.isNull()) - int(x.isNull());
+        const auto folded = [](char byte) {
+            const auto value = static_cast<unsigned char>(byte);
+            return value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : int(value);
+        };
+        const qsizetype common = std::min(x.size(), y.size());
+        for (qsizetype i = 0; i < common; ++i)
+            if (const int difference = folded(x[i]) - folded(y[i]); difference != 0)
+                return difference;
+        return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+    };
+    if (const int byLast = compare(a.lastName, b.lastName); byLast != 0)
+        return byLast < 0;
+    if (const int byFirst = compare(a.firstName, b.firstName); byFirst != 0)
+        return byFirst < 0;
+    return a.id < b.id;
+}
+
 void Recordset::reorderCurrentRow()
 {
     requireCurrentRow();

@@ -2,6 +2,7 @@
 
 #include "keyset.h"
 #include "keysetscan.h"
+#include "nameorder.h"
 #include "rowwriter.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,9 @@ public:
     bool canReorderRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
     // Whether row a comes before row b in the query's order, as the file holds them now; needs canReorderRows().
     bool comesBefore(qint64 a, qint64 b) const;
+    // Whether a person with names a (UTF-8, null for none) comes before one with names b in the records' order,
+    // compared in memory: by the name order the records were read in, else as SQLite's NOCASE orders them.
+    bool namesComeBefore(const NameOrder::Names &a, const NameOrder::Names &b) const;
     // Moves the current row to where the query's order puts it now and keeps it current; needs canReorderRows().
     void reorderCurrentRow();
     // Reads the keyset again, keeping the current row or the nearest one that lives, and says the row moved.

@@ -2,6 +2,8 @@
 
 #include "importer.h"
 
+#include "core/data/contactrows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +27,16 @@ struct Written {
 // Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
 // other path that exists unless replace is set. Throws ExchangeError or StoreError.
 // spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.
+// Appends the vCard an export writes for the person: the kept card's lines as the notes now show them.
+void appendCard(QByteArray &out, const ContactRows::RowTexts &row);
+
 Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
                    const Progress &progress = {}, bool spreadsheet = false);
+
+enum class ListFormat { Html, Pdf };
+
+// A phone list to print (see PrintedList), written with the same care for the target as a contact file; a PDF
+// needs a QGuiApplication. Returns the number of people listed.
+qint64 exportList(const QString &addressBook, const QString &target, ListFormat format, bool replace);
 
 }

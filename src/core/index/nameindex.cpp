@@ -120,9 +120,20 @@ NameIndex::NameIndex(Outline &outline)
 
 NameIndex::~NameIndex() = default;
 
+QString NameIndex::letterOf(QByteArrayView lastName)
+{
+    return letterText(initialOf(lastName));
+}
+
 QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstName)
 {
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
+}
+
+NameOrder::Names NameIndex::currentNames(const Recordset &records)
+{
+    return {records.utf8(records.columnIndex(ContactTable::LastNameColumn)),
+            records.utf8(records.columnIndex(ContactTable::FirstNameColumn)), records.currentId()};
 }
 
 QString NameIndex::listedNameOf(const Recordset &records)
@@ -223,11 +234,16 @@ void NameIndex::reorderName(const Recordset &records, const std::optional<QStrin
     Outline::BulkChange change(m_outline);
     int old = -1;
     if (oldText) {
+        const QByteArray oldUtf8 = oldText->toUtf8();
+        const qsizetype comma = oldUtf8.indexOf(", ");
+        if (comma >= 0)
+            old = itemOf(m_outline, records, {QByteArrayView(oldUtf8).first(comma), QByteArrayView(oldUtf8).sliced(comma + 2), id});
+        if (old >= 0 && m_outline.itemUtf8(old) != oldUtf8)
+            old = -1;
         // Namesakes stand together, so the person's own item is among the ones from the first that reads so.
         const int count = m_outline.itemCount();
-        const QByteArray oldUtf8 = oldText->toUtf8();
-        for (int item = m_outline.findItem(*oldText); item >= 0 && item < count && m_outline.itemUtf8(item) == oldUtf8;
-             ++item) {
+        for (int item = old >= 0 ? -1 : m_outline.findItem(*oldText);
+             item >= 0 && item < count && m_outline.itemUtf8(item) == oldUtf8; ++item) {
             if (m_outline.itemTag(item) == id) {
                 old = item;
                 break;
@@ -290,6 +306,50 @@ QString NameIndex::captionFor(const Recordset &records)
     const QVariant lastName = records.value(ContactTable::LastNameColumn);
     const QVariant firstName = records.value(ContactTable::FirstNameColumn);
     return lastName.isNull() || firstName.isNull() ? QString() : listedName(lastName, firstName);
+}
+
+int NameIndex::itemOf(const Outline &outline, const Recordset &records, const NameOrder::Names &names)
+{
+    const int initial = initialOf(names.lastName);
+    const int letterItem = firstItemFrom(outline, initial, -1);
+    const int end = firstItemFrom(outline, initial + 1, -1);
+    const auto comesBefore = [&](int item) {
+        const QByteArrayView text = outline.itemUtf8(item);
+        const qsizetype comma = text.indexOf(", ");
+        return comma >= 0
+            && records.namesComeBefore({text.first(comma), text.sliced(comma + 2), outline.itemTag(item)}, names);
+    };
+    int low = letterItem + 1;
+    int high = end;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (comesBefore(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < end && outline.itemTag(low) == names.id ? low : -1;
+}
+
+void NameIndex::followCurrent(const Recordset &records)
+{
+    const QString listed = listedNameOf(records);
+    const NameOrder::Names names = currentNames(records);
+    const int item = itemOf(m_outline, records, names);
+    if (item >= 0 && m_outline.itemUtf8(item) == listed.toUtf8()) {
+        m_outline.setListIndex(m_outline.isItemVisible(item) ? item : m_outline.parentOf(item));
+        return;
+    }
+    // Two texts in UTF-8, neither empty and the last name without ", ", are where the order puts them among the
+    // listed names, whose empty and missing halves read alike only beside other empty ones: a search that does
+    // not meet the person means they are not listed yet (a new person before the index takes them), as a search
+    // by text would find. Any other name is looked for by its text.
+    const auto isText = [&records](const QString &column) { return records.value(column).typeId() == QMetaType::QString; };
+    const bool placedByOrder = item < 0 && isText(ContactTable::LastNameColumn) && isText(ContactTable::FirstNameColumn)
+        && !names.lastName.isEmpty() && !names.firstName.isEmpty() && names.lastName.isValidUtf8()
+        && names.firstName.isValidUtf8() && !names.lastName.contains(", ");
+    if (!placedByOrder)
+        follow(listed, records.currentId());
 }
 
 void NameIndex::follow(const std::optional<QString> &listedName, qint64 id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/nameorder.h"
 #include "core/data/storeerror.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ public:
     explicit NameIndex(Outline &outline);
     ~NameIndex();
 
+    // The letter a last name is filed under, "A" to "Z", or "#" for any other and for none.
+    static QString letterOf(QByteArrayView lastName);
     // The text a person is listed under: "Last, First", a missing half read as empty.
     static QString listedName(const QVariant &lastName, const QVariant &firstName);
     // The same for the records' current row.
@@ -51,6 +54,16 @@ public:
     // Selects the item that reads listedName, of namesakes the one carrying the record number (else the first),
     // or its letter when the letter is folded; leaves the selection alone when nothing reads so.
     void follow(const std::optional<QString> &listedName, qint64 id);
+    // Selects the item of the records' current person as follow does, found by the records' order within the
+    // person's letter instead of by its text, so that a jump to the far end costs what a step does.
+    void followCurrent(const Recordset &records);
+    // The item of the person with these names and record number, found by the records' order, which the names
+    // keep within a letter; -1 when the search meets another item there (a name holding ", ", a null name read
+    // as empty), and a search by text must be made.
+    static int itemOf(const Outline &outline, const Recordset &records, const NameOrder::Names &names);
+    // The current row's names as UTF-8, valid until the records move, with its record number.
+    static NameOrder::Names currentNames(const Recordset &records);
+
     // The last and first name of a name item, cut at the first comma; none for a letter.
     std::optional<std::pair<QString, QString>> namesOf(int item) const;
     // Folds or unfolds the selected item.

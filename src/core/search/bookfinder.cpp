@@ -54,6 +54,7 @@ void BookFinder::checkCurrent()
         if (m_index->fingerprint() == BookFingerprint::of(m_bookPath))
             return;
     } catch (const StoreError &) {
+        // An index that can no longer be read is built again, as one that fell behind.
     }
     buildInBackground();
 }
@@ -70,6 +71,8 @@ void BookFinder::buildInBackground()
             problem = error.text();
         } catch (const std::bad_alloc &) {
             problem = tr("There is not enough memory to build the find index.");
+        } catch (const std::exception &error) {
+            problem = QString::fromLocal8Bit(error.what());
         }
         QMetaObject::invokeMethod(this, [this, problem] { buildFinished(problem); }, Qt::QueuedConnection);
     });
@@ -163,6 +166,7 @@ std::unique_ptr<FindIndex> BookFinder::openCurrent(const QString &bookPath, cons
                 return index;
         }
     } catch (const StoreError &) {
+        // As in the window: an index of another version or language, or one cut short, is built again.
     }
     std::atomic_bool never = false;
     FindIndex::build(bookPath, indexPath, never);

@@ -746,9 +746,11 @@ void SyncRun::run()
         }
         for (const QString &href : std::as_const(removed))
             serverRemoved(href);
-        if (!m_keepOldToken) {
+        // The same token written again would still count as a change of the file and call for a new backup.
+        const QString collection = m_book.url().toString(QUrl::FullyEncoded);
+        if (!m_keepOldToken && (changes.syncToken != m_state.syncToken() || collection != m_state.collection())) {
             beginWrites();
-            m_state.setCollection(m_book.url().toString(QUrl::FullyEncoded), changes.syncToken);
+            m_state.setCollection(collection, changes.syncToken);
             commitWrites();
         }
 

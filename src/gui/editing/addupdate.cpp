@@ -249,5 +249,5 @@ void AddUpdate::selectShownPerson()
     // The click moved the selection to the pick; it goes back to the person still being edited.
     const Recordset &records = m_navigator.Recordset();
     if (records.editMode() != Recordset::EditAdd && records.hasCurrentRow())
-        m_nameIndex.follow(NameIndex::listedNameOf(records), records.currentId());
+        m_nameIndex.followCurrent(records);
 }

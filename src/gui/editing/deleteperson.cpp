@@ -39,7 +39,10 @@ void DeletePerson::cDeleteClick()
             // The unfolding and the removal reach the view as one change, worked out once for the whole list.
             Outline::BulkChange change(m_outline);
             const int item = itemOfCurrentPerson();
+            std::optional<DeletedRow> deleted =
+                DeletedRow::read(m_navigator.connection(), ContactTable::TableName, records.currentId());
             records.Delete();
+            m_deleted = std::move(deleted);
             // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
             if (item >= 0)
                 NameIndex::removeName(m_outline, item);
@@ -60,6 +63,20 @@ void DeletePerson::cDeleteClick()
     }
 }
 
+std::optional<qint64> DeletePerson::undoDelete()
+{
+    if (!m_deleted)
+        return std::nullopt;
+    const DeletedRow deleted = *std::exchange(m_deleted, std::nullopt);
+    try {
+        deleted.restore(m_navigator.connection());
+        return deleted.id();
+    } catch (const StoreError &error) {
+        MessageBox::show(m_window, tr("The person could not be brought back: ") + error.text());
+        return std::nullopt;
+    }
+}
+
 int DeletePerson::itemOfCurrentPerson()
 {
     const int selected = m_outline.ListIndex();
@@ -69,6 +86,14 @@ int DeletePerson::itemOfCurrentPerson()
     const qint64 id = records.currentId();
     // The outline keeps its texts as UTF-8, so the name is compared as that.
     const QByteArray utf8 = name ? name->toUtf8() : QByteArray();
+    // Found by the order within the person's letter, the person's own item is the answer wherever the
+    // selection stands, and costs no search by text; a letter selected unfolds all the same.
+    const int own = NameIndex::itemOf(m_outline, records, NameIndex::currentNames(records));
+    if (own >= 0 && m_outline.itemUtf8(own) == utf8) {
+        if (m_outline.Indent(selected) != 2)
+            m_outline.setExpanded(selected, true);
+        return own;
+    }
     if (m_outline.Indent(selected) == 2) {
         if (name && m_outline.itemUtf8(selected) == utf8)
             return namesakeCarrying(selected, id);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <optional>
 #include <random>
 
@@ -64,13 +65,23 @@ void TestPrefetchedColumns::readsBackWhatWasAppended()
     PrefetchedColumns columns({u"LastName"_s, u"FirstName"_s}, 0);
     std::vector<std::optional<QByteArray>> expected;
     select.start();
+    std::vector<std::array<QByteArrayView, 2>> written;
     while (select.step()) {
-        columns.append(select, 0);
+        written.emplace_back();
+        columns.append(select, 0, written.back().data());
         for (int column = 0; column < 2; ++column) {
             const QByteArrayView value = select.utf8(column);
             expected.push_back(value.isNull() ? std::nullopt : std::optional(value.toByteArray()));
         }
     }
+    // The views handed out as each row was taken still read what it held once every row is in.
+    for (size_t row = 0; row < written.size(); ++row)
+        for (size_t slot = 0; slot < 2; ++slot) {
+            const std::optional<QByteArray> &wanted = expected[row * 2 + slot];
+            QCOMPARE(written[row][slot].isNull(), !wanted.has_value());
+            if (wanted)
+                QCOMPARE(written[row][slot], QByteArrayView(*wanted));
+        }
     QCOMPARE(columns.rowCount(), qsizetype(expected.size() / 2));
 
     std::vector<qsizetype> rows(expected.size() / 2);

@@ -74,6 +74,8 @@ private slots:
     void roundTripGivesIdenticalFiles_data();
     void roundTripGivesIdenticalFiles();
     void writtenCardsFoldAt75OctetsWholeCharacters();
+    void anExportImportedAgainKeepsOneHeadingAndAddsNobody_data();
+    void anExportImportedAgainKeepsOneHeadingAndAddsNobody();
 
     void readsTheRfc6350Example();
     void readsRfc2426CardsWithoutN();
@@ -162,6 +164,36 @@ void TestImportExport::roundTripGivesIdenticalFiles()
     QCOMPARE(after.size(), before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
         QCOMPARE(after.at(i), before.at(i));
+}
+
+void TestImportExport::anExportImportedAgainKeepsOneHeadingAndAddsNobody_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::newRow("FN says more than N, with an e-mail kept")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Seed;Jo\r\nFN:Dr. Jo Seed\r\nEMAIL:jo@example.org\r\nEND:VCARD\r\n");
+    QTest::newRow("other parts of N, own notes and a kept nickname")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lace;Ada;;Countess;\r\nNICKNAME:Ad\r\nNOTE:her own words\r\nEND:VCARD\r\n");
+    QTest::newRow("notes-only lines and nothing else kept")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Al;B.;;\r\nEND:VCARD\r\n");
+}
+
+void TestImportExport::anExportImportedAgainKeepsOneHeadingAndAddsNobody()
+{
+    QFETCH(QByteArray, card);
+    const QString book = emptyBook(QStringLiteral("book.mdb"));
+    QBuffer in(&card);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(Importer::importDevice(in, QStringLiteral("in.vcf"), ExchangeFormat::VCard, book).added, 1);
+    const QString notes = Fixture::scalar(book, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QCOMPARE(notes.count(ContactNotes::Heading), 1);
+    exported(book, ExchangeFormat::VCard, QStringLiteral("out.vcf"));
+    // The export's NOTE brings the block's own lines back; the kept properties join them under the one heading.
+    const ImportReport again = Importer::importFile(m_folder->filePath(QStringLiteral("out.vcf")), ExchangeFormat::VCard, book);
+    QCOMPARE(again.added, 0);
+    QCOMPARE(again.alreadyThere, 1);
+    const QString copy = emptyBook(QStringLiteral("copy.mdb"));
+    Importer::importFile(m_folder->filePath(QStringLiteral("out.vcf")), ExchangeFormat::VCard, copy);
+    QCOMPARE(Fixture::scalar(copy, QStringLiteral("SELECT Notes FROM PhoneList")).toString(), notes);
 }
 
 void TestImportExport::writtenCardsFoldAt75OctetsWholeCharacters()

@@ -28,6 +28,8 @@ private slots:
     void refillReplacesTheItems();
     void followSelectsThePersonsOwnTwinOrTheFoldedLetter();
     void followKeepsRightAfterRemovals();
+    void followCurrentFindsEachPersonsOwnItemByTheOrder_data();
+    void followCurrentFindsEachPersonsOwnItemByTheOrder();
     void namesOfCutsAtTheFirstComma_data();
     void namesOfCutsAtTheFirstComma();
     void captionFollowsTheCurrentRow();
@@ -153,6 +155,9 @@ void TestNameIndex::oddRowsHideNobody_data()
     QTest::newRow("lower-case initial")
         << QVariant(QStringLiteral("moore")) << QVariant(QStringLiteral("Ann"))
         << QStringList{a, adams, m, QStringLiteral("  moore, Ann"), moore, z, zed};
+    QTest::newRow("lower-case initial alone under its letter, not under #")
+        << QVariant(QStringLiteral("kent")) << QVariant(QStringLiteral("Ann"))
+        << QStringList{a, adams, QStringLiteral("K"), QStringLiteral("  kent, Ann"), m, moore, z, zed};
     QTest::newRow("duplicate") << QVariant(QStringLiteral("Moore")) << QVariant(QStringLiteral("Mo"))
                                << QStringList{a, adams, m, moore, moore, z, zed};
     QTest::newRow("non-ASCII first name")
@@ -312,6 +317,87 @@ void TestNameIndex::followKeepsRightAfterRemovals()
     QCOMPARE(m_outline.findItem(QStringLiteral("Adams, Al")), -1);
     QCOMPARE(m_outline.findItem(QStringLiteral("Brown, Bo")), 2);
     QCOMPARE(m_outline.findItem(QStringLiteral("Z")), 27);
+}
+
+void TestNameIndex::followCurrentFindsEachPersonsOwnItemByTheOrder_data()
+{
+    QTest::addColumn<QList<Person>>("people");
+    // Whether every person's item is found by the order alone, without a search by text.
+    QTest::addColumn<bool>("byOrder");
+    // The window reads the records in its language's name order; SQLite's NOCASE orders them otherwise.
+    QTest::addColumn<bool>("languageOrder");
+    const auto person = [](const char *last, const char *first) {
+        return Person{QString::fromUtf8(last), QString::fromUtf8(first)};
+    };
+    QTest::newRow("plain names")
+        << QList<Person>{person("Adams", "Al"), person("Baker", "Bo"), person("Avery", "Jo")} << true << false;
+    QTest::newRow("plain names, German name order")
+        << QList<Person>{person("Adams", "Al"), person("Baker", "Bo"), person("Avery", "Jo")} << true << true;
+    QTest::newRow("namesakes in either letter case, by record number")
+        << QList<Person>{person("Smith", "Jo"), person("smith", "Jo"), person("Smith", "Jo"), person("SMITH", "jo")} << true << false;
+    QTest::newRow("namesakes in either letter case, by record number, German name order")
+        << QList<Person>{person("Smith", "Jo"), person("smith", "Jo"), person("Smith", "Jo"), person("SMITH", "jo")} << true << true;
+    QTest::newRow("last names that are prefixes of others")
+        << QList<Person>{person("Lee", "Zed"), person("Leeds", "Al"), person("Le", "Mo"), person("Lee", "")} << true << false;
+    QTest::newRow("last names that are prefixes of others, German name order")
+        << QList<Person>{person("Lee", "Zed"), person("Leeds", "Al"), person("Le", "Mo"), person("Lee", "")} << true << true;
+    QTest::newRow("accented initial under its base letter")
+        << QList<Person>{person("\xc3\x81vila", "Ana"), person("Adams", "Al"), person("azure", "Sky")} << true << false;
+    QTest::newRow("accented initial under its base letter, German name order")
+        << QList<Person>{person("\xc3\x81vila", "Ana"), person("Adams", "Al"), person("azure", "Sky")} << true << true;
+    QTest::newRow("digits and spaces under #")
+        << QList<Person>{person("42nd", "Street"), person(" Space", "Lead"), person("Zed", "Zoe")} << true << false;
+    QTest::newRow("digits and spaces under #, German name order")
+        << QList<Person>{person("42nd", "Street"), person(" Space", "Lead"), person("Zed", "Zoe")} << true << true;
+    QTest::newRow("comma in a last name, found by its text")
+        << QList<Person>{person("Smith, Jr", "Al"), person("Smith", "Jr, Al"), person("Smith", "Bo")} << false << false;
+    QTest::newRow("comma in a last name, found by its text, German name order")
+        << QList<Person>{person("Smith, Jr", "Al"), person("Smith", "Jr, Al"), person("Smith", "Bo")} << false << true;
+    QTest::newRow("null names, found by their text")
+        << QList<Person>{Person{QVariant(), QStringLiteral("Mo")}, person("", "Al"), Person{QStringLiteral("Cher"), QVariant()}}
+        << false << false;
+    QTest::newRow("null names, found by their text, German name order")
+        << QList<Person>{Person{QVariant(), QStringLiteral("Mo")}, person("", "Al"), Person{QStringLiteral("Cher"), QVariant()}}
+        << false << true;
+}
+
+void TestNameIndex::followCurrentFindsEachPersonsOwnItemByTheOrder()
+{
+    QFETCH(QList<Person>, people);
+    QFETCH(bool, byOrder);
+    QFETCH(bool, languageOrder);
+    fill(people);
+    if (languageOrder) {
+        m_records = Recordset::open(*m_connection, ContactTable::Query,
+                                    {ContactTable::LastNameColumn, ContactTable::FirstNameColumn}, 0,
+                                    std::make_shared<NameOrder>(QLocale(QLocale::German, QLocale::Germany)));
+        m_index.FillOutline(*m_records, [this](const StoreError &error) { m_errors << error.text(); });
+    }
+    for (int letter = 0; letter < m_outline.itemCount(); ++letter)
+        if (m_outline.Indent(letter) == 1)
+            m_outline.setExpanded(letter, true);
+    bool allByOrder = true;
+    for (m_records->MoveFirst(); !m_records->Eof(); m_records->MoveNext()) {
+        const qint64 id = m_records->currentId();
+        const int byTheOrder = NameIndex::itemOf(m_outline, *m_records, NameIndex::currentNames(*m_records));
+        // Found by the order, it is the person's own item; otherwise the search by text takes over.
+        if (byTheOrder >= 0)
+            QCOMPARE(m_outline.itemTag(byTheOrder), id);
+        allByOrder = allByOrder && byTheOrder >= 0;
+        m_outline.setListIndex(-1);
+        m_index.followCurrent(*m_records);
+        QVERIFY(m_outline.ListIndex() >= 0);
+        QCOMPARE(m_outline.itemTag(m_outline.ListIndex()), id);
+        QCOMPARE(m_outline.itemText(m_outline.ListIndex()), NameIndex::listedNameOf(*m_records));
+    }
+    if (byOrder)
+        QVERIFY(allByOrder);
+    // Folded, the person's letter is selected, as follow does.
+    m_index.CollapseOutline();
+    m_records->MoveLast();
+    m_index.followCurrent(*m_records);
+    QCOMPARE(m_outline.Indent(m_outline.ListIndex()), 1);
+    QCOMPARE(m_outline.ListIndex(), m_outline.parentOf(m_outline.findItem(NameIndex::listedNameOf(*m_records))));
 }
 
 void TestNameIndex::namesOfCutsAtTheFirstComma_data()

@@ -7,6 +7,7 @@
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -32,6 +33,13 @@ const QByteArray AdaCard = "BEGIN:VCARD\r\n"
                            "X-QUELLORY-TEST;X-PARAM=1:kept\\, as it is\r\n"
                            "NOTE:Analyst\r\n"
                            "END:VCARD\r\n";
+
+// SQLite's count of the commits that wrote the file, from its header.
+QByteArray fileChangeCounter(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(24) ? file.read(4) : QByteArray();
+}
 
 QVariantMap map(std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
@@ -147,6 +155,11 @@ void TestSyncEngine::firstSync()
     // The same people on both sides: the next run has nothing to do, and asks the server one question.
     QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_lastRequests, 1);
+    // Once the token has caught up with our own uploads, such a run leaves the file unwritten: a write would make
+    // it newer than the backup taken before the run, and every run of a timer would take one and prune the rest.
+    const QByteArray changeCounter = fileChangeCounter(here);
+    QCOMPARE(sync(here, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(fileChangeCounter(here), changeCounter);
 }
 
 void TestSyncEngine::changes_data()
