@@ -298,6 +298,13 @@
         <source>E-mail addresses found for "%1": %2</source>
         <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
     </message>
+<message numerus="yes">
+        <source>%n e-mail address(es) found for "%1".</source>
+        <translation>
+            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
+            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FindDialog</name>
@@ -328,6 +335,13 @@
     <message>
         <source>People found: %1</source>
         <translation>Gefundene Personen: %1</translation>
+    </message>
+<message numerus="yes">
+        <source>%n people match.</source>
+        <translation>
+            <numerusform>%n Person passt.</numerusform>
+            <numerusform>%n Personen passen.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -888,7 +902,268 @@
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
-</context>
+<message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --status [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --status [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch erfundener Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+<message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+<message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch erfundener Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+<message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest; eine DATEI
+  auf .html oder .pdf ist eine Telefonliste zum Drucken.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+<message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user's data folder.
+  backup copies it, by default into backups/ beside it, keeping the last 10;
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
+       quellory-db where
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+    </context>
 <context>
     <name>Recordset</name>
     <message>
@@ -1017,7 +1292,11 @@
         <source>usage: quellory-db where [--sample]</source>
         <translation>Aufruf: quellory-db where [--sample]</translation>
     </message>
-</context>
+<message>
+        <source>usage: quellory-db where</source>
+        <translation>Aufruf: quellory-db where</translation>
+    </message>
+    </context>
 <context>
     <name>SqliteConnection</name>
     <message>
@@ -1055,7 +1334,11 @@
         <source>The address book could not be created: </source>
         <translation>Das Adressbuch konnte nicht angelegt werden: </translation>
     </message>
-</context>
+<message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    </context>
 <context>
     <name>SyncCommand</name>
     <message>
@@ -1077,6 +1360,14 @@
     <message>
         <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
         <translation>Nichts wurde geändert; ein Abgleich würde %1 senden, %2 empfangen und %3 hier löschen.</translation>
+    </message>
+<message>
+        <source>%1 has not been synced yet.</source>
+        <translation>%1 wurde noch nicht abgeglichen.</translation>
+    </message>
+    <message>
+        <source>Last sync of %1, finished %2:</source>
+        <translation>Letzter Abgleich von %1, beendet %2:</translation>
     </message>
 </context>
 <context>

@@ -31,7 +31,7 @@ _quellory_db()
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;
-        sync) options="--url --user --allow-mass-delete --dry-run" ;;
+        sync) options="--url --user --allow-mass-delete --dry-run --status" ;;
         find) options="--from --format" ;;
         query) options="--from" ;;
         *) return ;;

@@ -25,6 +25,7 @@ private slots:
     void run();
     void onATerminal();
     void signalAtThePrompt_data();
+    void statusTellsTheLastRun();
     void signalAtThePrompt();
 
 private:
@@ -253,6 +254,38 @@ void TestSyncCommand::signalAtThePrompt()
     static const QRegularExpression echoOn(QStringLiteral("(^|\\s)echo(\\s|$)"));
     QVERIFY2(echoOn.match(shown).hasMatch() && !shown.contains(QLatin1String(" -echo ")), qPrintable(shown));
     QCOMPARE(m_server->cards(m_book).size(), 0);
+}
+
+// For a sync that runs unattended: how the last run ended, with the people it named, and nothing before a run.
+void TestSyncCommand::statusTellsTheLastRun()
+{
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}, {QString(), QString()}});
+    const auto tool = [&](const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), QLatin1String(RadicaleServer::Password));
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+        process.waitForFinished(60000);
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+    };
+    QCOMPARE(tool({QStringLiteral("sync"), QStringLiteral("--status"), file}),
+             std::make_pair(0, QStringLiteral("%1 has not been synced yet.\n").arg(file)));
+    QCOMPARE(tool({QStringLiteral("sync"), QStringLiteral("--url"), m_book.toString(), QStringLiteral("--user"),
+                   QLatin1String(RadicaleServer::User), file})
+                 .first,
+             0);
+    const auto [status, shown] = tool({QStringLiteral("sync"), QStringLiteral("--status"), file});
+    QCOMPARE(status, 0);
+    QVERIFY2(shown.startsWith(QStringLiteral("Last sync of %1, finished 20").arg(file)), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("  not sent: record ")) && shown.endsWith(QLatin1String("1 sent, 0 received, 0 deleted here, 0 conflicts\n")),
+             qPrintable(shown));
+    // A run that failed is told as it failed.
+    tool({QStringLiteral("sync"), QStringLiteral("--url"), QStringLiteral("http://127.0.0.1:1/alice/contacts/"), QStringLiteral("--user"),
+          QLatin1String(RadicaleServer::User), file});
+    const QString failed = tool({QStringLiteral("sync"), QStringLiteral("--status"), file}).second;
+    QVERIFY2(failed.contains(QLatin1String("http://127.0.0.1:1/alice/contacts/")), qPrintable(failed));
 }
 
 QTEST_GUILESS_MAIN(TestSyncCommand)

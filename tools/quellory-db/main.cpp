@@ -45,6 +45,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
     "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]\n"
+    "       quellory-db sync --status [FILE]\n"
     "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
     "       quellory-db query TEXT [--from phone.mdb]\n"
     "       quellory-db --help | --version\n"

@@ -40,17 +40,39 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
     return QString::fromUtf8(line);
 }
 
+// The last run as it ended, for a sync that runs unattended.
+int status(const QString &file, QTextStream &out, QTextStream &err)
+{
+    try {
+        const auto last = SyncEngine::lastRun(file);
+        if (!last) {
+            out << Text::tr("%1 has not been synced yet.").arg(file) << "\n";
+            return 0;
+        }
+        out << Text::tr("Last sync of %1, finished %2:").arg(file, last->finished) << "\n";
+        for (const QString &note : last->notes)
+            out << "  " << note << "\n";
+        out << last->result << "\n";
+        return 0;
+    } catch (const StoreError &error) {
+        err << "quellory-db: " << file << ": " << error.text() << "\n";
+    }
+    return 1;
+}
+
 }
 
 int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")},
-                                         {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run")}, &problem);
+                                         {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run"), QStringLiteral("--status")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() > 1)
         return CommandLine::usageError(err, Text::tr("sync takes one FILE at most"));
+    if (line->flags.contains(QStringLiteral("--status")))
+        return status(line->files.value(0, defaultFile), out, err);
     const QString url = line->values.value(QStringLiteral("--url"));
     const QString user = line->values.value(QStringLiteral("--user"));
     if (url.isEmpty() || user.isEmpty())

@@ -8,11 +8,13 @@
 
 #include "core/data/dbengine.h"
 #include "core/data/sqliteconnection.h"
+#include "core/data/storeerror.h"
 #include "core/data/transaction.h"
 #include "core/exchange/exchangeerror.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 
 #include <utility>
 
@@ -40,6 +42,23 @@ SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)
 {
 }
 
+void SyncEngine::recordRun(SqliteConnection &connection, SyncState &state, const QString &result, const QStringList &notes)
+{
+    try {
+        Transaction transaction(connection, Transaction::Mode::Immediate);
+        state.recordRun({QDateTime::currentDateTimeUtc().toString(Qt::ISODate), result, notes});
+        transaction.commit();
+    } catch (const StoreError &) {
+        // The run's own outcome is what the caller needs to hear; this record is only for a later look.
+    }
+}
+
+std::optional<SyncState::LastRun> SyncEngine::lastRun(const QString &file)
+{
+    SqliteConnection connection(file, SqliteConnection::Access::ReadOnly);
+    return SyncState(connection).lastRun();
+}
+
 SyncEngine::Summary SyncEngine::run()
 {
     // Two syncs of one file at once would each send what the other is about to record.
@@ -50,7 +69,21 @@ SyncEngine::Summary SyncEngine::run()
     if (connection->isReadOnly() && !m_dryRun)
         throw ExchangeError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
     SyncState state(*connection);
+    Summary summary;
+    try {
+        sync(*connection, state, summary);
+    } catch (const ExchangeError &error) {
+        if (!m_dryRun)
+            recordRun(*connection, state, error.text(), summary.notes);
+        throw;
+    }
+    if (!m_dryRun)
+        recordRun(*connection, state, summary.line(), summary.notes);
+    return summary;
+}
 
+void SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &summary)
+{
     QUrl collection = m_url;
     const QString asGiven = CardDavBook(m_client, m_url).url().toString(QUrl::FullyEncoded);
     const bool search = state.collection().isEmpty() || state.collection() != asGiven;
@@ -63,23 +96,22 @@ SyncEngine::Summary SyncEngine::run()
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
     if (m_dryRun) {
         Summary unused;
-        return SyncRun(*connection, book, state, unused, m_today, m_progress).plan();
+        summary = SyncRun(connection, book, state, unused, m_today, m_progress).plan();
+        return;
     }
     {
         // Files synced by earlier versions get what is new in the state too.
-        Transaction transaction(*connection, Transaction::Mode::Immediate);
+        Transaction transaction(connection, Transaction::Mode::Immediate);
         state.create();
         if (state.collection().isEmpty())
             state.setCollection(url, QString());
         transaction.commit();
     }
 
-    Summary summary;
     if (search && url != asGiven)
         summary.notes << Text::tr("address book %1; give it as --url to skip the search next time").arg(DavClient::shown(book.url()));
-    SyncRun run(*connection, book, state, summary, m_today, m_progress);
+    SyncRun run(connection, book, state, summary, m_today, m_progress);
     if (m_allowMassDelete)
         run.allowMassDelete();
     run.run();
-    return summary;
 }

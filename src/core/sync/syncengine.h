@@ -6,7 +6,12 @@
 
 #include <functional>
 
+#include "syncstate.h"
+
+#include <optional>
+
 class DavClient;
+class SqliteConnection;
 
 // Brings one address book file and one CardDAV address book to the same people, both ways.
 class SyncEngine
@@ -35,10 +40,17 @@ public:
     // Without it a run that would delete more than a few people and a tenth of either side stops unchanged.
     void setAllowMassDelete(bool allow) { m_allowMassDelete = allow; }
 
+    // How the last sync of the file ended; none when it never ran. Throws StoreError.
+    static std::optional<SyncState::LastRun> lastRun(const QString &file);
+
     // Throws ExchangeError or StoreError; what finished before a failure is committed and recorded.
     Summary run();
 
 private:
+    // Finds the address book and runs the sync or, for a dry run, its plan.
+    void sync(SqliteConnection &connection, SyncState &state, Summary &summary);
+    static void recordRun(SqliteConnection &connection, SyncState &state, const QString &result, const QStringList &notes);
+
     QString m_file;
     QUrl m_url;
     DavClient &m_client;

@@ -31,7 +31,8 @@ void SyncState::create()
         "CREATE TABLE IF NOT EXISTS CardDavCollection (Url TEXT NOT NULL, SyncToken TEXT);"
         "CREATE TABLE IF NOT EXISTS CardDavItem ("
         " Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, UID TEXT, Card BLOB, Digest BLOB);"
-        "CREATE TABLE IF NOT EXISTS CardDavDeletedRecord (RecordNumber INTEGER PRIMARY KEY)"));
+        "CREATE TABLE IF NOT EXISTS CardDavDeletedRecord (RecordNumber INTEGER PRIMARY KEY);"
+        "CREATE TABLE IF NOT EXISTS CardDavLastRun (Finished TEXT NOT NULL, Result TEXT NOT NULL, Notes TEXT)"));
     // SQLite may give the number of the last person deleted to the next one added; whoever deletes a synced
     // person (the window, another program), the number is noted, so the next sync never takes the newcomer
     // for the same person edited.
@@ -101,6 +102,28 @@ void SyncState::forgetDeletedRecords(const QSet<qint64> &records)
     SqliteStatement remove(m_connection, QStringLiteral("DELETE FROM CardDavDeletedRecord WHERE RecordNumber = ?"));
     for (const qint64 record : records)
         remove.execute({record});
+}
+
+void SyncState::recordRun(const LastRun &run)
+{
+    SqliteStatement(m_connection, QStringLiteral("DELETE FROM CardDavLastRun")).execute();
+    SqliteStatement(m_connection, QStringLiteral("INSERT INTO CardDavLastRun (Finished, Result, Notes) VALUES (?, ?, ?)"))
+        .execute({run.finished, run.result, run.notes.join(QLatin1Char('\n'))});
+}
+
+std::optional<SyncState::LastRun> SyncState::lastRun() const
+{
+    SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'CardDavLastRun'"));
+    table.start();
+    if (!table.step() || table.int64(0) == 0)
+        return std::nullopt;
+    SqliteStatement select(m_connection, QStringLiteral("SELECT Finished, Result, Notes FROM CardDavLastRun LIMIT 1"));
+    select.start();
+    if (!select.step())
+        return std::nullopt;
+    const QString notes = select.value(2).toString();
+    return LastRun{select.value(0).toString(), select.value(1).toString(),
+                   notes.isEmpty() ? QStringList() : notes.split(QLatin1Char('\n'))};
 }
 
 void SyncState::remove(const QString &href)

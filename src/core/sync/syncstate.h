@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -46,6 +47,16 @@ public:
     // Record numbers of synced people deleted here since the last run: a row now under one is someone else.
     QSet<qint64> deletedRecords() const;
     void forgetDeletedRecords(const QSet<qint64> &records);
+
+    // How the last run ended, for a look at an unattended sync: when (UTC, ISO 8601), its summary line or the
+    // error that ended it, and the lines it named.
+    struct LastRun {
+        QString finished;
+        QString result;
+        QStringList notes;
+    };
+    void recordRun(const LastRun &run);
+    std::optional<LastRun> lastRun() const;
 
     // Of the columns alone.
     static QByteArray digest(const Contact &contact);
