@@ -8,11 +8,11 @@ _quellory_db()
     fi
     case $previous in
         --format)
-            if [ "$command" = find ]; then
-                mapfile -t COMPREPLY < <(compgen -W "plain vcf json" -- "$current")
-            else
-                mapfile -t COMPREPLY < <(compgen -W "vcf csv" -- "$current")
-            fi
+            case $command in
+                find) mapfile -t COMPREPLY < <(compgen -W "plain vcf json" -- "$current") ;;
+                export) mapfile -t COMPREPLY < <(compgen -W "vcf csv html pdf" -- "$current") ;;
+                *) mapfile -t COMPREPLY < <(compgen -W "vcf csv" -- "$current") ;;
+            esac
             return
             ;;
         --sample | --url | --user)
@@ -27,7 +27,7 @@ _quellory_db()
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;
-        sync) options="--url --user --allow-mass-delete" ;;
+        sync) options="--url --user --allow-mass-delete --dry-run" ;;
         find) options="--from --format" ;;
         query) options="--from" ;;
         *) return ;;

@@ -53,6 +53,8 @@ private slots:
     void restoreRefusesWhatTheWindowCannotOpen_data();
     void restoreRefusesWhatTheWindowCannotOpen();
     void backupToAFolderWritesADatedCopyInside();
+    void exportsAPhoneListOnThePaperOfTheLocale_data();
+    void exportsAPhoneListOnThePaperOfTheLocale();
 
 private:
     int run(const QStringList &arguments, QString *errors = nullptr, QString *output = nullptr,
@@ -796,6 +798,36 @@ void TestQuelloryDb::backupToAFolderWritesADatedCopyInside()
              qPrintable(output));
     // The folder is the user's: it is not made private and no backups folder appears beside the file.
     QVERIFY(!QFileInfo::exists(m_folder->filePath(QStringLiteral("backups"))));
+}
+
+void TestQuelloryDb::exportsAPhoneListOnThePaperOfTheLocale_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("mediaBox");
+    QTest::newRow("A4 in the United States") << QStringLiteral("en_US.UTF-8") << QByteArray("/MediaBox [0 0 612.000000 792.000000]");
+    QTest::newRow("Letter in Germany") << QStringLiteral("de_DE.UTF-8") << QByteArray("/MediaBox [0 0 595.000000 842.000000]");
+}
+
+void TestQuelloryDb::exportsAPhoneListOnThePaperOfTheLocale()
+{
+    QFETCH(QString, language);
+    QFETCH(QByteArray, mediaBox);
+    for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LC_PAPER", "LC_MEASUREMENT"})
+        m_environment.remove(QString::fromLatin1(stronger));
+    m_environment.insert(QStringLiteral("LANG"), language);
+    m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QCOMPARE(run({QStringLiteral("create"), m_path, QStringLiteral("--sample"), QStringLiteral("300")}), 0);
+    const QString list = m_folder->filePath(QStringLiteral("list.pdf"));
+    QString output;
+    QCOMPARE(run({QStringLiteral("export"), list, QStringLiteral("--from"), m_path}, nullptr, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("300")), qPrintable(output));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY2(pdf.contains(mediaBox), pdf.left(2000).constData());
+    // Three hundred people take several pages.
+    QVERIFY(pdf.count("/Type /Page") - pdf.count("/Type /Pages") > 1);
 }
 
 QTEST_GUILESS_MAIN(TestQuelloryDb)

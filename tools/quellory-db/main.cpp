@@ -17,10 +17,13 @@
 #include "i18n/translations.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <memory>
 
 
 namespace {
@@ -37,18 +40,18 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "QuelloryDb",
     "usage: quellory-db create FILE [--sample N]\n"
     "       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]\n"
-    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]\n"
+    "       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]\n"
     "       quellory-db where [--sample]\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
-    "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]\n"
+    "       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]\n"
     "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
     "       quellory-db query TEXT [--from phone.mdb]\n"
     "       quellory-db --help | --version\n"
     "  create makes an empty address book, or one with N made-up people (at most 10000000).\n"
     "  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,\n"
     "  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a\n"
-    "  byte-order mark, so that a spreadsheet reads it as UTF-8.\n"
+    "  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.\n"
     "  where prints the address book used when none is named: the phone.mdb beside the program\n"
     "  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.\n"
     "  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync\n"
@@ -85,6 +88,32 @@ std::optional<ExchangeFormat> formatOf(const CommandLine &line, QTextStream &err
     }
     CommandLine::usageError(err, Text::tr("the format is vcf or csv (the file's ending, or --format), not \"%1\"").arg(named));
     return std::nullopt;
+}
+
+// A phone list to print, named by --format or by the file's ending.
+std::optional<Exporter::ListFormat> listFormatOf(const CommandLine &line)
+{
+    const QString named = line.values.value(QStringLiteral("--format"), QFileInfo(line.files.value(0)).suffix()).toLower();
+    if (named == QLatin1String("html") || named == QLatin1String("htm"))
+        return Exporter::ListFormat::Html;
+    if (named == QLatin1String("pdf"))
+        return Exporter::ListFormat::Pdf;
+    return std::nullopt;
+}
+
+// A PDF is laid out with the fonts of Qt GUI, which needs an application of its own, on a screen in memory.
+std::unique_ptr<QCoreApplication> applicationFor(int &argc, char *argv[])
+{
+    bool pdf = argc > 2 && qstrcmp(argv[1], "export") == 0;
+    bool named = false;
+    for (int i = 2; pdf && i < argc; ++i)
+        named = named || QByteArray(argv[i]).toLower().endsWith(".pdf")
+            || (qstrcmp(argv[i - 1], "--format") == 0 && QByteArray(argv[i]).toLower() == "pdf");
+    if (!pdf || !named)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 int create(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -177,6 +206,20 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // For import, - is standard input; taken here as a file name it would leave a file called "-" behind.
     if (line->files.first() == QLatin1String("-"))
         return CommandLine::usageError(err, Text::tr("export writes a file, not standard output; name the file (./- for one called -)"));
+    if (const auto list = listFormatOf(*line)) {
+        if (line->flags.contains(QStringLiteral("--excel")))
+            return CommandLine::usageError(err, Text::tr("--excel is for a CSV file"));
+        const QString file = line->files.first();
+        const QString book = line->values.value(QStringLiteral("--from"), defaultAddressBook());
+        qint64 listed = 0;
+        try {
+            listed = Exporter::exportList(book, file, *list, line->flags.contains(QStringLiteral("--force")));
+        } catch (const StoreError &error) {
+            failNamed(book, error);
+        }
+        out << Text::tr("Wrote %1 to %2.").arg(Counted::people(listed), file) << "\n";
+        return 0;
+    }
     const auto format = formatOf(*line, err);
     if (!format)
         return 2;
@@ -207,7 +250,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = applicationFor(argc, argv);
     Translations::install();
     FileSizeLimit::failWritesInsteadOfStopping();
     QTextStream out(stdout);

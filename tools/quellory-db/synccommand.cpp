@@ -28,10 +28,11 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
 {
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
-    err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
     QByteArray line;
     {
+        // Echo off before the question shows, so that what is typed once it shows is neither echoed nor flushed.
         const QuietTerminal quiet;
+        err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
         for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
             line += char(c);
     }
@@ -45,7 +46,7 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
 {
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")},
-                                         {QStringLiteral("--allow-mass-delete")}, &problem);
+                                         {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
     if (line->files.size() > 1)
@@ -73,11 +74,13 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         return 1;
     }
 
-    // Named after the summary, or after the failure, since work before a failure is kept.
-    const QString kept = QFileInfo::exists(file) ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
+    const bool dryRun = line->flags.contains(QStringLiteral("--dry-run"));
+    // Named after the summary, or after the failure, since work before a failure is kept; a dry run changes nothing.
+    const QString kept = QFileInfo::exists(file) && !dryRun ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
+    engine.setDryRun(dryRun);
     if (isatty(STDERR_FILENO))
         engine.setProgress([&err](const QString &text) { err << "\r" << text << "   " << Qt::flush; });
     try {
@@ -86,7 +89,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
             err << "\r" << Qt::flush;
         for (const QString &note : summary.notes)
             out << "  " << note << "\n";
-        out << summary.line() << "\n" << kept;
+        if (dryRun)
+            out << Text::tr("Nothing was changed; a sync would send %1, receive %2 and delete %3 here.")
+                       .arg(summary.sent)
+                       .arg(summary.received)
+                       .arg(summary.deletedHere)
+                << "\n";
+        else
+            out << summary.line() << "\n" << kept;
         return 0;
     } catch (const ExchangeError &error) {
         err << "quellory-db: " << error.text() << "\n";

@@ -33,7 +33,9 @@ struct Group {
 
 bool sameText(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() && a.isNull() == b.isNull() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+    // memcmp takes no null pointer, even for no bytes.
+    return a.size() == b.size() && a.isNull() == b.isNull()
+        && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "csvcontacts.h"
 #include "exchangeerror.h"
 #include "keptcard.h"
+#include "printedlist.h"
 #include "textcodec.h"
 #include "vcardcontacts.h"
 
@@ -22,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -123,6 +125,28 @@ void syncFolder(const QString &folder)
     }
 }
 
+// The file written beside the target under another name, as private as the address book it comes from.
+std::unique_ptr<QTemporaryFile> openBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir(info.absolutePath()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX")));
+    if (!file->open())
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file->errorString()));
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file;
+}
+
+// Once it is whole and on the disk, the file takes the target's name.
+void putInPlace(QTemporaryFile &file, const QString &target, bool replace)
+{
+    if (::fsync(file.handle()) != 0)
+        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
+    moveIntoPlace(file.fileName(), target, replace);
+    file.setAutoRemove(false);
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
 }
 
 void appendCard(QByteArray &out, const ContactRows::RowTexts &row)
@@ -148,16 +172,11 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
     ContactRows rows(*connection);
     const qint64 total = progress ? rows.count() : 0;
 
-    const QFileInfo info(target);
-    QTemporaryFile file(QDir(info.absolutePath()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX")));
-    if (!file.open())
-        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, file.errorString()));
-    // Exported people are as private as the address book they come from.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::unique_ptr<QTemporaryFile> file = openBeside(target);
     QByteArray out;
     out.reserve(FlushSize + 64 * 1024);
     const auto flush = [&] {
-        writeAll(file.handle(), out, target);
+        writeAll(file->handle(), out, target);
         // Emptied but not freed: the buffer is filled again at once.
         out.resize(0);
     };
@@ -183,14 +202,22 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
             progress(written.people, total);
     });
     flush();
-    if (::fsync(file.handle()) != 0)
-        throw ExchangeError(Text::tr("Cannot write %1: %2").arg(target, systemError(errno)));
-    moveIntoPlace(file.fileName(), target, replace);
-    file.setAutoRemove(false);
-    syncFolder(info.absolutePath());
+    putInPlace(*file, target, replace);
     if (progress)
         progress(written.people, total);
     return written;
+}
+
+qint64 exportList(const QString &addressBook, const QString &target, ListFormat format, bool replace)
+{
+    checkTarget(addressBook, target, replace);
+    auto connection = DBEngine::OpenDatabase(addressBook, SqliteConnection::Access::ReadOnly);
+    ContactRows rows(*connection);
+    const PrintedList list(rows);
+    const std::unique_ptr<QTemporaryFile> file = openBeside(target);
+    writeAll(file->handle(), format == ListFormat::Html ? list.html() : list.pdf(PrintedList::pageSizeOfTheLocale()), target);
+    putInPlace(*file, target, replace);
+    return list.people();
 }
 
 }

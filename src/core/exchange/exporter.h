@@ -33,4 +33,10 @@ void appendCard(QByteArray &out, const ContactRows::RowTexts &row);
 Written exportFile(const QString &addressBook, const QString &target, ExchangeFormat format, bool replace,
                    const Progress &progress = {}, bool spreadsheet = false);
 
+enum class ListFormat { Html, Pdf };
+
+// A phone list to print (see PrintedList), written with the same care for the target as a contact file; a PDF
+// needs a QGuiApplication. Returns the number of people listed.
+qint64 exportList(const QString &addressBook, const QString &target, ListFormat format, bool replace);
+
 }

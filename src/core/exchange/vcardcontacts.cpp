@@ -296,9 +296,15 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
     for (const auto &[line, text] : std::as_const(m_kept))
         contact.card += text + "\r\n";
     contact.uid = m_uid;
-    const auto cardLine = [](const QByteArrayList &lines, std::optional<qsizetype> index) { return index ? lines.at(*index) : QByteArray(); };
-    contact.placed = KeptCard::placedLines({cardLine(m_phoneCardLines, phones.work), cardLine(m_phoneCardLines, phones.home),
-                                            cardLine(m_addressCardLines, addresses.work), cardLine(m_addressCardLines, addresses.home)});
+    // A place's line is kept only when it says more than the line an export makes of the place anyway.
+    const auto cardLine = [&contact](const QByteArrayList &lines, std::optional<qsizetype> index, KeptCard::Slot slot) {
+        const QByteArray line = index ? lines.at(*index) : QByteArray();
+        return line == VCardWriter::placeLine(slot, contact) ? QByteArray() : line;
+    };
+    contact.placed = KeptCard::placedLines({cardLine(m_phoneCardLines, phones.work, KeptCard::Slot::WorkPhone),
+                                            cardLine(m_phoneCardLines, phones.home, KeptCard::Slot::HomePhone),
+                                            cardLine(m_addressCardLines, addresses.work, KeptCard::Slot::WorkAddress),
+                                            cardLine(m_addressCardLines, addresses.home, KeptCard::Slot::HomeAddress)});
     return std::nullopt;
 }
 
@@ -494,6 +500,30 @@ void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras 
             putLine(text);
     }
     put(out, "END:VCARD\r\n");
+}
+
+QByteArray placeLine(KeptCard::Slot slot, const Contact &contact)
+{
+    const bool work = slot == KeptCard::Slot::WorkPhone || slot == KeptCard::Slot::WorkAddress;
+    const ContactTable::Place &place = work ? ContactTable::ShownAsWork : ContactTable::ShownAsHome;
+    QByteArray line;
+    if (slot == KeptCard::Slot::WorkPhone || slot == KeptCard::Slot::HomePhone) {
+        if (contact.value(place.phone).isEmpty())
+            return {};
+        put(line, work ? "TEL;TYPE=work:" : "TEL;TYPE=home:");
+        appendEscaped(line, contact.value(place.phone).toUtf8());
+        return line;
+    }
+    const Column parts[] = {place.address, place.city, place.region, place.postalCode, place.country};
+    if (std::all_of(std::begin(parts), std::end(parts), [&](Column c) { return contact.value(c).isEmpty(); }))
+        return {};
+    put(line, work ? "ADR;TYPE=work:;;" : "ADR;TYPE=home:;;");
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        if (i > 0)
+            put(line, ";");
+        appendEscaped(line, contact.value(parts[i]).toUtf8());
+    }
+    return line;
 }
 
 QByteArray card(const Contact &contact)

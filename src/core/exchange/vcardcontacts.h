@@ -55,6 +55,9 @@ namespace VCardWriter {
 // was kept of the card it came from: the UID, a place's own line while the place still says what it did, and
 // the other lines after the columns' own.
 void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras = {});
+// The line this writer makes of a place of the contact, unfolded; empty for a place without text.
+QByteArray placeLine(KeptCard::Slot slot, const Contact &contact);
+
 // The card of the columns alone; the kept lines go out with an export, which sees what the notes made of them.
 QByteArray card(const Contact &contact);
 

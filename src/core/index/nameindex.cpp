@@ -120,6 +120,11 @@ NameIndex::NameIndex(Outline &outline)
 
 NameIndex::~NameIndex() = default;
 
+QString NameIndex::letterOf(QByteArrayView lastName)
+{
+    return letterText(initialOf(lastName));
+}
+
 QString NameIndex::listedName(const QVariant &lastName, const QVariant &firstName)
 {
     return lastName.toString() + QStringLiteral(", ") + firstName.toString();
@@ -329,12 +334,22 @@ int NameIndex::itemOf(const Outline &outline, const Recordset &records, const Na
 void NameIndex::followCurrent(const Recordset &records)
 {
     const QString listed = listedNameOf(records);
-    const int item = itemOf(m_outline, records, currentNames(records));
-    if (item < 0 || m_outline.itemUtf8(item) != listed.toUtf8()) {
-        follow(listed, records.currentId());
+    const NameOrder::Names names = currentNames(records);
+    const int item = itemOf(m_outline, records, names);
+    if (item >= 0 && m_outline.itemUtf8(item) == listed.toUtf8()) {
+        m_outline.setListIndex(m_outline.isItemVisible(item) ? item : m_outline.parentOf(item));
         return;
     }
-    m_outline.setListIndex(m_outline.isItemVisible(item) ? item : m_outline.parentOf(item));
+    // Two texts in UTF-8, neither empty and the last name without ", ", are where the order puts them among the
+    // listed names, whose empty and missing halves read alike only beside other empty ones: a search that does
+    // not meet the person means they are not listed yet (a new person before the index takes them), as a search
+    // by text would find. Any other name is looked for by its text.
+    const auto isText = [&records](const QString &column) { return records.value(column).typeId() == QMetaType::QString; };
+    const bool placedByOrder = item < 0 && isText(ContactTable::LastNameColumn) && isText(ContactTable::FirstNameColumn)
+        && !names.lastName.isEmpty() && !names.firstName.isEmpty() && names.lastName.isValidUtf8()
+        && names.firstName.isValidUtf8() && !names.lastName.contains(", ");
+    if (!placedByOrder)
+        follow(listed, records.currentId());
 }
 
 void NameIndex::follow(const std::optional<QString> &listedName, qint64 id)

@@ -23,6 +23,8 @@ public:
     explicit NameIndex(Outline &outline);
     ~NameIndex();
 
+    // The letter a last name is filed under, "A" to "Z", or "#" for any other and for none.
+    static QString letterOf(QByteArrayView lastName);
     // The text a person is listed under: "Last, First", a missing half read as empty.
     static QString listedName(const QVariant &lastName, const QVariant &firstName);
     // The same for the records' current row.

@@ -24,7 +24,7 @@
 namespace {
 
 // Raised whenever the tables below change shape, so an older index is built again instead of misread.
-const QString Format = QStringLiteral("1");
+const QString Format = QStringLiteral("2");
 
 // Room between two neighbours in name order for twelve people put between them before the index is built
 // again; a wider gap makes every row number the trigrams keep a byte longer.
@@ -99,7 +99,7 @@ void FindIndex::createSchema()
     m_connection->execute(QStringLiteral(
         "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"
         "CREATE TABLE entry (rank INTEGER PRIMARY KEY, ID INTEGER NOT NULL UNIQUE, LastName TEXT COLLATE names, "
-        "FirstName TEXT COLLATE names, body TEXT);"
+        "FirstName TEXT COLLATE names, detail TEXT, body TEXT);"
         "CREATE INDEX entryByName ON entry (LastName, FirstName, ID);"
         // The text is folded before it goes in, so the trigrams need no folding of their own.
         "CREATE VIRTUAL TABLE words USING fts5(body, content = 'entry', content_rowid = 'rank', "
@@ -150,23 +150,23 @@ bool FindIndex::fill(const QString &bookPath, const QString &path, const std::at
         [](void *stop) { return static_cast<const std::atomic_bool *>(stop)->load() ? 1 : 0; },
         const_cast<std::atomic_bool *>(&cancel));
     connection.execute(QStringLiteral("CREATE TEMP TABLE arrived (ID INTEGER PRIMARY KEY, LastName TEXT, "
-                                      "FirstName TEXT, body TEXT)"));
-    SqliteStatement arrive(connection, QStringLiteral("INSERT INTO arrived VALUES (?, ?, ?, ?)"));
+                                      "FirstName TEXT, detail TEXT, body TEXT)"));
+    SqliteStatement arrive(connection, QStringLiteral("INSERT INTO arrived VALUES (?, ?, ?, ?, ?)"));
     FindSource source(book);
     source.startAll();
     QList<FindEntry> entries;
     while (!cancel && source.nextBatch(entries)) {
         Transaction writing(connection);
         for (const FindEntry &entry : std::as_const(entries))
-            arrive.execute({entry.id, entry.lastName, entry.firstName, entry.body});
+            arrive.execute({entry.id, entry.lastName, entry.firstName, entry.detail, entry.body});
         writing.commit();
     }
     if (cancel)
         return false;
     try {
         Transaction writing(connection);
-        connection.execute(QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, body) "
-                                          "SELECT row_number() OVER byName * %1, ID, LastName, FirstName, body FROM arrived "
+        connection.execute(QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, detail, body) "
+                                          "SELECT row_number() OVER byName * %1, ID, LastName, FirstName, detail, body FROM arrived "
                                           "WINDOW byName AS (ORDER BY LastName COLLATE names, FirstName COLLATE names, ID)")
                                .arg(RankGap));
         connection.execute(QStringLiteral("DROP TABLE arrived"));
@@ -226,8 +226,8 @@ void FindIndex::put(const FindEntry &entry)
         rank = next - RankGap;
     if ((hasPrevious && rank == previous) || (hasNext && rank == next))
         throw StoreError(SQLITE_FULL, QStringLiteral("The find index has no room left between two names; it is built again."));
-    statement(m_putEntry, QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, body) VALUES (?, ?, ?, ?, ?)"))
-        .execute({rank, entry.id, entry.lastName, entry.firstName, entry.body});
+    statement(m_putEntry, QStringLiteral("INSERT INTO entry (rank, ID, LastName, FirstName, detail, body) VALUES (?, ?, ?, ?, ?, ?)"))
+        .execute({rank, entry.id, entry.lastName, entry.firstName, entry.detail, entry.body});
     statement(m_putWords, QStringLiteral("INSERT INTO words (rowid, body) VALUES (?, ?)")).execute({rank, entry.body});
     transaction.commit();
 }
@@ -272,14 +272,15 @@ void FindIndex::find(const FindText &text, int limit, const std::function<bool(c
     // Both ways read in rank order, so neither sorts: the trigrams give their rows by rank, and without them
     // the entries are read along the ranks until the limit is met.
     const QString sql = match.isEmpty()
-        ? QStringLiteral("SELECT entry.ID, entry.LastName, entry.FirstName FROM entry WHERE %1 ORDER BY entry.rank LIMIT ?")
-        : QStringLiteral("SELECT entry.ID, entry.LastName, entry.FirstName FROM words CROSS JOIN entry "
+        ? QStringLiteral("SELECT entry.ID, entry.LastName, entry.FirstName, entry.detail FROM entry WHERE %1 "
+                         "ORDER BY entry.rank LIMIT ?")
+        : QStringLiteral("SELECT entry.ID, entry.LastName, entry.FirstName, entry.detail FROM words CROSS JOIN entry "
                          "ON entry.rank = words.rowid WHERE %1 ORDER BY words.rowid LIMIT ?");
     values << (limit > 0 ? qint64(limit) : qint64(-1));
     SqliteStatement query(*m_connection, sql.arg(conditions.join(QStringLiteral(" AND "))));
     query.start(values);
     while (query.step())
-        if (!take(FindMatch{query.int64(0), query.value(1).toString(), query.value(2).toString()}))
+        if (!take(FindMatch{query.int64(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString()}))
             break;
     query.start();
 }

@@ -21,6 +21,7 @@ struct FindMatch
     qint64 id = 0;
     QString lastName;
     QString firstName;
+    QString detail;
 };
 
 // The find index of one address book: a file of its own, apart from the book, with a trigram index over every

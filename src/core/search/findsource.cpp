@@ -8,6 +8,7 @@
 
 using SqlNames::quotedIdentifier;
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -87,6 +88,8 @@ bool FindSource::take(SqliteStatement &statement, FindEntry &entry) const
     entry.id = id.toLongLong();
     entry.lastName.clear();
     entry.firstName.clear();
+    QString city;
+    QString phone;
     QStringList fields;
     QStringList digits;
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -99,9 +102,15 @@ bool FindSource::take(SqliteStatement &statement, FindEntry &entry) const
         if (text.isEmpty())
             continue;
         fields << FindText::fold(text);
-        if (isPhone(column))
+        if (isPhone(column)) {
             digits << FindText::digitsOf(text);
+            if (phone.isEmpty())
+                phone = text;
+        }
+        if (city.isEmpty() && (column == int(ContactTable::Column::WorkCity) || column == int(ContactTable::Column::HomeCity)))
+            city = text;
     }
+    entry.detail = QStringList{city, phone}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QStringLiteral(", "));
     // A line per field, so a find never runs from one field into the next; the digits of each number follow.
     entry.body = (fields + digits).join(QLatin1Char('\n'));
     return true;

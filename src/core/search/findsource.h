@@ -15,6 +15,8 @@ struct FindEntry
     qint64 id = 0;
     QString lastName;
     QString firstName;
+    // What tells two people of one name apart in a list: a city and a telephone number, as stored.
+    QString detail;
     QString body;
 };
 

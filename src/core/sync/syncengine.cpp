@@ -47,7 +47,7 @@ SyncEngine::Summary SyncEngine::run()
     if (lock.take(m_file) == SyncLock::Result::HeldElsewhere)
         throw ExchangeError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
     auto connection = DBEngine::OpenDatabase(m_file);
-    if (connection->isReadOnly())
+    if (connection->isReadOnly() && !m_dryRun)
         throw ExchangeError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
     SyncState state(*connection);
 
@@ -61,6 +61,10 @@ SyncEngine::Summary SyncEngine::run()
     if (!state.collection().isEmpty() && state.collection() != url)
         throw ExchangeError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
+    if (m_dryRun) {
+        Summary unused;
+        return SyncRun(*connection, book, state, unused, m_today, m_progress).plan();
+    }
     {
         // Files synced by earlier versions get what is new in the state too.
         Transaction transaction(*connection, Transaction::Mode::Immediate);

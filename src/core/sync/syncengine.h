@@ -30,6 +30,8 @@ public:
     // The date written on a "sync conflict" line; today unless a test fixes it.
     void setToday(const QString &date) { m_today = date; }
 
+    // run() then tells what a sync would do, by the server's listing alone, and changes nothing on either side.
+    void setDryRun(bool dryRun) { m_dryRun = dryRun; }
     // Without it a run that would delete more than a few people and a tenth of either side stops unchanged.
     void setAllowMassDelete(bool allow) { m_allowMassDelete = allow; }
 
@@ -43,4 +45,5 @@ private:
     QString m_today;
     std::function<void(const QString &)> m_progress;
     bool m_allowMassDelete = false;
+    bool m_dryRun = false;
 };

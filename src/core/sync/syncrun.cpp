@@ -635,10 +635,8 @@ void SyncRun::uploadNew(const QList<qint64> &records)
     }
 }
 
-void SyncRun::run()
+void SyncRun::readState()
 {
-    m_progressClock.start();
-    m_heldClock.start();
     for (Item item : m_state.items()) {
         item.href = CardDavBook::normalizedHref(item.href);
         m_items.insert(item.href, item);
@@ -657,19 +655,81 @@ void SyncRun::run()
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         if (!m_hrefOf.contains(it.key()))
             m_unpairedByDigest[SyncState::digest(normalized(it.value().row))] << it.key();
+}
 
+CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString> &removed)
+{
+    const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
+    for (auto it = changes.etags.cbegin(); it != changes.etags.cend(); ++it)
+        if (!m_items.contains(it.key()) || m_items[it.key()].etag != it.value() || m_items[it.key()].pending())
+            wanted << it.key();
+    std::sort(wanted.begin(), wanted.end());
+    removed = changes.removed;
+    if (changes.complete)
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+            if (!changes.etags.contains(it.key()) && !it.value().pending())
+                removed << it.key();
+    return changes;
+}
+
+SyncEngine::Summary SyncRun::plan()
+{
+    readState();
+    QList<QString> wanted;
+    QList<QString> removed;
+    listChanges(wanted, removed);
+    SyncEngine::Summary plan;
+    const auto who = [this](const QString &href) {
+        const Item item = m_items.value(href);
+        return item.record && m_rows.contains(*item.record) ? firstAndLast(m_rows[*item.record].row) : href;
+    };
+    QSet<qint64> seen;
+    for (const QString &href : std::as_const(wanted)) {
+        const Item item = m_items.value(href);
+        if (item.record)
+            seen.insert(*item.record);
+        ++plan.received;
+        plan.notes << Text::tr("would receive %1").arg(who(href));
+    }
+    for (const QString &href : std::as_const(removed)) {
+        const Item item = m_items.value(href);
+        if (!item.record || !m_rows.contains(*item.record) || seen.contains(*item.record))
+            continue;
+        seen.insert(*item.record);
+        if (item.pending() || m_rows[*item.record].digest != item.digest)
+            continue;
+        ++plan.deletedHere;
+        plan.notes << Text::tr("would delete here %1").arg(who(href));
+    }
+    QList<qint64> records = m_rows.keys();
+    std::sort(records.begin(), records.end());
+    for (const qint64 record : std::as_const(records)) {
+        if (seen.contains(record))
+            continue;
+        const Item item = m_items.value(m_hrefOf.value(record));
+        if (!m_hrefOf.contains(record) || item.pending() || m_rows[record].digest != item.digest) {
+            ++plan.sent;
+            plan.notes << Text::tr("would send %1").arg(firstAndLast(m_rows[record].row));
+        }
+    }
+    for (const Item &item : std::as_const(m_items)) {
+        if (item.record && !m_rows.contains(*item.record) && !seen.contains(*item.record)) {
+            ++plan.sent;
+            plan.notes << Text::tr("would delete on the server %1").arg(DavClient::shown(m_book.urlOf(item.href)));
+        }
+    }
+    return plan;
+}
+
+void SyncRun::run()
+{
+    m_progressClock.start();
+    m_heldClock.start();
+    readState();
     try {
-        const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
         QList<QString> wanted;
-        for (auto it = changes.etags.cbegin(); it != changes.etags.cend(); ++it)
-            if (!m_items.contains(it.key()) || m_items[it.key()].etag != it.value() || m_items[it.key()].pending())
-                wanted << it.key();
-        std::sort(wanted.begin(), wanted.end());
-        QList<QString> removed = changes.removed;
-        if (changes.complete)
-            for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-                if (!changes.etags.contains(it.key()) && !it.value().pending())
-                    removed << it.key();
+        QList<QString> removed;
+        const CardDavBook::Changes changes = listChanges(wanted, removed);
         refuseMassDelete(removed);
         constexpr qsizetype Chunk = 1000;
         for (qsizetype start = 0; start < wanted.size(); start += Chunk) {

@@ -30,6 +30,8 @@ public:
     // Lets a run delete more than a few people and a tenth of a side; refused otherwise.
     void allowMassDelete() { m_allowMassDelete = true; }
     void run();
+    // What run() would do, by the listing alone: nothing is written and nothing is sent.
+    SyncEngine::Summary plan();
 
 private:
     using Item = SyncState::Item;
@@ -53,6 +55,8 @@ private:
         QStringList conflicts;
     };
 
+    void readState();
+    CardDavBook::Changes listChanges(QList<QString> &wanted, QList<QString> &removed);
     void readRows();
     // A person here without a card who is the one on this card of the server: by UID, then by name and a shared
     // telephone number or e-mail address.

@@ -84,6 +84,11 @@ void SyncState::save(const Item &item)
 QSet<qint64> SyncState::deletedRecords() const
 {
     QSet<qint64> records;
+    // A file synced by an earlier version has no such table until its next run makes it.
+    SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'CardDavDeletedRecord'"));
+    table.start();
+    if (!table.step() || table.int64(0) == 0)
+        return records;
     SqliteStatement select(m_connection, QStringLiteral("SELECT RecordNumber FROM CardDavDeletedRecord"));
     select.start();
     while (select.step())

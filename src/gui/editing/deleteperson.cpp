@@ -39,7 +39,10 @@ void DeletePerson::cDeleteClick()
             // The unfolding and the removal reach the view as one change, worked out once for the whole list.
             Outline::BulkChange change(m_outline);
             const int item = itemOfCurrentPerson();
+            std::optional<DeletedRow> deleted =
+                DeletedRow::read(m_navigator.connection(), ContactTable::TableName, records.currentId());
             records.Delete();
+            m_deleted = std::move(deleted);
             // Only once the row is gone does the person leave the index, so a failed delete hides nobody.
             if (item >= 0)
                 NameIndex::removeName(m_outline, item);
@@ -57,6 +60,20 @@ void DeletePerson::cDeleteClick()
             MessageBox::beep();
         else
             MessageBox::show(m_window, error.text());
+    }
+}
+
+std::optional<qint64> DeletePerson::undoDelete()
+{
+    if (!m_deleted)
+        return std::nullopt;
+    const DeletedRow deleted = *std::exchange(m_deleted, std::nullopt);
+    try {
+        deleted.restore(m_navigator.connection());
+        return deleted.id();
+    } catch (const StoreError &error) {
+        MessageBox::show(m_window, tr("The person could not be brought back: ") + error.text());
+        return std::nullopt;
     }
 }
 

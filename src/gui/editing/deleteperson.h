@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/data/deletedrow.h"
+
 #include <QCoreApplication>
 #include <QtGlobal>
+
+#include <optional>
 
 class Navigator;
 class Outline;
@@ -18,6 +22,11 @@ public:
     DeletePerson(QWidget *window, OutlineView *Outline1, Navigator &navigator, Outline &outline);
 
     void cDeleteClick();
+    // Puts the person the last Delete took out back into the file, with their record number and every column,
+    // once: the record number, or none when there is nothing to undo or the file refused it (said so then).
+    std::optional<qint64> undoDelete();
+    // After a save nothing is undone any more.
+    void forgetDeleted() { m_deleted.reset(); }
 
 private:
     // The item to take out with the current person: the selected name when it is theirs, else the first item
@@ -30,4 +39,5 @@ private:
     OutlineView *m_outlineView;
     Navigator &m_navigator;
     Outline &m_outline;
+    std::optional<DeletedRow> m_deleted;
 };

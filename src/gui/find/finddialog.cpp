@@ -88,7 +88,11 @@ void FindDialog::listMatches()
     const QList<FindMatch> matches = m_finder.find(text, ListedAtMost + 1);
     for (qsizetype i = 0; i < matches.size() && i < ListedAtMost; ++i) {
         const FindMatch &match = matches.at(i);
-        auto *item = new QListWidgetItem(match.lastName + QStringLiteral(", ") + match.firstName, m_matches);
+        // The city and number tell people of one name apart.
+        QString text = match.lastName + QStringLiteral(", ") + match.firstName;
+        if (!match.detail.isEmpty())
+            text += QStringLiteral(" \u2014 ") + match.detail;
+        auto *item = new QListWidgetItem(text, m_matches);
         item->setData(Qt::UserRole, match.id);
     }
     m_matches->setCurrentRow(0);

@@ -4,6 +4,7 @@
 #include "messagebox.h"
 #include "multilinetextfield.h"
 #include "textfield.h"
+#include "windowplacement.h"
 
 #include "core/data/contactrows.h"
 #include "core/data/contacttable.h"
@@ -103,6 +104,10 @@ Phone::Phone(const QString &programFolder, QWidget *parent)
         if (m_controls.cDelete->isEnabled())
             m_deletePerson.cDeleteClick();
     });
+    // While browsing; in a field the key still undoes typing, which the field takes before any shortcut.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, &Phone::undoDelete);
+    // A save (or another delete) ends what can be undone; the delete itself reports its row before it is kept.
+    connect(&m_navigator, &Navigator::RowWritten, this, [this] { m_deletePerson.forgetDeleted(); });
     // Only while editing: browsing, Escape in a field is a character typed, which starts editing.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setEnabled(false);
@@ -138,6 +143,7 @@ bool Phone::Load()
         MessageBox::show(this, tr("The address book could not be read: there is not enough memory for it."));
         return false;
     }
+    WindowPlacement::placeOnPointersScreen(this);
     // A read-only file explains itself; a file that only looks writable is told once why it takes no change.
     if (const Recordset &records = m_navigator.Recordset(); !records.Updatable() && !m_navigator.connection().isReadOnly())
         MessageBox::show(this, records.whyNotUpdatable());
@@ -270,6 +276,24 @@ void Phone::cExitClick()
                          QStringLiteral("Zandrel V2.0"))
         == MessageBox::Yes)
         emit programEnded(0);
+}
+
+void Phone::undoDelete()
+{
+    if (!m_controls.cNew->isEnabled())
+        return;
+    const std::optional<qint64> id = m_deletePerson.undoDelete();
+    if (!id)
+        return;
+    try {
+        // The person is back in the file; the records and the index are read again, as after a save.
+        m_navigator.Refresh();
+        m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
+        m_navigator.Recordset().FindFirst(ContactTable::idCondition(*id));
+        emit m_navigator.RowWritten(*id);
+    } catch (const StoreError &error) {
+        reportError(error);
+    }
 }
 
 void Phone::cAboutClick()

@@ -51,6 +51,8 @@ private:
 
     void cExitClick();
     void cAboutClick();
+    // Ctrl+Z while browsing: the last deleted person comes back.
+    void undoDelete();
     void Data1RecordMoved();
     void Outline1Click();
     void showPerson(qint64 id);

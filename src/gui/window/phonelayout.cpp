@@ -135,7 +135,6 @@ PhoneControls layOut(QWidget *window, Outline &outline, Navigator &navigator, co
     palette.setColor(QPalette::WindowText, Blue);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
-    window->move(fromTwips(735), fromTwips(1695));
     window->setFixedSize(fromTwips(WidthTwips), fromTwips(HeightTwips));
 
     //                                                        left, top, width, height

@@ -41,6 +41,7 @@ private slots:
     void refusesToDestroyWhatIsThere_data();
     void refusesToDestroyWhatIsThere();
     void replacesAFileOnlyWhenAsked();
+    void writesAPhoneListUnderTheIndexLetters();
     void writesTextOnlyThatItsImportReads_data();
     void writesTextOnlyThatItsImportReads();
 
@@ -157,6 +158,37 @@ void TestExporter::replacesAFileOnlyWhenAsked()
     QCOMPARE(Exporter::exportFile(m_book, target, ExchangeFormat::Csv, true).people, 2);
     QVERIFY(bytesOf(target).startsWith("LastName,FirstName,"));
     QCOMPARE(modeOf(target), mode_t(0600));
+}
+
+// The list is read as the window shows it: its letters, its order, its pages' columns.
+void TestExporter::writesAPhoneListUnderTheIndexLetters()
+{
+    const QString book = Fixture::createPhoneFile(
+        m_folder->filePath(QStringLiteral("list")),
+        {{QStringLiteral("Zed"), QStringLiteral("Zoe")},
+         {QStringLiteral("1st Bakery"), QStringLiteral("")},
+         {QStringLiteral("de Vries"), QStringLiteral("Daan"), {{QStringLiteral("WorkPhone"), QStringLiteral("111")}, {QStringLiteral("WorkCity"), QStringLiteral("Delft")}}},
+         {QStringLiteral("Ávila"), QStringLiteral("Ana"), {{QStringLiteral("HomePhone"), QStringLiteral("222")}, {QStringLiteral("HomeCity"), QStringLiteral("Ávila")}}},
+         {QStringLiteral("Adams"), QStringLiteral("<b>Al</b> & Co")}});
+    const QString target = m_folder->filePath(QStringLiteral("list.html"));
+    QCOMPARE(Exporter::exportList(book, target, Exporter::ListFormat::Html, false), 5);
+    const QString page = QString::fromUtf8(bytesOf(target));
+    QCOMPARE(modeOf(target), mode_t(0600));
+    const QStringList inOrder{QStringLiteral("<h2>A</h2>"), QStringLiteral("<td>Adams, &lt;b&gt;Al&lt;/b&gt; &amp; Co</td>"),
+                              QStringLiteral("<td>Ávila, Ana</td><td></td><td></td><td>222</td><td>Ávila</td>"),
+                              QStringLiteral("<h2>D</h2>"), QStringLiteral("<td>de Vries, Daan</td><td>111</td><td>Delft</td><td></td><td></td>"),
+                              QStringLiteral("<h2>Z</h2>"), QStringLiteral("<td>Zed, Zoe</td>"), QStringLiteral("<h2>#</h2>"),
+                              QStringLiteral("<td>1st Bakery, </td>")};
+    qsizetype at = 0;
+    for (const QString &part : inOrder) {
+        const qsizetype found = page.indexOf(part, at);
+        QVERIFY2(found >= 0, qPrintable(part + QStringLiteral(" missing or out of order in\n") + page));
+        at = found + part.size();
+    }
+    // Letters nobody is filed under have no heading.
+    QVERIFY(!page.contains(QStringLiteral("<h2>B</h2>")));
+    // As a contact file, it never replaces what is there unasked.
+    QVERIFY_THROWS_EXCEPTION(ExchangeError, Exporter::exportList(book, target, Exporter::ListFormat::Html, false));
 }
 
 void TestExporter::writesTextOnlyThatItsImportReads_data()

@@ -29,6 +29,7 @@ private slots:
     void editsInTheNotesBlockReachTheCard_data();
     void editsInTheNotesBlockReachTheCard();
     void aChangedPlaceGoesOutAsThePlace();
+    void aCardWithNothingMoreKeepsNothing();
     void cardGoesWithItsPerson();
     void fileWithoutTheTableStillExports();
 
@@ -266,6 +267,15 @@ void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
     QVERIFY(!card.contains("111"));
 }
 
+void TestKeptCard::aCardWithNothingMoreKeepsNothing()
+{
+    // As an export writes a person: nothing on it says more than the columns, so no card is kept for them.
+    const QString book = importFresh("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;TYPE=work:1\r\n"
+                                     "ADR;TYPE=home:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n",
+                                     QStringLiteral("plain"));
+    QCOMPARE(Fixture::scalar(book, QStringLiteral("SELECT count(*) FROM ContactCard")).toInt(), 0);
+}
+
 void TestKeptCard::cardGoesWithItsPerson()
 {
     const QString book = importFresh(ContactFiles::sample(QStringLiteral("google-30.vcf")), QStringLiteral("delete"));
@@ -277,9 +287,8 @@ void TestKeptCard::cardGoesWithItsPerson()
 
 void TestKeptCard::fileWithoutTheTableStillExports()
 {
-    // A file of an older version, opened read-only: no table is made, and the people go out as they are.
+    // A file of an older version, which the export opens read-only: no table is made, the people go out as they are.
     const QString book = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Ng"), QStringLiteral("Bo")}});
-    QFile(book).setPermissions(QFileDevice::ReadOwner);
     const QByteArray card = exported(book, QStringLiteral("old.vcf"));
     QVERIFY(card.contains("N:Ng;Bo;;;\r\n"));
     QCOMPARE(Fixture::scalar(book, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ContactCard'")).toInt(), 0);

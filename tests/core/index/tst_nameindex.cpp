@@ -155,6 +155,9 @@ void TestNameIndex::oddRowsHideNobody_data()
     QTest::newRow("lower-case initial")
         << QVariant(QStringLiteral("moore")) << QVariant(QStringLiteral("Ann"))
         << QStringList{a, adams, m, QStringLiteral("  moore, Ann"), moore, z, zed};
+    QTest::newRow("lower-case initial alone under its letter, not under #")
+        << QVariant(QStringLiteral("kent")) << QVariant(QStringLiteral("Ann"))
+        << QStringList{a, adams, QStringLiteral("K"), QStringLiteral("  kent, Ann"), m, moore, z, zed};
     QTest::newRow("duplicate") << QVariant(QStringLiteral("Moore")) << QVariant(QStringLiteral("Mo"))
                                << QStringList{a, adams, m, moore, moore, z, zed};
     QTest::newRow("non-ASCII first name")

@@ -154,7 +154,7 @@ void TestFindIndex::ordersAsTheWindowsLanguageDoes()
     const QStringList order{u"Lee, x"_s, u"Łukasiewicz, x"_s, u"Lutz, x"_s, u"Muller, x"_s, u"Müller, x"_s, u"Murray, x"_s};
     QCOMPARE(found(u"oslo"_s), order);
     // A person saved by the window takes their place in the same order.
-    m_index->put(FindEntry{50, u"Mueller"_s, u"x"_s, u"oslo"_s});
+    m_index->put(FindEntry{50, u"Mueller"_s, u"x"_s, {}, u"oslo"_s});
     QCOMPARE(found(u"oslo"_s).indexOf(u"Mueller, x"_s), 3);
     // An index ranked in another language's order is not taken as it is.
     m_index.reset();
@@ -188,7 +188,7 @@ void TestFindIndex::keepsInStepWithSavesAndDeletes()
 void TestFindIndex::buildsAgainWhenNoRoomIsLeftBetweenNames()
 {
     // Halving the room between Abbott and Müller again and again runs out; the index says so and is not changed.
-    FindEntry entry{100, QStringLiteral("M"), QString(), QStringLiteral("m")};
+    FindEntry entry{100, QStringLiteral("M"), QString(), QString(), QStringLiteral("m")};
     bool full = false;
     int put = 0;
     for (int i = 0; i < 40 && !full; ++i) {

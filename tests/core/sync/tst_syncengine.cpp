@@ -461,7 +461,7 @@ void TestSyncEngine::windowSavesDuringTheRun()
             return;
         SqliteConnection connection(file);
         connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET WorkCity = ?")).execute({QStringLiteral("Bonn")});
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET HomeCity = ?")).execute({QStringLiteral("Bonn")});
         connection.execute(QStringLiteral("COMMIT"));
         saved = true;
     };
@@ -469,12 +469,12 @@ void TestSyncEngine::windowSavesDuringTheRun()
              QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QVERIFY(saved);
     QVariantMap row = Fixture::rows(file).first();
-    QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
+    QCOMPARE(row.value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Bonn"));
     QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 2"));
 
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
     row = Fixture::rows(file).first();
-    QCOMPARE(row.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Bonn"));
+    QCOMPARE(row.value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Bonn"));
     QCOMPARE(row.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+44 8"));
     const QString there = QString::fromUtf8(m_server->cards(m_book).first()).replace(QLatin1String("\r\n "), QString());
     QVERIFY2(there.contains(QLatin1String("Bonn")) && there.contains(QLatin1String("+44 8")), qPrintable(there));
@@ -505,6 +505,7 @@ void TestSyncEngine::deleteRefusedByAChangeThere()
              qPrintable(result.notes.join(QLatin1Char('\n'))));
     const QList<QVariantMap> rows = Fixture::rows(file);
     QCOMPARE(rows.size(), 1);
+    // The card's HOME address fills the place the window shows under Home.
     QCOMPARE(rows.first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
     QCOMPARE(m_server->cards(m_book).size(), 1);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));

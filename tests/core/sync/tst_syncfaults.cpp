@@ -69,6 +69,7 @@ private slots:
     void secondNameOfTheFile();
     void importedPeoplePairWithTheirCards_data();
     void importedPeoplePairWithTheirCards();
+    void dryRunChangesNothing();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -482,6 +483,37 @@ void TestSyncFaults::importedPeoplePairWithTheirCards()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     const QString there = QString::fromUtf8(m_server->cards(m_book).value(hrefOf(QStringLiteral("Turing")))).replace(QLatin1String("\r\n "), QString());
     QVERIFY2(there.contains(QLatin1String("alan@example.org")) && there.contains(QLatin1String("+44 161 1")), qPrintable(there));
+}
+
+// A dry run tells what the sync would do on each side and leaves both as they were.
+void TestSyncFaults::dryRunChangesNothing()
+{
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Paris' WHERE LastName = 'Curie';"
+                                            "INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace');"
+                                            "DELETE FROM PhoneList WHERE LastName = 'Kepler'"));
+    editThere(QStringLiteral("Euler"), "+1 555", "+1 777");
+    QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(hrefOf(QStringLiteral("Gauss"))))).status, 200);
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+
+    DavClient client(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    SyncEngine engine(m_file, m_front->through(m_book), client);
+    engine.setDryRun(true);
+    const SyncEngine::Summary plan = engine.run();
+    QCOMPARE(plan.sent, 3);
+    QCOMPARE(plan.received, 1);
+    QCOMPARE(plan.deletedHere, 1);
+    const QString notes = plan.notes.join(QLatin1Char('\n'));
+    for (const char *expected : {"would send Sam Curie", "would send Grace Hopper", "would delete on the server", "would receive Sam Euler",
+                                 "would delete here Sam Gauss"})
+        QVERIFY2(notes.contains(QLatin1String(expected)), qPrintable(notes));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(m_server->cards(m_book), cards);
+    QCOMPARE(sync().line(), QStringLiteral("3 sent, 1 received, 1 deleted here, 0 conflicts"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)

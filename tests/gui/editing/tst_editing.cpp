@@ -74,6 +74,7 @@ private slots:
     void escapeWhileEditingAsksDiscardChanges();
     void deleteKeyInTheIndexIsDelete();
 
+    void undoDeleteBringsThePersonBackOnce();
     void deleteNeedsASelection();
     void deleteAnsweredNoChangesNothing();
     void deleteWithANameSelected_data();
@@ -865,6 +866,50 @@ void TestEditing::deleteKeyInTheIndexIsDelete()
     // In a field the key edits the text, as it always did.
     QTest::keyClick(lineEdit("tFName"), Qt::Key_Delete);
     QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("y"));
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void TestEditing::undoDeleteBringsThePersonBackOnce()
+{
+    load({{QStringLiteral("Adams"), QStringLiteral("Al")},
+          {QStringLiteral("Brown"), QStringLiteral("Bo"),
+           {{QStringLiteral("Notes"), QStringLiteral("kept notes")}, {QStringLiteral("WorkPhone"), QStringLiteral("555-2")},
+            {QStringLiteral("HomeCity"), QStringLiteral("Bath")}}},
+          {QStringLiteral("Clark"), QStringLiteral("Cy")}});
+    const auto before = Fixture::rows(m_fixture->path());
+    unfold(QStringLiteral("B"));
+    clickItem(QStringLiteral("Brown, Bo"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 2);
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    // The same record number and every column, listed and shown again.
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    QCOMPARE(caption(), QStringLiteral("Brown, Bo"));
+    QCOMPARE(lineEdit("tPhone")->text(), QStringLiteral("555-2"));
+    unfold(QStringLiteral("B"));
+    QVERIFY(rowReading(QStringLiteral("Brown, Bo")).isValid());
+    QVERIFY(browsing());
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    // Once: a second Ctrl+Z brings nobody else back.
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fixture::rows(m_fixture->path()), before);
+    // Until the next save: after one, the delete stays.
+    clickItem(QStringLiteral("Brown, Bo"));
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    click("cDelete");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{SureToDelete});
+    QCOMPARE(caption(), QStringLiteral("Clark, Cy"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    QTest::keyClick(m_view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fixture::rows(m_fixture->path()).size(), 2);
+    QCOMPARE(stored(3, "FirstName").toString(), QStringLiteral("xCy"));
+    // In a field being edited Ctrl+Z undoes the typing, as it always did.
+    QTest::keyClicks(lineEdit("tLName"), QStringLiteral("q"));
+    QTest::keyClick(lineEdit("tLName"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(lineEdit("tLName")->text(), QStringLiteral("Clark"));
     QVERIFY(MessageBox::takeShown().isEmpty());
 }
 

@@ -44,8 +44,10 @@ const QList<Person> People{
     {QStringLiteral("Adams"), QStringLiteral("Al"), {{QStringLiteral("HomeCity"), QStringLiteral("Berlin")}}},
     {QStringLiteral("Baker"), QStringLiteral("Bea"), {{QStringLiteral("WorkPhone"), QStringLiteral("(030) 555-1234")}}},
     {QStringLiteral("Carter"), QStringLiteral("Cy"), {{QStringLiteral("Notes"), QStringLiteral("loves jazz")}}},
-    {QStringLiteral("Smith"), QStringLiteral("Jo"), {{QStringLiteral("Notes"), QStringLiteral("first twin")}}},
-    {QStringLiteral("Smith"), QStringLiteral("Jo"), {{QStringLiteral("Notes"), QStringLiteral("second twin, saxophone")}}},
+    {QStringLiteral("Smith"), QStringLiteral("Jo"),
+     {{QStringLiteral("Notes"), QStringLiteral("first twin")}, {QStringLiteral("HomeCity"), QStringLiteral("Leeds")}}},
+    {QStringLiteral("Smith"), QStringLiteral("Jo"),
+     {{QStringLiteral("Notes"), QStringLiteral("second twin, saxophone")}, {QStringLiteral("HomeCity"), QStringLiteral("York")}}},
 };
 
 }
@@ -91,13 +93,22 @@ void TestFindBox::typingListsMatchesAndEnterShowsThePerson_data()
     QTest::addColumn<QStringList>("matches");
     QTest::addColumn<int>("downs");
     QTest::addColumn<QString>("notes");
-    QTest::newRow("part of a first name") << QStringLiteral("bea") << QStringList{QStringLiteral("Baker, Bea")} << 0 << QStringLiteral("");
-    QTest::newRow("phone digits without the punctuation") << QStringLiteral("5551234") << QStringList{QStringLiteral("Baker, Bea")} << 0 << QStringLiteral("");
-    QTest::newRow("a city") << QStringLiteral("berl") << QStringList{QStringLiteral("Adams, Al")} << 0 << QStringLiteral("");
-    QTest::newRow("a word of the notes") << QStringLiteral("jazz") << QStringList{QStringLiteral("Carter, Cy")} << 0 << QStringLiteral("loves jazz");
-    QTest::newRow("the second of two namesakes") << QStringLiteral("saxo") << QStringList{QStringLiteral("Smith, Jo")} << 0 << QStringLiteral("second twin, saxophone");
+    QTest::newRow("part of a first name") << QStringLiteral("bea") << QStringList{QStringLiteral("Baker, Bea \u2014 (030) 555-1234")} << 0 << QString();
+    QTest::newRow("phone digits without the punctuation")
+        << QStringLiteral("5551234") << QStringList{QStringLiteral("Baker, Bea \u2014 (030) 555-1234")} << 0 << QString();
+    QTest::newRow("a city") << QStringLiteral("berl") << QStringList{QStringLiteral("Adams, Al \u2014 Berlin")} << 0 << QString();
+    QTest::newRow("a word of the notes") << QStringLiteral("jazz") << QStringList{QStringLiteral("Carter, Cy")} << 0
+                                         << QStringLiteral("loves jazz");
+    QTest::newRow("the second of two namesakes, by a word") << QStringLiteral("saxo") << QStringList{QStringLiteral("Smith, Jo \u2014 York")}
+                                                            << 0 << QStringLiteral("second twin, saxophone");
+    QTest::newRow("two namesakes told apart by their cities")
+        << QStringLiteral("smith") << QStringList{QStringLiteral("Smith, Jo \u2014 Leeds"), QStringLiteral("Smith, Jo \u2014 York")} << 1
+        << QStringLiteral("second twin, saxophone");
     QTest::newRow("one letter, the arrow to the second match")
-        << QStringLiteral("a") << QStringList{QStringLiteral("Adams, Al"), QStringLiteral("Baker, Bea"), QStringLiteral("Carter, Cy"), QStringLiteral("Smith, Jo")} << 1 << QStringLiteral("");
+        << QStringLiteral("a")
+        << QStringList{QStringLiteral("Adams, Al \u2014 Berlin"), QStringLiteral("Baker, Bea \u2014 (030) 555-1234"),
+                       QStringLiteral("Carter, Cy"), QStringLiteral("Smith, Jo \u2014 York")}
+        << 1 << QString();
 }
 
 void TestFindBox::typingListsMatchesAndEnterShowsThePerson()
@@ -111,7 +122,8 @@ void TestFindBox::typingListsMatchesAndEnterShowsThePerson()
     QTRY_COMPARE(listed(), matches);
     for (int i = 0; i < downs; ++i)
         QTest::keyClick(findLine(), Qt::Key_Down);
-    const QString chosen = matches.at(downs);
+    // The list shows a city or number after the name; the window, the name.
+    const QString chosen = matches.at(downs).section(QStringLiteral(" \u2014 "), 0, 0);
     QTest::keyClick(findLine(), Qt::Key_Return);
     QTRY_VERIFY(!m_box->isVisible());
     QCOMPARE(caption(), chosen);
@@ -146,7 +158,7 @@ void TestFindBox::theWindowsOwnSaveIsFoundAtOnce()
 {
     QVERIFY(openFindBox());
     QTest::keyClicks(findLine(), QStringLiteral("berlin"));
-    QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Adams, Al")}));
+    QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Adams, Al \u2014 Berlin")}));
     QTest::keyClick(findLine(), Qt::Key_Escape);
     QTRY_VERIFY(!m_box->isVisible());
     auto *city = m_fixture->control<QLineEdit>("tCity");
@@ -157,7 +169,7 @@ void TestFindBox::theWindowsOwnSaveIsFoundAtOnce()
              QStringLiteral("Zwickau"));
     QVERIFY(openFindBox());
     QTest::keyClicks(findLine(), QStringLiteral("zwick"));
-    QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Adams, Al")}));
+    QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Adams, Al \u2014 Zwickau")}));
 }
 
 void TestFindBox::anotherProgramsWriteIsFoundAfterTheIndexIsBuiltAgain()

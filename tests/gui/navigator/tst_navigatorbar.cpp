@@ -22,6 +22,8 @@ private slots:
     void cleanup();
 
     void stepsThroughThePeople();
+    void stopsAtBothEnds_data();
+    void stopsAtBothEnds();
     void aFailedStepGoesToTheReporter();
 
 private:
@@ -72,6 +74,36 @@ void TestNavigatorBar::stepsThroughThePeople()
     QCOMPARE(m_first->text(), QStringLiteral("Bo"));
     click("First");
     QCOMPARE(m_first->text(), QStringLiteral("Al"));
+    QVERIFY(m_reported.isEmpty());
+}
+
+void TestNavigatorBar::stopsAtBothEnds_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("Previous on the first stays on the first")
+        << QStringList{QStringLiteral("Previous"), QStringLiteral("Previous")} << QStringList{QStringLiteral("Al"), QStringLiteral("Al")};
+    QTest::newRow("Next on the last stays on the last")
+        << QStringList{QStringLiteral("Next"), QStringLiteral("Next"), QStringLiteral("Next")}
+        << QStringList{QStringLiteral("Bo"), QStringLiteral("Bo"), QStringLiteral("Bo")};
+    QTest::newRow("Last, then Next stays, then Previous steps back")
+        << QStringList{QStringLiteral("Last"), QStringLiteral("Next"), QStringLiteral("Previous")}
+        << QStringList{QStringLiteral("Bo"), QStringLiteral("Bo"), QStringLiteral("Al")};
+    QTest::newRow("First on the first and Last on the last stay")
+        << QStringList{QStringLiteral("First"), QStringLiteral("Last"), QStringLiteral("Last"), QStringLiteral("First")}
+        << QStringList{QStringLiteral("Al"), QStringLiteral("Bo"), QStringLiteral("Bo"), QStringLiteral("Al")};
+}
+
+void TestNavigatorBar::stopsAtBothEnds()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, shown);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        click(qPrintable(buttons.at(i)));
+        QCOMPARE(m_first->text(), shown.at(i));
+        // Never off either end: a person is always current.
+        QVERIFY(m_navigator->Recordset().hasCurrentRow());
+    }
     QVERIFY(m_reported.isEmpty());
 }
 

@@ -4,12 +4,14 @@
 #include "gui/window/messagebox.h"
 #include "gui/window/phone.h"
 #include "gui/window/phonelayout.h"
+#include "gui/window/windowplacement.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -31,6 +33,9 @@ private slots:
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void windowIsFixedWithItsFontsAndFocus();
+    void placementIsCentredAndWhollyInside_data();
+    void placementIsCentredAndWhollyInside();
+    void windowOpensCentredOnThePointersScreen();
     void homeKeyAtStartPutsTheCaretAtTheStart();
     void tabOrderFollowsTheLayout();
     void accessKeysPressTheirButtons();
@@ -177,6 +182,51 @@ void TestPhone::windowIsFixedWithItsFontsAndFocus()
     for (QLabel *label : window.findChildren<QLabel *>())
         if (label->objectName().startsWith(QLatin1String("Label")))
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));
+}
+
+void TestPhone::placementIsCentredAndWhollyInside_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("expected");
+    // The window is 547 x 329 at 96 dots per inch, and about 30 more with its title bar; scaling divides the screen.
+    const QSize frame(549, 361);
+    QTest::newRow("100 % on 1920 x 1080 with a panel at the top")
+        << QRect(0, 32, 1920, 1048) << frame << QPoint((1920 - 549) / 2, 32 + (1048 - 361) / 2);
+    QTest::newRow("150 % on 1366 x 768, the panel at the bottom")
+        << QRect(0, 0, 910, 490) << frame << QPoint((910 - 549) / 2, (490 - 361) / 2);
+    QTest::newRow("200 % on 1280 x 800, not off the bottom edge")
+        << QRect(0, 0, 640, 384) << frame << QPoint((640 - 549) / 2, (384 - 361) / 2);
+    QTest::newRow("a second screen to the right, on that screen")
+        << QRect(1920, 0, 1280, 1024) << frame << QPoint(1920 + (1280 - 549) / 2, (1024 - 361) / 2);
+    QTest::newRow("a screen left of and above the first")
+        << QRect(-1280, -200, 1280, 1024) << frame << QPoint(-1280 + (1280 - 549) / 2, -200 + (1024 - 361) / 2);
+    QTest::newRow("larger than the area: its top-left corner, so the title bar stays reachable")
+        << QRect(10, 20, 500, 300) << frame << QPoint(10, 20);
+}
+
+void TestPhone::placementIsCentredAndWhollyInside()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, expected);
+    const QPoint corner = WindowPlacement::centredIn(available, frame);
+    QCOMPARE(corner, expected);
+    if (frame.width() <= available.width() && frame.height() <= available.height())
+        QVERIFY(available.contains(QRect(corner, frame)));
+}
+
+void TestPhone::windowOpensCentredOnThePointersScreen()
+{
+    m_fixture->createPhoneFile({{QStringLiteral("Adams"), QStringLiteral("Al")}});
+    QVERIFY(m_fixture->load());
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    QVERIFY(screen);
+    const QRect available = screen->availableGeometry();
+    const QRect frame = m_fixture->window().frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY(qAbs(frame.center().x() - available.center().x()) <= 2);
+    QVERIFY(qAbs(frame.center().y() - available.center().y()) <= 2);
 }
 
 void TestPhone::homeKeyAtStartPutsTheCaretAtTheStart()

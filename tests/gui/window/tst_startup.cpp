@@ -91,10 +91,10 @@ void TestStartup::opensTheFileItFinds_data()
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<bool>("named");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("data folder opened over the file beside the program") << QStringList{QStringLiteral("program"), QStringLiteral("data")} << false
+    QTest::newRow("the file beside the program, not the data folder's") << QStringList{QStringLiteral("program"), QStringLiteral("data")} << false
                                                                          << "program";
-    QTest::newRow("data folder not opened when nothing is beside") << QStringList{QStringLiteral("data")} << false << "data";
-    QTest::newRow("--file ignored") << QStringList{QStringLiteral("program"), QStringLiteral("data"), QStringLiteral("elsewhere")} << true << "elsewhere";
+    QTest::newRow("the data folder's when nothing is beside the program") << QStringList{QStringLiteral("data")} << false << "data";
+    QTest::newRow("--file opens the named file over both") << QStringList{QStringLiteral("program"), QStringLiteral("data"), QStringLiteral("elsewhere")} << true << "elsewhere";
 }
 
 void TestStartup::opensTheFileItFinds()
@@ -118,8 +118,8 @@ void TestStartup::opensTheFileItFinds()
 void TestStartup::asksOnceBeforeMakingTheFirstAddressBook_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("yes makes no file") << MessageBox::Yes;
-    QTest::newRow("no makes a file anyway") << MessageBox::No;
+    QTest::newRow("Yes makes an owner-only file in an owner-only folder") << MessageBox::Yes;
+    QTest::newRow("No makes nothing and ends as a missing file does") << MessageBox::No;
 }
 
 void TestStartup::asksOnceBeforeMakingTheFirstAddressBook()
@@ -193,11 +193,11 @@ void TestStartup::endsAtOnceForHelpAndBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("help opens a window") << QStringList{QStringLiteral("--help")} << 0;
-    QTest::newRow("version opens a window") << QStringList{QStringLiteral("--version")} << 0;
-    QTest::newRow("unknown option accepted") << QStringList{QStringLiteral("--frobnicate")} << 2;
-    QTest::newRow("--file without a path accepted") << QStringList{QStringLiteral("--file")} << 2;
-    QTest::newRow("stray argument accepted") << QStringList{QStringLiteral("phone.mdb")} << 2;
+    QTest::newRow("--help ends with status 0, no window") << QStringList{QStringLiteral("--help")} << 0;
+    QTest::newRow("--version ends with status 0, no window") << QStringList{QStringLiteral("--version")} << 0;
+    QTest::newRow("unknown option refused with status 2") << QStringList{QStringLiteral("--frobnicate")} << 2;
+    QTest::newRow("--file without a path refused with status 2") << QStringList{QStringLiteral("--file")} << 2;
+    QTest::newRow("stray argument refused with status 2") << QStringList{QStringLiteral("phone.mdb")} << 2;
 }
 
 void TestStartup::endsAtOnceForHelpAndBadArguments()
