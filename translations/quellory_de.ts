@@ -872,7 +872,7 @@
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -897,7 +897,7 @@
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
