@@ -1163,7 +1163,62 @@
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
-    </context>
+    <message>
+        <source>usage: quellory-db create FILE [--sample N]
+       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
+       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [FILE] [--to PATH]
+       quellory-db restore BACKUP [FILE] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --status [FILE]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create makes an empty address book, or one with N made-up people (at most 10000000).
+  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
+  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
+  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.
+  where prints the address book used when none is named: the phone.mdb beside the program
+  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
+  take such a backup first (one a day while nothing changes) and name it.
+  restore puts a backup back after asking, keeping the file as it was in backups/.
+  sync brings the address book and a CardDAV address book to the same people, both ways; the password
+  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
+  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
+  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
+</source>
+        <translation>Aufruf: quellory-db create DATEI [--sample N]
+       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
+       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
+       quellory-db where [--sample]
+       quellory-db backup [DATEI] [--to PFAD]
+       quellory-db restore SICHERUNG [DATEI] [--yes]
+       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --status [DATEI]
+       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
+       quellory-db query TEXT [--from phone.mdb]
+       quellory-db --help | --version
+  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
+  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
+  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
+  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest; eine .html-
+  oder .pdf-DATEI ist eine Telefonliste zum Drucken.
+  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
+  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
+  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
+  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
+  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
+  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
+  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
+  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
+  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
+</translation>
+    </message>
+</context>
 <context>
     <name>Recordset</name>
     <message>

@@ -70,19 +70,21 @@ SyncEngine::Summary SyncEngine::run()
         throw ExchangeError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));
     SyncState state(*connection);
     Summary summary;
+    bool changedTheFile = false;
     try {
-        sync(*connection, state, summary);
+        changedTheFile = sync(*connection, state, summary);
     } catch (const ExchangeError &error) {
         if (!m_dryRun)
             recordRun(*connection, state, error.text(), summary.notes);
         throw;
     }
-    if (!m_dryRun)
+    // A run with nothing to do leaves the file as it was, record and all.
+    if (!m_dryRun && changedTheFile)
         recordRun(*connection, state, summary.line(), summary.notes);
     return summary;
 }
 
-void SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &summary)
+bool SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &summary)
 {
     QUrl collection = m_url;
     const QString asGiven = CardDavBook(m_client, m_url).url().toString(QUrl::FullyEncoded);
@@ -94,16 +96,18 @@ void SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &s
     if (!state.collection().isEmpty() && state.collection() != url)
         throw ExchangeError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
+    bool firstRun = false;
     if (m_dryRun) {
         Summary unused;
         summary = SyncRun(connection, book, state, unused, m_today, m_progress).plan();
-        return;
+        return false;
     }
     {
         // Files synced by earlier versions get what is new in the state too.
+        firstRun = state.collection().isEmpty();
         Transaction transaction(connection, Transaction::Mode::Immediate);
         state.create();
-        if (state.collection().isEmpty())
+        if (firstRun)
             state.setCollection(url, QString());
         transaction.commit();
     }
@@ -114,4 +118,5 @@ void SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &s
     if (m_allowMassDelete)
         run.allowMassDelete();
     run.run();
+    return run.changedTheFile() || firstRun;
 }

@@ -47,8 +47,8 @@ public:
     Summary run();
 
 private:
-    // Finds the address book and runs the sync or, for a dry run, its plan.
-    void sync(SqliteConnection &connection, SyncState &state, Summary &summary);
+    // Finds the address book and runs the sync or, for a dry run, its plan; true when the file was written.
+    bool sync(SqliteConnection &connection, SyncState &state, Summary &summary);
     static void recordRun(SqliteConnection &connection, SyncState &state, const QString &result, const QStringList &notes);
 
     QString m_file;

@@ -124,6 +124,7 @@ void SyncRun::beginWrites()
     if (m_transaction)
         return;
     m_transaction.emplace(m_connection, Transaction::Mode::Immediate);
+    m_changedTheFile = true;
     m_writes = 0;
     m_writeClock.start();
     writeHeldConfirmations();

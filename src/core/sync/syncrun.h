@@ -30,6 +30,8 @@ public:
     // Lets a run delete more than a few people and a tenth of a side; refused otherwise.
     void allowMassDelete() { m_allowMassDelete = true; }
     void run();
+    // Whether the run wrote to the file at all; a run with nothing to do leaves it as it was.
+    bool changedTheFile() const { return m_changedTheFile; }
     // What run() would do, by the listing alone: nothing is written and nothing is sent.
     SyncEngine::Summary plan();
 
@@ -128,4 +130,5 @@ private:
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;
     bool m_allowMassDelete = false;
+    bool m_changedTheFile = false;
 };
