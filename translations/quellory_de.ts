@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -159,7 +160,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try 'quellory-db --help'.</source>
+        <source>Try &apos;quellory-db --help&apos;.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -214,7 +215,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -287,23 +288,16 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not "%1"</source>
-        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>No e-mail address found for "%1".</source>
-        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
     <message>
-        <source>E-mail addresses found for "%1": %2</source>
-        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
-    </message>
-<message numerus="yes">
-        <source>%n e-mail address(es) found for "%1".</source>
-        <translation>
-            <numerusform>%n E-Mail-Adresse zu "%1" gefunden.</numerusform>
-            <numerusform>%n E-Mail-Adressen zu "%1" gefunden.</numerusform>
-        </translation>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -335,13 +329,6 @@
     <message>
         <source>People found: %1</source>
         <translation>Gefundene Personen: %1</translation>
-    </message>
-<message numerus="yes">
-        <source>%n people match.</source>
-        <translation>
-            <numerusform>%n Person passt.</numerusform>
-            <numerusform>%n Personen passen.</numerusform>
-        </translation>
     </message>
 </context>
 <context>
@@ -381,11 +368,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
+        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -501,7 +488,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can't open database.</source>
+        <source>Can&apos;t open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -725,7 +712,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
+        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -789,58 +776,6 @@
         <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
     <message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
-  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
-  take such a backup first (one a day while nothing changes) and name it.
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
-  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-<message>
         <source>--vcard takes 3.0 or 4.0, not %1</source>
         <translation>--vcard nimmt 3.0 oder 4.0, nicht %1</translation>
     </message>
@@ -856,6 +791,7 @@
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -865,7 +801,7 @@
   byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0; a .html
   or .pdf FILE is a phone list to print.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
   take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
@@ -882,6 +818,7 @@
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
        quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
        quellory-db --help | --version
@@ -890,322 +827,6 @@
   alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
   eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest, und --vcard 3.0
   schreibt Karten der Version 3.0; eine DATEI auf .html oder .pdf ist eine Telefonliste zum Drucken.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
-  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-<message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
-       quellory-db sync --status [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
-  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
-  take such a backup first (one a day while nothing changes) and name it.
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
-       quellory-db sync --status [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch erfundener Personen.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
-  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-<message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
-  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
-  take such a backup first (one a day while nothing changes) and name it.
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
-  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-<message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
-  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
-  take such a backup first (one a day while nothing changes) and name it.
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch erfundener Personen.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
-  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-<message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
-  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
-  take such a backup first (one a day while nothing changes) and name it.
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest; eine DATEI
-  auf .html oder .pdf ist eine Telefonliste zum Drucken.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
-  legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-<message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder.
-  backup copies it, by default into backups/ beside it, keeping the last 10;
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv] [--force] [--excel]
-       quellory-db where
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest.
-  where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
-  wenn es dort eine gibt, sonst die im Datenordner des Benutzers.
-  backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10;
-  restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
-  sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
-  find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
-  Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
-</translation>
-    </message>
-    <message>
-        <source>usage: quellory-db create FILE [--sample N]
-       quellory-db import FILE [--into phone.mdb] [--format vcf|csv]
-       quellory-db export FILE [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [FILE] [--to PATH]
-       quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
-       quellory-db sync --status [FILE]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create makes an empty address book, or one with N made-up people (at most 10000000).
-  import adds the people of a vCard or CSV file (- reads standard input); export writes everyone to one,
-  in name order, and replaces a file that exists only with --force; --excel starts a CSV file with a
-  byte-order mark, so that a spreadsheet reads it as UTF-8; a .html or .pdf FILE is a phone list to print.
-  where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
-  backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
-  take such a backup first (one a day while nothing changes) and name it.
-  restore puts a backup back after asking, keeping the file as it was in backups/.
-  sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
-  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
-  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
-</source>
-        <translation>Aufruf: quellory-db create DATEI [--sample N]
-       quellory-db import DATEI [--into phone.mdb] [--format vcf|csv]
-       quellory-db export DATEI [--from phone.mdb] [--format vcf|csv|html|pdf] [--force] [--excel]
-       quellory-db where [--sample]
-       quellory-db backup [DATEI] [--to PFAD]
-       quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
-       quellory-db sync --status [DATEI]
-       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
-       quellory-db query TEXT [--from phone.mdb]
-       quellory-db --help | --version
-  create legt ein leeres Adressbuch an oder eines mit N erfundenen Personen (höchstens 10000000).
-  import fügt die Personen einer vCard- oder CSV-Datei hinzu (- liest die Standardeingabe); export schreibt
-  alle nach Namen geordnet in eine solche Datei und ersetzt eine vorhandene nur mit --force; --excel beginnt
-  eine CSV-Datei mit einer Byte-Order-Mark, damit eine Tabellenkalkulation sie als UTF-8 liest; eine .html-
-  oder .pdf-DATEI ist eine Telefonliste zum Drucken.
   where zeigt das Adressbuch, das benutzt wird, wenn keines genannt ist: die phone.mdb neben dem Programm,
   wenn es dort eine gibt, sonst die im Datenordner des Benutzers; mit --sample das Buch der erfundenen Personen.
   backup kopiert es, ohne Angabe nach backups/ daneben, und behält die letzten 10; import, restore und sync
@@ -1347,11 +968,7 @@
         <source>usage: quellory-db where [--sample]</source>
         <translation>Aufruf: quellory-db where [--sample]</translation>
     </message>
-<message>
-        <source>usage: quellory-db where</source>
-        <translation>Aufruf: quellory-db where</translation>
-    </message>
-    </context>
+</context>
 <context>
     <name>SqliteConnection</name>
     <message>
@@ -1389,11 +1006,7 @@
         <source>The address book could not be created: </source>
         <translation>Das Adressbuch konnte nicht angelegt werden: </translation>
     </message>
-<message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
-    </context>
+</context>
 <context>
     <name>SyncCommand</name>
     <message>
@@ -1416,7 +1029,7 @@
         <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
         <translation>Nichts wurde geändert; ein Abgleich würde %1 senden, %2 empfangen und %3 hier löschen.</translation>
     </message>
-<message>
+    <message>
         <source>%1 has not been synced yet.</source>
         <translation>%1 wurde noch nicht abgeglichen.</translation>
     </message>
@@ -1456,7 +1069,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1575,7 +1188,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no ':'</source>
+        <source>the line has no &apos;:&apos;</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>
