@@ -58,31 +58,43 @@ bool FindSource::nextBatch(QList<FindEntry> &entries)
     entries.clear();
     SqliteStatement &statement = m_lastId.isValid() ? *m_after : *m_first;
     statement.start(m_lastId.isValid() ? QVariantList{m_lastId} : QVariantList{});
-    int rows = 0;
-    FindEntry entry;
-    while (statement.step()) {
-        ++rows;
-        m_lastId = statement.value(0);
-        if (take(statement, entry))
-            entries << entry;
-    }
-    // Reset at once, so that the book is not held between batches.
+    // Only copied while the book is held: the folding comes after, so a save waits for SQLite's read alone.
+    QList<Row> rows;
+    rows.reserve(BatchRows);
+    while (statement.step())
+        rows << rowOf(statement);
     statement.start();
-    return rows > 0;
+    if (rows.isEmpty())
+        return false;
+    m_lastId = rows.constLast().id;
+    FindEntry entry;
+    for (const Row &row : std::as_const(rows))
+        if (take(row, entry))
+            entries << entry;
+    return true;
 }
 
 bool FindSource::read(qint64 id, FindEntry &entry)
 {
     m_one->start({id});
-    const bool found = m_one->step() && take(*m_one, entry);
+    const bool found = m_one->step() && take(rowOf(*m_one), entry);
     m_one->start();
     return found;
 }
 
-bool FindSource::take(SqliteStatement &statement, FindEntry &entry) const
+FindSource::Row FindSource::rowOf(const SqliteStatement &statement) const
+{
+    Row row{statement.value(0), {}};
+    row.texts.reserve(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        row.texts << statement.value(i + 1).toString();
+    return row;
+}
+
+bool FindSource::take(const Row &row, FindEntry &entry) const
 {
     // A record number the window cannot move to is no person it could show.
-    const QVariant id = statement.value(0);
+    const QVariant &id = row.id;
     if (id.typeId() != QMetaType::LongLong)
         return false;
     entry.id = id.toLongLong();
@@ -93,7 +105,7 @@ bool FindSource::take(SqliteStatement &statement, FindEntry &entry) const
     QStringList fields;
     QStringList digits;
     for (int i = 0; i < m_columns.size(); ++i) {
-        const QString text = statement.value(i + 1).toString();
+        const QString &text = row.texts.at(i);
         const int column = m_columns.at(i);
         if (column == int(ContactTable::Column::LastName))
             entry.lastName = text;

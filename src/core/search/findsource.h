@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -36,7 +37,14 @@ public:
     bool read(qint64 id, FindEntry &entry);
 
 private:
-    bool take(SqliteStatement &statement, FindEntry &entry) const;
+    // A row as read: the record number, whatever its type, and the texts of m_columns.
+    struct Row
+    {
+        QVariant id;
+        QStringList texts;
+    };
+    Row rowOf(const SqliteStatement &statement) const;
+    bool take(const Row &row, FindEntry &entry) const;
 
     SqliteConnection &m_book;
     // Each column's place in ContactTable::Column, in the order they are read after the record number.
