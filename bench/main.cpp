@@ -14,6 +14,7 @@
 #include "core/data/storeerror.h"
 #include "core/index/nameindex.h"
 #include "core/index/outline.h"
+#include "core/search/bookfinder.h"
 #include "gui/index/outlineview.h"
 #include "gui/window/messagebox.h"
 #include "gui/window/phone.h"
@@ -207,8 +208,20 @@ void typeOver(QLineEdit *field, const QString &text)
 
 }
 
+// Rows of the saves name it when the window's find index was still being built meanwhile: the build reads the
+// book in batches and writes its own file beside the saves, which both wait for.
+QString duringBuild(Phone &window, const QString &what)
+{
+    const auto *finder = window.findChild<BookFinder *>();
+    return finder && finder->isBuilding() ? what + QStringLiteral(", index building (median)")
+                                          : what + QStringLiteral(" (median)");
+}
+
 int main(int argc, char *argv[])
 {
+    // The find indexes the windows build go into a cache of the run's own beside the copies, not the user's.
+    const QTemporaryDir cacheFolder(QDir(QString::fromLocal8Bit(argc > 1 ? argv[1] : ".")).filePath(QStringLiteral("copy-cache-XXXXXX")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder.path()));
     QApplication application(argc, argv);
     MessageBox::startRecording();
     const QString sampleFolder = application.arguments().value(1, QStringLiteral("."));
@@ -427,7 +440,7 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("Update %1 did not save %2").arg(i).arg(typed));
     }
     if (!saves.empty()) {
-        table.time(QStringLiteral("Update of a shown person (median)"), median(saves), floorSave);
+        table.time(duringBuild(*window, QStringLiteral("Update of a shown person")), median(saves), floorSave);
         table.memory(QStringLiteral("memory after %1 Updates").arg(updates), ProcessMemory::residentBytes(), emptyResident);
         table.memory(QStringLiteral("peak memory, Updates"), phases.end(), emptyPeak);
     }
@@ -455,8 +468,8 @@ int main(int argc, char *argv[])
     }
     MessageBox::takeShown();
     if (!addedSaves.empty()) {
-        table.time(QStringLiteral("Update of a new person (median)"), median(addedSaves), floorInsert);
-        table.time(QStringLiteral("Delete of a person (median)"), median(deletions), floorDelete);
+        table.time(duringBuild(*window, QStringLiteral("Update of a new person")), median(addedSaves), floorInsert);
+        table.time(duringBuild(*window, QStringLiteral("Delete of a person")), median(deletions), floorDelete);
     }
     phases.end();
     table.memory(QStringLiteral("peak memory over the window's run"), phases.wholeRun(), emptyPeak);
