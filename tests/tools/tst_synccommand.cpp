@@ -27,6 +27,8 @@ private slots:
     void signalAtThePrompt_data();
     void statusTellsTheLastRun();
     void signalAtThePrompt();
+    void passwordCommand_data();
+    void passwordCommand();
     void restoredPeopleComeBackOnTheServer_data();
     void restoredPeopleComeBackOnTheServer();
 
@@ -291,6 +293,65 @@ void TestSyncCommand::statusTellsTheLastRun()
           QLatin1String(RadicaleServer::User), file});
     const QString failed = tool({QStringLiteral("sync"), QStringLiteral("--status"), file}).second;
     QVERIFY2(failed.contains(QLatin1String("http://127.0.0.1:1/alice/contacts/")), qPrintable(failed));
+}
+
+void TestSyncCommand::passwordCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+
+    const QString password = QLatin1String(RadicaleServer::Password);
+    QTest::newRow("the first line of the command's output is the password, the rest is not")
+        << QStringLiteral("printf '%s\\nsecond line\\n' '%1'").arg(password) << QString() << 0
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("a line without its end and the shell's own quoting") << QStringLiteral("printf %s \"%1\"").arg(password) << QString() << 0
+                                                                         << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("the command wins over the environment")
+        << QStringLiteral("echo %1").arg(password) << QStringLiteral("s3cret-wrong") << 0 << QStringLiteral("1 sent, 0 received");
+    QTest::newRow("a command that fails is named with its status")
+        << QStringLiteral("echo %1; exit 3").arg(password) << password << 1
+        << QStringLiteral("quellory-db: the password command 'echo %1; exit 3' failed with exit status 3.\n").arg(password);
+    QTest::newRow("a command that says nothing is named") << QStringLiteral("true") << password << 1
+                                                          << QStringLiteral("quellory-db: the password command 'true' gave no password.\n");
+    QTest::newRow("a command killed is named") << QStringLiteral("kill -9 $$") << password << 1
+                                               << QStringLiteral("quellory-db: the password command 'kill -9 $$' did not run to its end.\n");
+    QTest::newRow("a wrong password from the command is a refused login") << QStringLiteral("echo s3cret-wrong") << QString() << 1
+                                                                          << QStringLiteral("refused the login (401)");
+}
+
+// The user's own command, as mail programs run it; its output is the password and goes nowhere else.
+void TestSyncCommand::passwordCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, environment);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
+    if (!environment.isEmpty())
+        variables.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), environment);
+    process.setProcessEnvironment(variables);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(QUELLORY_DB_TOOL), {QStringLiteral("sync"), QStringLiteral("--url"), m_book.toString(), QStringLiteral("--user"),
+                                                     QLatin1String(RadicaleServer::User), QStringLiteral("--password-command"), command, file});
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), status);
+    QVERIFY2((status == 0 ? out : err).contains(said), qPrintable(out + err));
+    // A command that fails is named before anything else happens; otherwise the password goes to the server alone.
+    const bool commandFailed = said.startsWith(QLatin1String("quellory-db: the password"));
+    if (commandFailed)
+        QCOMPARE(err, said);
+    else
+        QVERIFY2(!out.contains(QLatin1String(RadicaleServer::Password)) && !err.contains(QLatin1String(RadicaleServer::Password)),
+                 qPrintable(out + err));
+    QCOMPARE(QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files).size(), commandFailed ? 0 : 1);
+    QCOMPARE(m_server->cards(m_book).size(), status == 0 ? 1 : 0);
 }
 
 std::pair<int, QString> TestSyncCommand::tool(const QStringList &arguments)
