@@ -115,17 +115,24 @@ void TestFindCommand::nobodyFoundEndsWithOne()
 void TestFindCommand::refusesAnEmptyText_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("empty text") << QStringList{QStringLiteral("find"), QString()};
-    QTest::newRow("blank text") << QStringList{QStringLiteral("query"), QStringLiteral("  ")};
-    QTest::newRow("no text") << QStringList{QStringLiteral("find")};
-    QTest::newRow("unknown format") << QStringList{QStringLiteral("find"), QStringLiteral("a"), QStringLiteral("--format"), QStringLiteral("csv")};
+    QTest::addColumn<QString>("error");
+    const QString noText = QStringLiteral("takes one TEXT to look for");
+    QTest::newRow("empty text, not taken for a file name") << QStringList{QStringLiteral("find"), QString()} << noText;
+    QTest::newRow("blank text, not taken for a file name") << QStringList{QStringLiteral("query"), QStringLiteral("  ")} << noText;
+    QTest::newRow("no text") << QStringList{QStringLiteral("find")} << noText;
+    QTest::newRow("unknown format") << QStringList{QStringLiteral("find"), QStringLiteral("a"), QStringLiteral("--format"), QStringLiteral("csv")}
+                                    << QStringLiteral("not \"csv\"");
+    QTest::newRow("empty file name after the text") << QStringList{QStringLiteral("find"), QStringLiteral("a"), QStringLiteral("--from"), QString()}
+                                                    << QStringLiteral("no file name");
 }
 
 void TestFindCommand::refusesAnEmptyText()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
     QString errors;
     QCOMPARE(run(arguments + QStringList{QStringLiteral("--from"), m_path}, nullptr, &errors), 2);
+    QVERIFY2(errors.contains(error), qPrintable(errors));
     QVERIFY(errors.contains(QStringLiteral("quellory-db --help")));
 }
 

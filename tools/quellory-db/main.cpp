@@ -277,8 +277,10 @@ int main(int argc, char *argv[])
     }
     const QString command = arguments.takeFirst();
     // An empty name is a variable that was never set: taken as no name, it would act on the default file.
-    for (const QString &argument : std::as_const(arguments))
-        if (argument.trimmed().isEmpty())
+    // find and query take their TEXT first, and say themselves that an empty one is no text to look for.
+    const bool textFirst = command == QLatin1String("find") || command == QLatin1String("query");
+    for (qsizetype i = textFirst ? 1 : 0; i < arguments.size(); ++i)
+        if (arguments.at(i).trimmed().isEmpty())
             return CommandLine::usageError(err, Text::tr("an empty or blank argument is no file name; nothing was done"));
     try {
         if (command == QLatin1String("create"))

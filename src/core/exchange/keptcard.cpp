@@ -86,15 +86,6 @@ QString valueText(const ContentLine &content)
     return QString::fromUtf8(content.value);
 }
 
-QStringList nonBlank(const QStringList &parts)
-{
-    QStringList kept;
-    for (const QString &part : parts)
-        if (!part.trimmed().isEmpty())
-            kept << part;
-    return kept;
-}
-
 QString labelOf(const QString &note)
 {
     const qsizetype colon = note.indexOf(QStringLiteral(": "));

@@ -24,15 +24,6 @@ using Column = ContactTable::Column;
 
 namespace {
 
-QStringList nonBlank(const QStringList &parts)
-{
-    QStringList kept;
-    for (const QString &part : parts)
-        if (!part.trimmed().isEmpty())
-            kept << part;
-    return kept;
-}
-
 bool isBlank(QByteArrayView line)
 {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });

@@ -241,6 +241,15 @@ QString unescaped(const QString &value, bool version21)
     return value.contains(u'\\') ? unescapedView(value, version21) : value;
 }
 
+QStringList nonBlank(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &part : parts)
+        if (!part.trimmed().isEmpty())
+            kept << part;
+    return kept;
+}
+
 QStringList components(QStringView value, bool version21)
 {
     QStringList parts;

@@ -68,6 +68,8 @@ QByteArray decodeQuotedPrintable(QByteArrayView value);
 QString unescaped(const QString &value, bool version21);
 // The parts of a structured value (N, ADR), split at semicolons that are not escaped.
 QStringList components(QStringView value, bool version21);
+// The parts that hold more than blanks, in their order.
+QStringList nonBlank(const QStringList &parts);
 
 // Appends bytes without QByteArray::append's general path, which costs more than the copy for short texts.
 void put(QByteArray &out, QByteArrayView bytes);
