@@ -948,6 +948,10 @@
         <translation>%1 nach %2 wiederhergestellt.</translation>
     </message>
     <message>
+        <source>The next sync takes %1 as changed here: those the server no longer has are sent to it again, and none of them is deleted here.</source>
+        <translation>Der nächste Abgleich nimmt %1 als hier geändert: Wer auf dem Server fehlt, wird wieder dorthin gesendet, und niemand davon wird hier gelöscht.</translation>
+    </message>
+    <message>
         <source>The address book as it was is kept in %1.</source>
         <translation>Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.</translation>
     </message>

@@ -27,8 +27,13 @@ private slots:
     void signalAtThePrompt_data();
     void statusTellsTheLastRun();
     void signalAtThePrompt();
+    void restoredPeopleComeBackOnTheServer_data();
+    void restoredPeopleComeBackOnTheServer();
 
 private:
+    // The tool with the password in the environment: its exit status and standard output.
+    std::pair<int, QString> tool(const QStringList &arguments);
+
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
     QUrl m_book;
@@ -286,6 +291,84 @@ void TestSyncCommand::statusTellsTheLastRun()
           QLatin1String(RadicaleServer::User), file});
     const QString failed = tool({QStringLiteral("sync"), QStringLiteral("--status"), file}).second;
     QVERIFY2(failed.contains(QLatin1String("http://127.0.0.1:1/alice/contacts/")), qPrintable(failed));
+}
+
+std::pair<int, QString> TestSyncCommand::tool(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), QLatin1String(RadicaleServer::Password));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+    process.waitForFinished(60000);
+    return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+}
+
+void TestSyncCommand::restoredPeopleComeBackOnTheServer_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("a person deleted by mistake comes back") << 1;
+    // Seven of nine deleted would stop a sync as a mass delete; restored, they are changes here, not deletes.
+    QTest::newRow("most of the file deleted by mistake comes back without --allow-mass-delete") << 7;
+}
+
+// A backup holds the sync state of its day: people deleted by mistake and synced, then restored, come back on
+// both sides with the next sync instead of being deleted again, and a card edited there since is merged, not doubled.
+void TestSyncCommand::restoredPeopleComeBackOnTheServer()
+{
+    QFETCH(int, deleted);
+    const QVariantMap phone{{QStringLiteral("HomePhone"), QStringLiteral("+1 555")}};
+    QList<Fixture::Person> people{{QStringLiteral("Lovelace"), QStringLiteral("Ada"), phone},
+                                  {QStringLiteral("Curie"), QStringLiteral("Marie"), phone}};
+    QStringList namesAfter{QStringLiteral("Curie +1 777"), QStringLiteral("Lovelace +1 555")};
+    for (int i = 1; i <= deleted; ++i) {
+        people.append({QStringLiteral("Babbage%1").arg(i), QStringLiteral("Charles"), phone});
+        namesAfter << QStringLiteral("Babbage%1 +1 555").arg(i);
+    }
+    namesAfter.sort();
+    const QString file = Fixture::createPhoneFile(m_folder->path(), people);
+    const QStringList sync{QStringLiteral("sync"), QStringLiteral("--url"), m_book.toString(), QStringLiteral("--user"),
+                           QLatin1String(RadicaleServer::User), file};
+    QCOMPARE(tool(sync).first, 0);
+    QCOMPARE(tool(sync).first, 0);
+    const QString backup = m_folder->filePath(QStringLiteral("before.mdb"));
+    QCOMPARE(tool({QStringLiteral("backup"), file, QStringLiteral("--to"), backup}).first, 0);
+
+    Fixture::execute(file, QStringLiteral("DELETE FROM PhoneList WHERE LastName LIKE 'Babbage%'"));
+    const QString deleting = tool(sync + QStringList{QStringLiteral("--allow-mass-delete")}).second;
+    QVERIFY2(deleting.contains(QStringLiteral("%1 sent, 0 received, 0 deleted here, 0 conflicts").arg(deleted)), qPrintable(deleting));
+    QCOMPARE(m_server->cards(m_book).size(), 2);
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+        if (!it.value().contains("Curie"))
+            continue;
+        const QUrl card = m_book.resolved(QUrl(it.key()));
+        const RadicaleServer::Answer current = m_server->request("GET", card);
+        QCOMPARE(m_server->request("PUT", card, QByteArray(current.body).replace("+1 555", "+1 777"), "text/vcard",
+                                   {{"If-Match", current.etag}})
+                     .status,
+                 201);
+    }
+
+    const auto [status, said] = tool({QStringLiteral("restore"), backup, file, QStringLiteral("--yes")});
+    QCOMPARE(status, 0);
+    QVERIFY2(said.contains(QStringLiteral("The next sync takes %1 people as changed here: those the server no longer has are "
+                                          "sent to it again, and none of them is deleted here.\n")
+                               .arg(deleted + 2)),
+             qPrintable(said));
+    const QString after = tool(sync).second;
+    QVERIFY2(after.contains(QLatin1String("kept Charles Babbage1: deleted on the server, changed here; sent again"))
+                 && after.contains(QStringLiteral("%1 sent, 1 received, 0 deleted here, 0 conflicts").arg(deleted)),
+             qPrintable(after));
+    QStringList names;
+    for (const QVariantMap &row : Fixture::rows(file))
+        names << row.value(QStringLiteral("LastName")).toString() + QLatin1Char(' ') + row.value(QStringLiteral("HomePhone")).toString();
+    names.sort();
+    QCOMPARE(names, namesAfter);
+    QCOMPARE(m_server->cards(m_book).size(), deleted + 2);
+    QVERIFY(tool(sync).second.contains(QLatin1String("0 sent, 0 received, 0 deleted here, 0 conflicts")));
+    QCOMPARE(m_server->cards(m_book).size(), deleted + 2);
 }
 
 QTEST_GUILESS_MAIN(TestSyncCommand)

@@ -2,9 +2,12 @@
 
 #include "bytesource.h"
 #include "formattedname.h"
+#include "keptcard.h"
 #include "placement.h"
 #include "textcodec.h"
 #include "utf8columns.h"
+#include "vcardcontacts.h"
+#include "vcardsyntax.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -75,6 +78,8 @@ const QHash<QString, Alias> &aliases()
         phone({"fax"}, {"fax", "faxnumber", "otherfax"});
         phone({"pager"}, {"pager", "pagernumber"});
         phone({}, {"otherphone", "primaryphone"});
+        for (const char *name : {"email", "emailaddress", "primaryemail", "secondaryemail"})
+            names.insert(QLatin1String(name), {CsvReader::Role::Email, Column::Notes, {}});
         for (const char *name : {"name", "fullname", "displayname"})
             names.insert(QLatin1String(name), {CsvReader::Role::FormattedName, Column::Notes, {}});
         // The same headers as localized Outlook and Thunderbird write them: German, French, Spanish, Italian,
@@ -125,6 +130,8 @@ const QHash<QString, Alias> &aliases()
                                              "Fax residencial"});
         localized(phoneOf({"pager"}), {"Pager-Nummer", "Récepteur de radiomessagerie", "Buscapersonas", "Cercapersone",
                                        "Semafoon"});
+        localized({CsvReader::Role::Email, Column::Notes, {}}, {"E-Mail-Adresse", "Primäre E-Mail-Adresse", "Adresse de messagerie",
+                                                                "Dirección de correo electrónico", "E-mailadres"});
         localized({CsvReader::Role::FormattedName, Column::Notes, {}}, {"Anzeigename", "Nom à afficher", "Nombre para mostrar",
                                                                         "Nome visualizzato", "Weergavenaam", "Nome de exibição"});
         return names;
@@ -151,6 +158,41 @@ QByteArrayList typesOfLabel(const QString &label, int *preference)
     return types;
 }
 
+// A number or e-mail address of the row as the card line a vCard would have given it.
+QByteArray propertyLine(QByteArrayView name, const Placement::Phone &item)
+{
+    QByteArray line = name.toByteArray();
+    if (!item.types.isEmpty())
+        line += ";TYPE=" + item.types.join(',');
+    if (item.preference > 0)
+        line += ";PREF=" + QByteArray::number(item.preference);
+    line += ':';
+    VCardSyntax::appendEscaped(line, item.number.toUtf8());
+    return line;
+}
+
+// Google's numbered "- Type" column: the kinds of every value of its group.
+void typeGroup(QList<Placement::Phone> &group, const QString &label)
+{
+    int preference = 0;
+    const QByteArrayList types = typesOfLabel(label, &preference);
+    if (group.isEmpty())
+        group.append(Placement::Phone());
+    for (Placement::Phone &item : group) {
+        item.types = types;
+        item.preference = preference;
+    }
+}
+
+// Google's numbered "- Value" column, which holds several values of one kind split by " ::: ".
+void fillGroup(QList<Placement::Phone> &group, const QString &value)
+{
+    const Placement::Phone typed = group.value(0);
+    group.clear();
+    for (const QString &one : value.split(QStringLiteral(" ::: "), Qt::SkipEmptyParts))
+        group.append({one.trimmed(), typed.types, typed.preference});
+}
+
 }
 
 CsvReader::Role CsvReader::roleOf(const QString &header)
@@ -158,7 +200,7 @@ CsvReader::Role CsvReader::roleOf(const QString &header)
     const QString key = normalized(header);
     if (const auto alias = aliases().constFind(key); alias != aliases().constEnd())
         return {alias->kind, alias->column, alias->types, 0, 0};
-    static const QRegularExpression numbered(QStringLiteral("^(phone|address)(\\d+)(.*)$"));
+    static const QRegularExpression numbered(QStringLiteral("^(phone|address|email)(\\d+)(.*)$"));
     const QRegularExpressionMatch match = numbered.match(key);
     if (!match.hasMatch())
         return {};
@@ -170,6 +212,14 @@ CsvReader::Role CsvReader::roleOf(const QString &header)
             role.kind = Role::NumberedPhoneType;
         else if (field == QLatin1String("value"))
             role.kind = Role::NumberedPhoneValue;
+        return role;
+    }
+    if (match.captured(1) == QLatin1String("email")) {
+        // Google's "E-mail 1 - Value" and Outlook's "E-mail 2 Address".
+        if (field == QLatin1String("type") || field == QLatin1String("label"))
+            role.kind = Role::NumberedEmailType;
+        else if (field == QLatin1String("value") || field == QLatin1String("address"))
+            role.kind = Role::NumberedEmailValue;
         return role;
     }
     static const QMap<QString, int> parts{{QStringLiteral("pobox"), 0},      {QStringLiteral("extendedaddress"), 1},
@@ -252,6 +302,9 @@ bool CsvReader::next(Contact &contact)
         contact.line = record.line;
         QList<Placement::Phone> phones;
         QMap<int, QList<Placement::Phone>> numberedPhones;
+        // E-mail addresses with their kinds, in the shape of a number.
+        QList<Placement::Phone> emails;
+        QMap<int, QList<Placement::Phone>> numberedEmails;
         QMap<int, Placement::Address> numberedAddresses;
         QMap<int, QString> formattedAddresses;
         QString formattedName;
@@ -271,27 +324,21 @@ bool CsvReader::next(Contact &contact)
             case Role::Phone:
                 phones.append({value, role.types, 0});
                 break;
-            case Role::NumberedPhoneType: {
-                int preference = 0;
-                const QByteArrayList types = typesOfLabel(value, &preference);
-                QList<Placement::Phone> &group = numberedPhones[role.group];
-                if (group.isEmpty())
-                    group.append(Placement::Phone());
-                for (Placement::Phone &phone : group) {
-                    phone.types = types;
-                    phone.preference = preference;
-                }
+            case Role::NumberedPhoneType:
+                typeGroup(numberedPhones[role.group], value);
                 break;
-            }
-            case Role::NumberedPhoneValue: {
-                // Google writes several numbers of one type into one field.
-                QList<Placement::Phone> &group = numberedPhones[role.group];
-                const Placement::Phone typed = group.value(0);
-                group.clear();
-                for (const QString &number : value.split(QStringLiteral(" ::: "), Qt::SkipEmptyParts))
-                    group.append({number.trimmed(), typed.types, typed.preference});
+            case Role::NumberedPhoneValue:
+                fillGroup(numberedPhones[role.group], value);
                 break;
-            }
+            case Role::Email:
+                emails.append({value.trimmed(), {}, 0});
+                break;
+            case Role::NumberedEmailType:
+                typeGroup(numberedEmails[role.group], value);
+                break;
+            case Role::NumberedEmailValue:
+                fillGroup(numberedEmails[role.group], value);
+                break;
             case Role::NumberedAddressType: {
                 Placement::Address &address = numberedAddresses[role.group];
                 address.types = typesOfLabel(value, &address.preference);
@@ -330,7 +377,27 @@ bool CsvReader::next(Contact &contact)
         }
         for (const QList<Placement::Phone> &group : std::as_const(numberedPhones))
             phones += group;
-        Placement::placePhones(phones, contact);
+        for (const QList<Placement::Phone> &group : std::as_const(numberedEmails))
+            emails += group;
+        // Kept as the card lines a vCard gives, so that an export writes them back with their kinds.
+        for (const Placement::Phone &email : std::as_const(emails)) {
+            if (email.number.isEmpty())
+                continue;
+            const QByteArray line = propertyLine("EMAIL", email);
+            contact.card += line + "\r\n";
+            contact.details << KeptCard::noteOf(line);
+        }
+        const Placement::Places places = Placement::placePhones(phones, contact);
+        for (qsizetype i = 0; i < phones.size(); ++i)
+            if (i != places.home && i != places.work && !phones.at(i).number.isEmpty())
+                contact.card += propertyLine("TEL", phones.at(i)) + "\r\n";
+        // A place's line is kept only when it says more than the line an export makes of the place anyway.
+        const auto placedLine = [&](std::optional<qsizetype> index, KeptCard::Slot slot) {
+            const QByteArray line = index ? propertyLine("TEL", phones.at(*index)) : QByteArray();
+            return line == VCardWriter::placeLine(slot, contact) ? QByteArray() : line;
+        };
+        contact.placed = KeptCard::placedLines({placedLine(places.work, KeptCard::Slot::WorkPhone),
+                                                placedLine(places.home, KeptCard::Slot::HomePhone), {}, {}});
         QList<Placement::Address> addresses;
         for (auto it = numberedAddresses.begin(); it != numberedAddresses.end(); ++it) {
             Placement::Address address = it.value();

@@ -24,7 +24,8 @@ public:
     // How a header's column is read.
     struct Role {
         enum Kind { Unknown, Plain, Phone, NumberedPhoneType, NumberedPhoneValue, NumberedAddressType,
-                    NumberedAddressPart, NumberedAddressFormatted, FormattedName };
+                    NumberedAddressPart, NumberedAddressFormatted, FormattedName, Email, NumberedEmailType,
+                    NumberedEmailValue };
         Kind kind = Unknown;
         ContactTable::Column column = ContactTable::Column::Notes;
         QByteArrayList types;

@@ -108,7 +108,10 @@ QString VCardReader::Card::text(const ContentLine &content) const
 {
     const QByteArray bytes = content.isQuotedPrintable() ? decodeQuotedPrintable(content.value) : content.value;
     bool fellBack = false;
-    const QString decoded = TextCodec::decode(bytes, content.charset, &fellBack);
+    QString decoded = TextCodec::decode(bytes, content.charset, &fellBack);
+    // Quoted-printable can spell a NUL (=00), which no column gives back out, as the line reader leaves raw ones out.
+    if (decoded.contains(QChar(0)))
+        decoded.remove(QChar(0));
     if (fellBack)
         m_report.readAsWindows1252(content.line);
     return TextCodec::withLineFeeds(decoded);

@@ -442,7 +442,8 @@ void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
     qsizetype here = 0;
     for (const QString &href : removedThere) {
         const Item item = m_items.value(href);
-        if (item.record && !item.pending() && m_rows.contains(*item.record))
+        // A person changed here since is sent again, not deleted.
+        if (item.record && !item.pending() && m_rows.contains(*item.record) && m_rows[*item.record].digest == item.digest)
             ++here;
     }
     qsizetype there = 0;

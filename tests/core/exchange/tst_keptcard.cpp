@@ -32,12 +32,14 @@ private slots:
     void version30KeepsEveryProperty_data();
     void version30KeepsEveryProperty();
     void aChangedPlaceGoesOutAsThePlace();
+    void tableColumnsGoOutWithTheirKinds_data();
+    void tableColumnsGoOutWithTheirKinds();
     void aCardWithNothingMoreKeepsNothing();
     void cardGoesWithItsPerson();
     void fileWithoutTheTableStillExports();
 
 private:
-    QString importFresh(const QByteArray &cards, const QString &name);
+    QString importFresh(const QByteArray &cards, const QString &name, ExchangeFormat format = ExchangeFormat::VCard);
     QByteArray exported(const QString &book, const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -147,7 +149,7 @@ void TestKeptCard::init()
     QVERIFY(m_folder->isValid());
 }
 
-QString TestKeptCard::importFresh(const QByteArray &cards, const QString &name)
+QString TestKeptCard::importFresh(const QByteArray &cards, const QString &name, ExchangeFormat format)
 {
     const QString folder = m_folder->filePath(name);
     QDir().mkpath(folder);
@@ -155,7 +157,7 @@ QString TestKeptCard::importFresh(const QByteArray &cards, const QString &name)
     QBuffer buffer;
     buffer.setData(cards);
     buffer.open(QIODevice::ReadOnly);
-    Importer::importDevice(buffer, name, ExchangeFormat::VCard, book);
+    Importer::importDevice(buffer, name, format, book);
     return book;
 }
 
@@ -303,6 +305,51 @@ void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
     card = exported(book, QStringLiteral("place2.vcf"));
     QVERIFY2(card.contains("\r\nTEL;TYPE=work:333\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=home:;;1 Main St;Shelbyville;;;\r\n"), card);
     QVERIFY(!card.contains("111"));
+}
+
+void TestKeptCard::tableColumnsGoOutWithTheirKinds_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("notes");
+
+    QTest::newRow("a mobile alone takes the home place and goes out as a mobile")
+        << QByteArray("First Name,Last Name,Mobile Phone\nAnn,Lee,111\n") << QByteArray("\r\nTEL;TYPE=cell:111\r\n") << QByteArray();
+    QTest::newRow("Google's numbered mobile goes out as a mobile")
+        << QByteArray("Given Name,Family Name,Phone 1 - Type,Phone 1 - Value\nAnn,Lee,* Mobile,111\n")
+        << QByteArray("\r\nTEL;TYPE=cell;PREF=1:111\r\n") << QByteArray();
+    QTest::newRow("a mobile on the work place beside a home phone goes out as a mobile")
+        << QByteArray("First Name,Last Name,Home Phone,Mobile Phone\nAnn,Lee,1,2\n")
+        << QByteArray("\r\nTEL;TYPE=cell:2\r\nTEL;TYPE=home:1\r\n") << QByteArray();
+    QTest::newRow("a number without a place goes out with its kind, not in the notes")
+        << QByteArray("First Name,Last Name,Home Phone,Business Phone,Mobile Phone,Business Fax\nAnn,Lee,1,2,3,4\n")
+        << QByteArray("\r\nTEL;TYPE=cell:3\r\nTEL;TYPE=work,fax:4\r\n") << QByteArray();
+    QTest::newRow("Outlook's e-mail addresses go out as EMAIL")
+        << QByteArray("First Name,Last Name,E-mail Address,E-mail 2 Address,Notes\nAnn,Lee,ann@example.org,a2@example.org,hi\n")
+        << QByteArray("\r\nEMAIL:ann@example.org\r\nEMAIL:a2@example.org\r\n") << QByteArray("NOTE:hi\r\n");
+    QTest::newRow("Google's typed e-mails go out as EMAIL with their kinds")
+        << QByteArray("Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value\nAnn,Lee,* Work,a@example.org ::: b@example.org\n")
+        << QByteArray("\r\nEMAIL;TYPE=work;PREF=1:a@example.org\r\nEMAIL;TYPE=work;PREF=1:b@example.org\r\n") << QByteArray();
+    QTest::newRow("Thunderbird's primary e-mail goes out as EMAIL")
+        << QByteArray("First Name,Last Name,Primary Email\nAnn,Lee,ann@example.org\n") << QByteArray("\r\nEMAIL:ann@example.org\r\n")
+        << QByteArray();
+}
+
+void TestKeptCard::tableColumnsGoOutWithTheirKinds()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, notes);
+    const QString book = importFresh(table, QStringLiteral("table"), ExchangeFormat::Csv);
+    const QByteArray card = exported(book, QStringLiteral("table.vcf"));
+    QVERIFY2(card.contains(lines), card);
+    // What the card says is not said again in the notes.
+    if (notes.isEmpty())
+        QVERIFY2(!card.contains("NOTE:"), card);
+    else
+        QVERIFY2(card.contains(notes), card);
+    // Written by us and read again, the card gives the same bytes.
+    QCOMPARE(exported(importFresh(card, QStringLiteral("again")), QStringLiteral("again.vcf")), card);
 }
 
 void TestKeptCard::aCardWithNothingMoreKeepsNothing()
