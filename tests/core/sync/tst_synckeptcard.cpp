@@ -170,7 +170,10 @@ void TestSyncKeptCard::editOfAPairedImport()
     QFETCH(QStringList, expected);
     QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("johnny.vcf"))), PhoneCard, "text/vcard").status, 201);
     importPhoneCard();
-    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    const SyncEngine::Summary paired = sync();
+    QCOMPARE(paired.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    // The same card on both sides is the same person, with nothing to name.
+    QCOMPARE(paired.notes, QStringList{});
     Fixture::execute(m_file, edit);
     QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
     const QStringList there = linesOf(theServersCard());
