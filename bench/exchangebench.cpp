@@ -7,6 +7,7 @@
 // Usage: quellory-bench-exchange FOLDER, where FOLDER holds phone.mdb; the files it writes go beside it.
 
 #include "benchtable.h"
+#include "timing.h"
 #include "toolrun.h"
 
 #include "core/data/contacttable.h"
@@ -20,18 +21,11 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Paired {
     std::vector<double> seconds, floorSeconds, timeRatios;

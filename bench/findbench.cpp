@@ -2,6 +2,7 @@
 // time to the first matches for 1, 3 and 6 typed characters beside a bare FTS5 query of the same text, and the
 // tool's find of every match beside the sqlite3 program's query.
 #include "benchtable.h"
+#include "timing.h"
 #include "processmemory.h"
 #include "toolrun.h"
 
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -19,7 +19,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -29,20 +28,6 @@ namespace {
 {
     QTextStream(stderr) << "quellory-bench-find: " << why << '\n';
     std::exit(2);
-}
-
-double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 sqlite3 *openBare(const QString &path, int flags)

@@ -3,6 +3,7 @@
 // Usage: quellory-bench FOLDER [UPDATES], where FOLDER holds phone.mdb; the sample itself is never written.
 
 #include "benchtable.h"
+#include "timing.h"
 #include "blackbox.h"
 #include "processmemory.h"
 
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -37,20 +37,6 @@
 #include <vector>
 
 namespace {
-
-double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 double medianSeconds(int runs, const std::function<void()> &work)
 {

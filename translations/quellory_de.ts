@@ -790,7 +790,7 @@
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --url URL --user NAME [--password-command CMD] [--allow-mass-delete] [--dry-run] [FILE]
        quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -806,8 +806,9 @@
   take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  comes from QUELLORY_DAV_PASSWORD or is asked for on the terminal. A sync that would delete more than
-  5 people and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  is the first line CMD prints (run by /bin/sh), or comes from QUELLORY_DAV_PASSWORD, or is asked for on
+  the terminal. A sync that would delete more than 5 people and 10 % of either side stops unchanged
+  unless --allow-mass-delete is given.
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
@@ -817,7 +818,7 @@
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --url URL --user NAME [--password-command BEFEHL] [--allow-mass-delete] [--dry-run] [DATEI]
        quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -833,8 +834,9 @@
   legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr
-  als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  haben; das Passwort ist die erste Zeile, die BEFEHL ausgibt (ausgeführt von /bin/sh), oder kommt aus
+  QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr als 5 Personen und 10 %
+  einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
@@ -948,6 +950,10 @@
         <translation>%1 nach %2 wiederhergestellt.</translation>
     </message>
     <message>
+        <source>The next sync takes %1 as changed here: those the server no longer has are sent to it again, and none of them is deleted here.</source>
+        <translation>Der nächste Abgleich nimmt %1 als hier geändert: Wer auf dem Server fehlt, wird wieder dorthin gesendet, und niemand davon wird hier gelöscht.</translation>
+    </message>
+    <message>
         <source>The address book as it was is kept in %1.</source>
         <translation>Das Adressbuch in seinem vorigen Stand bleibt in %1 erhalten.</translation>
     </message>
@@ -1020,6 +1026,18 @@
     <message>
         <source>sync needs --url URL and --user NAME</source>
         <translation>sync braucht --url URL und --user NAME</translation>
+    </message>
+    <message>
+        <source>the password command &apos;%1&apos; did not run to its end</source>
+        <translation>der Passwortbefehl &apos;%1&apos; lief nicht bis zu seinem Ende</translation>
+    </message>
+    <message>
+        <source>the password command &apos;%1&apos; failed with exit status %2</source>
+        <translation>der Passwortbefehl &apos;%1&apos; schlug mit dem Exit-Status %2 fehl</translation>
+    </message>
+    <message>
+        <source>the password command &apos;%1&apos; gave no password</source>
+        <translation>der Passwortbefehl &apos;%1&apos; lieferte kein Passwort</translation>
     </message>
     <message>
         <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>

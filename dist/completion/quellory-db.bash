@@ -19,6 +19,10 @@ _quellory_db()
             mapfile -t COMPREPLY < <(compgen -W "3.0 4.0" -- "$current")
             return
             ;;
+        --password-command)
+            mapfile -t COMPREPLY < <(compgen -c -- "$current")
+            return
+            ;;
         --sample | --url | --user)
             [ "$command" = where ] || return
             ;;
@@ -31,7 +35,7 @@ _quellory_db()
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;
-        sync) options="--url --user --allow-mass-delete --dry-run --status" ;;
+        sync) options="--url --user --password-command --allow-mass-delete --dry-run --status" ;;
         find) options="--from --format" ;;
         query) options="--from" ;;
         *) return ;;

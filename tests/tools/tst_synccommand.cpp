@@ -27,8 +27,15 @@ private slots:
     void signalAtThePrompt_data();
     void statusTellsTheLastRun();
     void signalAtThePrompt();
+    void passwordCommand_data();
+    void passwordCommand();
+    void restoredPeopleComeBackOnTheServer_data();
+    void restoredPeopleComeBackOnTheServer();
 
 private:
+    // The tool with the password in the environment: its exit status and standard output.
+    std::pair<int, QString> tool(const QStringList &arguments);
+
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
     QUrl m_book;
@@ -286,6 +293,143 @@ void TestSyncCommand::statusTellsTheLastRun()
           QLatin1String(RadicaleServer::User), file});
     const QString failed = tool({QStringLiteral("sync"), QStringLiteral("--status"), file}).second;
     QVERIFY2(failed.contains(QLatin1String("http://127.0.0.1:1/alice/contacts/")), qPrintable(failed));
+}
+
+void TestSyncCommand::passwordCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+
+    const QString password = QLatin1String(RadicaleServer::Password);
+    QTest::newRow("the first line of the command's output is the password, the rest is not")
+        << QStringLiteral("printf '%s\\nsecond line\\n' '%1'").arg(password) << QString() << 0
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("a line without its end and the shell's own quoting") << QStringLiteral("printf %s \"%1\"").arg(password) << QString() << 0
+                                                                         << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("the command wins over the environment")
+        << QStringLiteral("echo %1").arg(password) << QStringLiteral("s3cret-wrong") << 0 << QStringLiteral("1 sent, 0 received");
+    QTest::newRow("a command that fails is named with its status")
+        << QStringLiteral("echo %1; exit 3").arg(password) << password << 1
+        << QStringLiteral("quellory-db: the password command 'echo %1; exit 3' failed with exit status 3.\n").arg(password);
+    QTest::newRow("a command that says nothing is named") << QStringLiteral("true") << password << 1
+                                                          << QStringLiteral("quellory-db: the password command 'true' gave no password.\n");
+    QTest::newRow("a command killed is named") << QStringLiteral("kill -9 $$") << password << 1
+                                               << QStringLiteral("quellory-db: the password command 'kill -9 $$' did not run to its end.\n");
+    QTest::newRow("a wrong password from the command is a refused login") << QStringLiteral("echo s3cret-wrong") << QString() << 1
+                                                                          << QStringLiteral("refused the login (401)");
+}
+
+// The user's own command, as mail programs run it; its output is the password and goes nowhere else.
+void TestSyncCommand::passwordCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, environment);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
+    if (!environment.isEmpty())
+        variables.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), environment);
+    process.setProcessEnvironment(variables);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(QUELLORY_DB_TOOL), {QStringLiteral("sync"), QStringLiteral("--url"), m_book.toString(), QStringLiteral("--user"),
+                                                     QLatin1String(RadicaleServer::User), QStringLiteral("--password-command"), command, file});
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), status);
+    QVERIFY2((status == 0 ? out : err).contains(said), qPrintable(out + err));
+    // A command that fails is named before anything else happens; otherwise the password goes to the server alone.
+    const bool commandFailed = said.startsWith(QLatin1String("quellory-db: the password"));
+    if (commandFailed)
+        QCOMPARE(err, said);
+    else
+        QVERIFY2(!out.contains(QLatin1String(RadicaleServer::Password)) && !err.contains(QLatin1String(RadicaleServer::Password)),
+                 qPrintable(out + err));
+    QCOMPARE(QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files).size(), commandFailed ? 0 : 1);
+    QCOMPARE(m_server->cards(m_book).size(), status == 0 ? 1 : 0);
+}
+
+std::pair<int, QString> TestSyncCommand::tool(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), QLatin1String(RadicaleServer::Password));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
+    process.waitForFinished(60000);
+    return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+}
+
+void TestSyncCommand::restoredPeopleComeBackOnTheServer_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("a person deleted by mistake comes back") << 1;
+    // Seven of nine deleted would stop a sync as a mass delete; restored, they are changes here, not deletes.
+    QTest::newRow("most of the file deleted by mistake comes back without --allow-mass-delete") << 7;
+}
+
+// A backup holds the sync state of its day: people deleted by mistake and synced, then restored, come back on
+// both sides with the next sync instead of being deleted again, and a card edited there since is merged, not doubled.
+void TestSyncCommand::restoredPeopleComeBackOnTheServer()
+{
+    QFETCH(int, deleted);
+    const QVariantMap phone{{QStringLiteral("HomePhone"), QStringLiteral("+1 555")}};
+    QList<Fixture::Person> people{{QStringLiteral("Lovelace"), QStringLiteral("Ada"), phone},
+                                  {QStringLiteral("Curie"), QStringLiteral("Marie"), phone}};
+    QStringList namesAfter{QStringLiteral("Curie +1 777"), QStringLiteral("Lovelace +1 555")};
+    for (int i = 1; i <= deleted; ++i) {
+        people.append({QStringLiteral("Babbage%1").arg(i), QStringLiteral("Charles"), phone});
+        namesAfter << QStringLiteral("Babbage%1 +1 555").arg(i);
+    }
+    namesAfter.sort();
+    const QString file = Fixture::createPhoneFile(m_folder->path(), people);
+    const QStringList sync{QStringLiteral("sync"), QStringLiteral("--url"), m_book.toString(), QStringLiteral("--user"),
+                           QLatin1String(RadicaleServer::User), file};
+    QCOMPARE(tool(sync).first, 0);
+    QCOMPARE(tool(sync).first, 0);
+    const QString backup = m_folder->filePath(QStringLiteral("before.mdb"));
+    QCOMPARE(tool({QStringLiteral("backup"), file, QStringLiteral("--to"), backup}).first, 0);
+
+    Fixture::execute(file, QStringLiteral("DELETE FROM PhoneList WHERE LastName LIKE 'Babbage%'"));
+    const QString deleting = tool(sync + QStringList{QStringLiteral("--allow-mass-delete")}).second;
+    QVERIFY2(deleting.contains(QStringLiteral("%1 sent, 0 received, 0 deleted here, 0 conflicts").arg(deleted)), qPrintable(deleting));
+    QCOMPARE(m_server->cards(m_book).size(), 2);
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+        if (!it.value().contains("Curie"))
+            continue;
+        const QUrl card = m_book.resolved(QUrl(it.key()));
+        const RadicaleServer::Answer current = m_server->request("GET", card);
+        QCOMPARE(m_server->request("PUT", card, QByteArray(current.body).replace("+1 555", "+1 777"), "text/vcard",
+                                   {{"If-Match", current.etag}})
+                     .status,
+                 201);
+    }
+
+    const auto [status, said] = tool({QStringLiteral("restore"), backup, file, QStringLiteral("--yes")});
+    QCOMPARE(status, 0);
+    QVERIFY2(said.contains(QStringLiteral("The next sync takes %1 people as changed here: those the server no longer has are "
+                                          "sent to it again, and none of them is deleted here.\n")
+                               .arg(deleted + 2)),
+             qPrintable(said));
+    const QString after = tool(sync).second;
+    QVERIFY2(after.contains(QLatin1String("kept Charles Babbage1: deleted on the server, changed here; sent again"))
+                 && after.contains(QStringLiteral("%1 sent, 1 received, 0 deleted here, 0 conflicts").arg(deleted)),
+             qPrintable(after));
+    QStringList names;
+    for (const QVariantMap &row : Fixture::rows(file))
+        names << row.value(QStringLiteral("LastName")).toString() + QLatin1Char(' ') + row.value(QStringLiteral("HomePhone")).toString();
+    names.sort();
+    QCOMPARE(names, namesAfter);
+    QCOMPARE(m_server->cards(m_book).size(), deleted + 2);
+    QVERIFY(tool(sync).second.contains(QLatin1String("0 sent, 0 received, 0 deleted here, 0 conflicts")));
+    QCOMPARE(m_server->cards(m_book).size(), deleted + 2);
 }
 
 QTEST_GUILESS_MAIN(TestSyncCommand)

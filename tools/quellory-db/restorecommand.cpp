@@ -1,7 +1,10 @@
 #include "safetycommands.h"
 
 #include "core/data/backup.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/transaction.h"
 #include "core/exchange/importreport.h"
+#include "core/sync/syncstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +71,17 @@ int restore(const QStringList &arguments, const QString &defaultFile, QTextStrea
     out << Text::tr("Restored %1 to %2.").arg(Counted::people(people), QDir::toNativeSeparators(file)) << "\n";
     if (!keptAs.isEmpty())
         out << keptIn(keptAs) << "\n";
+    // The backup's sync state is of its day: taken as it is, the next sync would delete again whoever the
+    // server lost since.
+    SqliteConnection restored(file);
+    Transaction transaction(restored, Transaction::Mode::Immediate);
+    const qint64 synced = SyncState(restored).takeAllAsChangedHere();
+    transaction.commit();
+    if (synced > 0)
+        out << Text::tr("The next sync takes %1 as changed here: those the server no longer has are sent to it again, "
+                        "and none of them is deleted here.")
+                   .arg(Counted::people(synced))
+            << "\n";
     return 0;
 }
 

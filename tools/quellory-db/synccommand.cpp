@@ -1,6 +1,7 @@
 #include "synccommand.h"
 
 #include "commandline.h"
+#include "passwordcommand.h"
 #include "quietterminal.h"
 #include "safetycommands.h"
 #include "core/sync/davclient.h"
@@ -65,7 +66,7 @@ int status(const QString &file, QTextStream &out, QTextStream &err)
 int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user")},
+    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user"), QStringLiteral("--password-command")},
                                          {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run"), QStringLiteral("--status")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
@@ -84,7 +85,14 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         return 1;
     }
     std::optional<QString> password;
-    if (qEnvironmentVariableIsSet("QUELLORY_DAV_PASSWORD"))
+    if (line->values.contains(QStringLiteral("--password-command"))) {
+        QString why;
+        password = PasswordCommand::run(line->values.value(QStringLiteral("--password-command")), &why);
+        if (!password) {
+            err << "quellory-db: " << why << ".\n";
+            return 1;
+        }
+    } else if (qEnvironmentVariableIsSet("QUELLORY_DAV_PASSWORD"))
         password = qEnvironmentVariable("QUELLORY_DAV_PASSWORD");
     else
         password = askPassword(user, server, err);

@@ -142,6 +142,61 @@ QByteArrayList rawComponents(const QByteArray &value)
     return parts;
 }
 
+// The card's lines with those replaced written anew (an empty text takes the line away) and added before its end.
+QByteArray assembled(const Lines &lines, const QMap<int, QByteArray> &replaced, const QByteArray &added)
+{
+    QByteArray out;
+    for (auto it = lines.logical.cbegin(); it != lines.logical.cend(); ++it) {
+        const int start = it.key();
+        const auto next = std::next(it);
+        const int end = next == lines.logical.cend() ? int(lines.physical.size()) + 1 : next.key();
+        if (start == lines.end)
+            out += added;
+        if (replaced.contains(start)) {
+            out += replaced.value(start);
+            continue;
+        }
+        for (int line = start; line < end; ++line)
+            out += lines.physical.at(line - 1);
+    }
+    return out;
+}
+
+QByteArrayList linesOf(QByteArrayView text)
+{
+    QByteArrayList lines;
+    for (const QByteArray &line : text.toByteArray().split('\n'))
+        if (const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line; !trimmed.isEmpty())
+            lines << trimmed;
+    return lines;
+}
+
+// What a kept line says, however a server wrote it again: its name, kinds and preference, and its value
+// unless only the property is asked for. Servers reorder parameters, change their case and drop empty parts.
+QByteArray meaningOf(const QByteArray &line, bool withValue = true)
+{
+    std::optional<VCardSyntax::ContentLine> content = VCardSyntax::parse(line, 0);
+    if (!content)
+        return line;
+    QByteArrayList types = content->types;
+    std::sort(types.begin(), types.end());
+    QByteArray meaning = content->name + '|' + types.join(',') + '|' + QByteArray::number(content->preference);
+    if (!withValue)
+        return meaning;
+    QByteArray value = content->value.trimmed();
+    while (value.endsWith(';') && !value.endsWith("\\;"))
+        value.chop(1);
+    return meaning + '|' + value;
+}
+
+QSet<QByteArray> meaningsOf(const QByteArrayList &lines)
+{
+    QSet<QByteArray> meanings;
+    for (const QByteArray &line : lines)
+        meanings.insert(meaningOf(line));
+    return meanings;
+}
+
 bool differ(const Contact &a, const Contact &b, std::initializer_list<Column> columns)
 {
     return std::any_of(columns.begin(), columns.end(), [&](Column column) { return a.value(column) != b.value(column); });
@@ -288,21 +343,49 @@ QByteArray edited(const QByteArray &card, const Contact &after)
             put(sources.notes.at(i), {});
     }
 
-    QByteArray out;
-    for (auto it = lines.logical.cbegin(); it != lines.logical.cend(); ++it) {
-        const int start = it.key();
-        const auto next = std::next(it);
-        const int end = next == lines.logical.cend() ? int(lines.physical.size()) + 1 : next.key();
-        if (start == lines.end)
-            out += added;
-        if (replaced.contains(start)) {
-            out += replaced.value(start);
-            continue;
-        }
-        for (int line = start; line < end; ++line)
-            out += lines.physical.at(line - 1);
+    return assembled(lines, replaced, added);
+}
+
+QByteArray withKeptEdits(const QByteArray &card, QByteArrayView before, QByteArrayView now)
+{
+    const QSet<QByteArray> was = meaningsOf(linesOf(before));
+    const QSet<QByteArray> is = meaningsOf(linesOf(now));
+    QByteArrayList added;
+    for (const QByteArray &line : linesOf(now))
+        if (!was.contains(meaningOf(line)))
+            added << line;
+    QList<std::pair<int, QByteArray>> gone;
+    QSet<QByteArray> held;
+    for (const auto &[number, line] : parse(card).sources.kept) {
+        const QByteArray meaning = meaningOf(line);
+        held.insert(meaning);
+        if (was.contains(meaning) && !is.contains(meaning))
+            gone.append({number, line});
     }
-    return out;
+    if (gone.isEmpty() && std::all_of(added.cbegin(), added.cend(), [&](const QByteArray &line) { return held.contains(meaningOf(line)); }))
+        return card;
+    const Lines lines = split(card);
+    bool version40 = false;
+    for (const QByteArray &text : lines.logical)
+        if (const auto line = VCardSyntax::parse(text, 0); line && line->name == "VERSION")
+            version40 = line->value.trimmed() == "4.0";
+    QMap<int, QByteArray> replaced;
+    for (const auto &[number, keptLine] : std::as_const(gone)) {
+        // An edited property keeps its place and its parameters on the card; only its value is new.
+        const auto edited = std::find_if(added.begin(), added.end(),
+                                         [&](const QByteArray &line) { return meaningOf(line, false) == meaningOf(keptLine, false); });
+        if (edited != added.end()) {
+            replaced.insert(number, folded(headOf(lines.logical.value(number)) + ':' + valueOf(*edited)));
+            added.erase(edited);
+        } else {
+            replaced.insert(number, {});
+        }
+    }
+    QByteArray appended;
+    for (const QByteArray &line : std::as_const(added))
+        if (!held.contains(meaningOf(line)))
+            appended += folded(version40 ? line : KeptCard::inVersion30(line));
+    return assembled(lines, replaced, appended);
 }
 
 QByteArray newCard(const Contact &contact, const QString &uid)

@@ -27,6 +27,11 @@ Reading read(const QByteArray &card);
 // The card with N and FN, the work and home TEL and ADR the import placed, and NOTE as after says.
 QByteArray edited(const QByteArray &card, const Contact &after);
 
+// The card with the edits that turned the kept lines before into those now (version 4.0 lines, each ended by
+// CR LF): a line of the card that says a line no longer kept goes, or takes the new value of its property; a
+// line kept anew that the card does not hold is added. What the edits did not touch keeps its bytes.
+QByteArray withKeptEdits(const QByteArray &card, QByteArrayView before, QByteArrayView now);
+
 // A new card for a person the server has not seen.
 QByteArray newCard(const Contact &contact, const QString &uid);
 

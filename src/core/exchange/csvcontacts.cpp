@@ -2,9 +2,12 @@
 
 #include "bytesource.h"
 #include "formattedname.h"
+#include "keptcard.h"
 #include "placement.h"
 #include "textcodec.h"
 #include "utf8columns.h"
+#include "vcardcontacts.h"
+#include "vcardsyntax.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -36,7 +39,19 @@ struct Alias {
     CsvReader::Role::Kind kind;
     Column column;
     QByteArrayList types;
+    QByteArray property = {};
 };
+
+// The card's properties that other address books give columns of their own, under the names an export writes.
+struct CardColumn {
+    const char *header;
+    QByteArrayView property;
+    // Which TEL: a mobile number; else the first line of the property.
+    bool mobile;
+};
+constexpr CardColumn CardColumns[] = {{"E-mail", "EMAIL", false},      {"Mobile Phone", "TEL", true},
+                                      {"Birthday", "BDAY", false},     {"Organization", "ORG", false},
+                                      {"Web Page", "URL", false}};
 
 const QHash<QString, Alias> &aliases()
 {
@@ -75,6 +90,14 @@ const QHash<QString, Alias> &aliases()
         phone({"fax"}, {"fax", "faxnumber", "otherfax"});
         phone({"pager"}, {"pager", "pagernumber"});
         phone({}, {"otherphone", "primaryphone"});
+        const auto kept = [&names](const char *property, std::initializer_list<const char *> headers) {
+            for (const char *name : headers)
+                names.insert(QLatin1String(name), {CsvReader::Role::Kept, Column::Notes, {}, property});
+        };
+        kept("EMAIL", {"email", "emailaddress", "primaryemail", "secondaryemail"});
+        kept("BDAY", {"birthday"});
+        kept("ORG", {"organization", "organisation", "company"});
+        kept("URL", {"webpage", "website", "url"});
         for (const char *name : {"name", "fullname", "displayname"})
             names.insert(QLatin1String(name), {CsvReader::Role::FormattedName, Column::Notes, {}});
         // The same headers as localized Outlook and Thunderbird write them: German, French, Spanish, Italian,
@@ -125,6 +148,8 @@ const QHash<QString, Alias> &aliases()
                                              "Fax residencial"});
         localized(phoneOf({"pager"}), {"Pager-Nummer", "Récepteur de radiomessagerie", "Buscapersonas", "Cercapersone",
                                        "Semafoon"});
+        localized({CsvReader::Role::Kept, Column::Notes, {}, "EMAIL"}, {"E-Mail-Adresse", "Primäre E-Mail-Adresse", "Adresse de messagerie",
+                                                                "Dirección de correo electrónico", "E-mailadres"});
         localized({CsvReader::Role::FormattedName, Column::Notes, {}}, {"Anzeigename", "Nom à afficher", "Nombre para mostrar",
                                                                         "Nome visualizzato", "Weergavenaam", "Nome de exibição"});
         return names;
@@ -151,14 +176,89 @@ QByteArrayList typesOfLabel(const QString &label, int *preference)
     return types;
 }
 
+// A number or e-mail address of the row as the card line a vCard would have given it.
+QByteArray propertyLine(QByteArrayView name, const Placement::Phone &item)
+{
+    QByteArray line = name.toByteArray();
+    if (!item.types.isEmpty())
+        line += ";TYPE=" + item.types.join(',');
+    if (item.preference > 0)
+        line += ";PREF=" + QByteArray::number(item.preference);
+    // A birthday as a spreadsheet writes it ("12/31/1980") is no vCard date, but text the card may hold.
+    static const QRegularExpression date(QStringLiteral("^[0-9TZ:+-]+$"));
+    if (name == "BDAY" && !date.match(item.number).hasMatch())
+        line += ";VALUE=text";
+    line += ':';
+    QByteArray value;
+    VCardSyntax::appendEscaped(value, item.number.toUtf8());
+    // The organisation's units are its components, as the notes show them.
+    if (name == "ORG")
+        value.replace("\\;", ";");
+    return line + value;
+}
+
+// The value a kept line's note shows, which its column holds.
+QString shownValue(QByteArrayView line)
+{
+    const QString note = KeptCard::noteOf(line);
+    const qsizetype colon = note.indexOf(QStringLiteral(": "));
+    return colon < 0 ? QString() : note.mid(colon + 2);
+}
+
+// The lines the notes show under the heading.
+QStringList blockOf(const QString &notes)
+{
+    const QStringList lines = notes.split(QLatin1Char('\n'));
+    const qsizetype heading = lines.lastIndexOf(ContactNotes::Heading);
+    return heading < 0 ? QStringList() : lines.mid(heading + 1);
+}
+
+// A table we wrote holds a kept property in its column and in the notes too: the notes' line, with the kinds
+// it names, is the property's, so it is not shown twice.
+std::optional<QByteArray> shownInBlock(const QStringList &block, QByteArrayView property, const Placement::Phone &item)
+{
+    const QByteArray line = propertyLine(property, item);
+    if (block.contains(KeptCard::noteOf(line)))
+        return line;
+    static const QRegularExpression labelled(QStringLiteral("^([A-Z][A-Z0-9-]*)(?: \\(([a-z0-9,-]+)\\))?: (.*)$"));
+    for (const QString &shown : block) {
+        const QRegularExpressionMatch match = labelled.match(shown);
+        if (match.hasMatch() && match.captured(1).toUtf8() == property && match.captured(3) == item.number)
+            return propertyLine(property, {item.number, match.captured(2).toUtf8().split(','), item.preference});
+    }
+    return std::nullopt;
+}
+
+// Google's numbered "- Type" column: the kinds of every value of its group.
+void typeGroup(QList<Placement::Phone> &group, const QString &label)
+{
+    int preference = 0;
+    const QByteArrayList types = typesOfLabel(label, &preference);
+    if (group.isEmpty())
+        group.append(Placement::Phone());
+    for (Placement::Phone &item : group) {
+        item.types = types;
+        item.preference = preference;
+    }
+}
+
+// Google's numbered "- Value" column, which holds several values of one kind split by " ::: ".
+void fillGroup(QList<Placement::Phone> &group, const QString &value)
+{
+    const Placement::Phone typed = group.value(0);
+    group.clear();
+    for (const QString &one : value.split(QStringLiteral(" ::: "), Qt::SkipEmptyParts))
+        group.append({one.trimmed(), typed.types, typed.preference});
+}
+
 }
 
 CsvReader::Role CsvReader::roleOf(const QString &header)
 {
     const QString key = normalized(header);
     if (const auto alias = aliases().constFind(key); alias != aliases().constEnd())
-        return {alias->kind, alias->column, alias->types, 0, 0};
-    static const QRegularExpression numbered(QStringLiteral("^(phone|address)(\\d+)(.*)$"));
+        return {alias->kind, alias->column, alias->types, alias->property, 0, 0};
+    static const QRegularExpression numbered(QStringLiteral("^(phone|address|email)(\\d+)(.*)$"));
     const QRegularExpressionMatch match = numbered.match(key);
     if (!match.hasMatch())
         return {};
@@ -170,6 +270,14 @@ CsvReader::Role CsvReader::roleOf(const QString &header)
             role.kind = Role::NumberedPhoneType;
         else if (field == QLatin1String("value"))
             role.kind = Role::NumberedPhoneValue;
+        return role;
+    }
+    if (match.captured(1) == QLatin1String("email")) {
+        // Google's "E-mail 1 - Value" and Outlook's "E-mail 2 Address".
+        if (field == QLatin1String("type") || field == QLatin1String("label"))
+            role.kind = Role::NumberedEmailType;
+        else if (field == QLatin1String("value") || field == QLatin1String("address"))
+            role.kind = Role::NumberedEmailValue;
         return role;
     }
     static const QMap<QString, int> parts{{QStringLiteral("pobox"), 0},      {QStringLiteral("extendedaddress"), 1},
@@ -252,6 +360,9 @@ bool CsvReader::next(Contact &contact)
         contact.line = record.line;
         QList<Placement::Phone> phones;
         QMap<int, QList<Placement::Phone>> numberedPhones;
+        // E-mail addresses, birthday, organisation and web page, with their kinds, in the shape of a number.
+        QList<std::pair<QByteArray, Placement::Phone>> keptValues;
+        QMap<int, QList<Placement::Phone>> numberedEmails;
         QMap<int, Placement::Address> numberedAddresses;
         QMap<int, QString> formattedAddresses;
         QString formattedName;
@@ -271,27 +382,21 @@ bool CsvReader::next(Contact &contact)
             case Role::Phone:
                 phones.append({value, role.types, 0});
                 break;
-            case Role::NumberedPhoneType: {
-                int preference = 0;
-                const QByteArrayList types = typesOfLabel(value, &preference);
-                QList<Placement::Phone> &group = numberedPhones[role.group];
-                if (group.isEmpty())
-                    group.append(Placement::Phone());
-                for (Placement::Phone &phone : group) {
-                    phone.types = types;
-                    phone.preference = preference;
-                }
+            case Role::NumberedPhoneType:
+                typeGroup(numberedPhones[role.group], value);
                 break;
-            }
-            case Role::NumberedPhoneValue: {
-                // Google writes several numbers of one type into one field.
-                QList<Placement::Phone> &group = numberedPhones[role.group];
-                const Placement::Phone typed = group.value(0);
-                group.clear();
-                for (const QString &number : value.split(QStringLiteral(" ::: "), Qt::SkipEmptyParts))
-                    group.append({number.trimmed(), typed.types, typed.preference});
+            case Role::NumberedPhoneValue:
+                fillGroup(numberedPhones[role.group], value);
                 break;
-            }
+            case Role::Kept:
+                keptValues.append({role.property, {value.trimmed(), {}, 0}});
+                break;
+            case Role::NumberedEmailType:
+                typeGroup(numberedEmails[role.group], value);
+                break;
+            case Role::NumberedEmailValue:
+                fillGroup(numberedEmails[role.group], value);
+                break;
             case Role::NumberedAddressType: {
                 Placement::Address &address = numberedAddresses[role.group];
                 address.types = typesOfLabel(value, &address.preference);
@@ -330,7 +435,38 @@ bool CsvReader::next(Contact &contact)
         }
         for (const QList<Placement::Phone> &group : std::as_const(numberedPhones))
             phones += group;
-        Placement::placePhones(phones, contact);
+        for (const QList<Placement::Phone> &group : std::as_const(numberedEmails))
+            for (const Placement::Phone &email : group)
+                keptValues.append({"EMAIL", email});
+        // Kept as the card lines a vCard gives, so that an export writes them back with their kinds.
+        const QStringList block = blockOf(contact.value(Column::Notes));
+        for (const auto &[property, item] : std::as_const(keptValues)) {
+            if (item.number.isEmpty())
+                continue;
+            if (const std::optional<QByteArray> shown = shownInBlock(block, property, item)) {
+                contact.card += *shown + "\r\n";
+                continue;
+            }
+            const QByteArray line = propertyLine(property, item);
+            contact.card += line + "\r\n";
+            contact.details << KeptCard::noteOf(line);
+        }
+        const qsizetype detailsBefore = contact.details.size();
+        const Placement::Places places = Placement::placePhones(phones, contact);
+        for (qsizetype i = 0; i < phones.size(); ++i)
+            if (i != places.home && i != places.work && !phones.at(i).number.isEmpty())
+                contact.card += propertyLine("TEL", phones.at(i)) + "\r\n";
+        // A number the notes show already, as a table we wrote has it, is not shown twice.
+        for (qsizetype i = contact.details.size() - 1; i >= detailsBefore; --i)
+            if (block.contains(contact.details.at(i)))
+                contact.details.removeAt(i);
+        // A place's line is kept only when it says more than the line an export makes of the place anyway.
+        const auto placedLine = [&](std::optional<qsizetype> index, KeptCard::Slot slot) {
+            const QByteArray line = index ? propertyLine("TEL", phones.at(*index)) : QByteArray();
+            return line == VCardWriter::placeLine(slot, contact) ? QByteArray() : line;
+        };
+        contact.placed = KeptCard::placedLines({placedLine(places.work, KeptCard::Slot::WorkPhone),
+                                                placedLine(places.home, KeptCard::Slot::HomePhone), {}, {}});
         QList<Placement::Address> addresses;
         for (auto it = numberedAddresses.begin(); it != numberedAddresses.end(); ++it) {
             Placement::Address address = it.value();
@@ -366,16 +502,37 @@ void appendHeader(QByteArray &out)
     };
     name(ContactTable::ShownAsHome, QStringLiteral("Home"));
     name(ContactTable::ShownAsWork, QStringLiteral("Work"));
+    for (const CardColumn &column : CardColumns)
+        names << QLatin1String(column.header);
     out.append(names.join(QLatin1Char(',')).toUtf8());
     out.append("\r\n", 2);
 }
 
-void appendRow(QByteArray &out, const ColumnTexts &row)
+void appendRow(QByteArray &out, const ColumnTexts &row, QByteArrayView keptLines)
 {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0)
             out.append(',');
         CsvSyntax::appendField(out, row[i]);
+    }
+    std::array<QString, std::size(CardColumns)> values;
+    for (QByteArrayView lines = keptLines; !lines.isEmpty();) {
+        const qsizetype end = lines.indexOf('\n');
+        QByteArrayView line = end < 0 ? lines : lines.first(end);
+        lines = end < 0 ? QByteArrayView() : lines.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const std::optional<VCardSyntax::ContentLine> content = VCardSyntax::parse(line.toByteArray(), 0);
+        if (!content)
+            continue;
+        for (size_t c = 0; c < std::size(CardColumns); ++c)
+            if (values[c].isEmpty() && content->name == CardColumns[c].property
+                && (!CardColumns[c].mobile || content->types.contains("cell")))
+                values[c] = shownValue(line);
+    }
+    for (const QString &value : values) {
+        out.append(',');
+        CsvSyntax::appendField(out, value.toUtf8());
     }
     out.append("\r\n", 2);
 }
@@ -383,7 +540,8 @@ void appendRow(QByteArray &out, const ColumnTexts &row)
 QByteArray row(const Contact &contact)
 {
     QByteArray out;
-    appendRow(out, Utf8Columns(contact).texts());
+    const KeptCard::ForExport kept = KeptCard::forExport(contact.card, contact.value(Column::Notes));
+    appendRow(out, Utf8Columns(contact).texts(), kept.lines);
     return out;
 }
 

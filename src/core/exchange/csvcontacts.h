@@ -24,10 +24,13 @@ public:
     // How a header's column is read.
     struct Role {
         enum Kind { Unknown, Plain, Phone, NumberedPhoneType, NumberedPhoneValue, NumberedAddressType,
-                    NumberedAddressPart, NumberedAddressFormatted, FormattedName };
+                    NumberedAddressPart, NumberedAddressFormatted, FormattedName, Kept, NumberedEmailType,
+                    NumberedEmailValue };
         Kind kind = Unknown;
         ContactTable::Column column = ContactTable::Column::Notes;
         QByteArrayList types;
+        // The card property a Kept column holds: EMAIL, BDAY, ORG, URL.
+        QByteArray property;
         int group = 0;
         int part = 0;
     };
@@ -46,9 +49,10 @@ private:
 
 namespace CsvWriter {
 
-// The header row: the table's own column names.
+// The header row: the table's own column names, then the columns of the kept card that others read.
 void appendHeader(QByteArray &out);
-void appendRow(QByteArray &out, const ColumnTexts &row);
+// keptLines: the person's kept card as an export writes it, which fills the card's columns.
+void appendRow(QByteArray &out, const ColumnTexts &row, QByteArrayView keptLines = {});
 QByteArray row(const Contact &contact);
 
 }

@@ -191,8 +191,12 @@ Written exportFile(const QString &addressBook, const QString &target, ExchangeFo
         if (keepTextOnly(columns, cleaned))
             written.textOnly << QString::fromUtf8(columns[size_t(ContactTable::Column::LastName)]) + QStringLiteral(", ")
                     + QString::fromUtf8(columns[size_t(ContactTable::Column::FirstName)]);
-        if (format == ExchangeFormat::Csv)
+        if (format == ExchangeFormat::Csv && row.card.isEmpty())
             CsvWriter::appendRow(out, columns);
+        else if (format == ExchangeFormat::Csv)
+            // The notes as they are; the card as they now say it fills the card's columns.
+            CsvWriter::appendRow(out, columns,
+                                 KeptCard::forExport(row.card, QString::fromUtf8(columns[size_t(ContactTable::Column::Notes)])).lines);
         else
             appendCard(out, {row.record, columns, row.card, row.uid, row.placed}, version);
         ++written.people;

@@ -108,7 +108,10 @@ QString VCardReader::Card::text(const ContentLine &content) const
 {
     const QByteArray bytes = content.isQuotedPrintable() ? decodeQuotedPrintable(content.value) : content.value;
     bool fellBack = false;
-    const QString decoded = TextCodec::decode(bytes, content.charset, &fellBack);
+    QString decoded = TextCodec::decode(bytes, content.charset, &fellBack);
+    // Quoted-printable can spell a NUL (=00), which no column gives back out, as the line reader leaves raw ones out.
+    if (decoded.contains(QChar(0)))
+        decoded.remove(QChar(0));
     if (fellBack)
         m_report.readAsWindows1252(content.line);
     return TextCodec::withLineFeeds(decoded);
@@ -286,6 +289,7 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
     std::stable_sort(m_kept.begin(), m_kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[line, text] : std::as_const(m_kept))
         contact.card += text + "\r\n";
+    sources.kept = m_kept;
     contact.uid = m_uid;
     // A place's line is kept only when it says more than the line an export makes of the place anyway.
     const auto cardLine = [&contact](const QByteArrayList &lines, std::optional<qsizetype> index, KeptCard::Slot slot) {

@@ -30,6 +30,8 @@ public:
         int workAddress = 0;
         int homeAddress = 0;
         QList<int> notes;
+        // The lines kept beside the columns, in their version 4.0 form, by the number of the line each came from.
+        QList<std::pair<int, QByteArray>> kept;
     };
 
     VCardReader(ByteSource &source, ImportReport &report, Details details = Details::InNotes);

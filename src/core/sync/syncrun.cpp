@@ -8,6 +8,7 @@
 #include "core/exchange/cardeditor.h"
 #include "core/exchange/keptcard.h"
 #include "core/exchange/exchangeerror.h"
+#include "core/exchange/exporter.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -67,6 +68,30 @@ Contact columnsOf(const Contact &contact)
     Contact columns;
     columns.values = contact.values;
     return columns;
+}
+
+// The card an export writes for the person, under this UID.
+QByteArray exportedCard(const Contact &row, const QByteArray &kept, const QString &uid, const QByteArray &placed)
+{
+    std::array<QByteArray, ContactTable::ColumnCount> texts;
+    ColumnTexts columns;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = row.values[i].toUtf8();
+        columns[i] = texts[i];
+    }
+    const QByteArray uidText = uid.toUtf8();
+    QByteArray card;
+    // Version 3.0, which every CardDAV server takes: some cut a version 4.0 photo's data URI at its comma.
+    Exporter::appendCard(card, {0, columns, kept, uidText, placed}, VCardWriter::Version::V30);
+    return card;
+}
+
+// The notes block from its heading on; empty when the notes hold none.
+QString blockOf(const QString &notes)
+{
+    const QStringList lines = notes.split(QLatin1Char('\n'));
+    const qsizetype heading = lines.lastIndexOf(ContactNotes::Heading);
+    return heading < 0 ? QString() : lines.mid(heading).join(QLatin1Char('\n'));
 }
 
 // The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
@@ -184,15 +209,36 @@ void SyncRun::readRows()
     m_contactRows.forEach(ContactRows::Order::ByRecord, [this](qint64 record, const Contact &contact) {
         const Contact row = columnsOf(contact);
         m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
+        if (!contact.card.isEmpty() || !contact.uid.isEmpty() || !contact.placed.isEmpty())
+            m_kept.insert(record, Kept{contact.card, contact.uid, contact.placed});
         if (m_hrefOf.contains(record))
             return;
         // A person imported from a card is known by its UID and, failing that, by name and a number or address.
         if (!contact.uid.isEmpty())
             m_unpairedByUid.insert(contact.uid, record);
         m_unpairedByName[nameKey(row)] << UnpairedPerson{record, phonesAndEmailsOf(row, contact.card)};
-        if (!contact.card.isEmpty())
-            m_keptCards.insert(record, contact.card);
     });
+}
+
+KeptCard::ForExport SyncRun::onTheCard(qint64 record) const
+{
+    const QString &notes = m_rows[record].row.value(Column::Notes);
+    const QByteArray kept = m_kept.value(record).card;
+    return kept.isEmpty() ? KeptCard::ForExport{{}, notes} : KeptCard::forExport(kept, notes);
+}
+
+Contact SyncRun::hereAfter(qint64 record, Contact sent, const QString &notesSent) const
+{
+    const QString &notes = m_rows[record].row.value(Column::Notes);
+    if (m_kept.value(record).card.isEmpty() || notes == notesSent)
+        return sent;
+    if (sent.value(Column::Notes) == notesSent) {
+        sent[Column::Notes] = notes;
+    } else if (const QString block = blockOf(notes); !block.isEmpty()) {
+        QString &merged = sent[Column::Notes];
+        merged += (merged.isEmpty() ? QString() : QStringLiteral("\n")) + block;
+    }
+    return sent;
 }
 
 void SyncRun::pairWith(qint64 record, const QString &href, const CardDavBook::Card &card, const Contact &server)
@@ -202,9 +248,8 @@ void SyncRun::pairWith(qint64 record, const QString &href, const CardDavBook::Ca
     // An imported person's notes show their kept card under a heading of their own, which the server's NOTE
     // does not hold: compared without it.
     Contact ours = m_rows[record].row;
-    const QByteArray kept = m_keptCards.value(record);
-    if (!kept.isEmpty())
-        ours[Column::Notes] = KeptCard::forExport(kept, ours.value(Column::Notes)).notes;
+    const QByteArray kept = m_kept.value(record).card;
+    ours[Column::Notes] = onTheCard(record).notes;
     if (CardEditor::sameColumns(normalized(ours), server)) {
         save(Item{href, record, card.etag, server.uid, card.text, m_rows[record].digest});
         return;
@@ -397,7 +442,8 @@ void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
     qsizetype here = 0;
     for (const QString &href : removedThere) {
         const Item item = m_items.value(href);
-        if (item.record && !item.pending() && m_rows.contains(*item.record))
+        // A person changed here since is sent again, not deleted.
+        if (item.record && !item.pending() && m_rows.contains(*item.record) && m_rows[*item.record].digest == item.digest)
             ++here;
     }
     qsizetype there = 0;
@@ -471,7 +517,9 @@ void SyncRun::serverRemoved(const QString &href)
 void SyncRun::push(Item item, ServerSide server)
 {
     const qint64 record = *item.record;
-    const Contact ours = m_rows[record].row;
+    const KeptCard::ForExport onCard = onTheCard(record);
+    Contact ours = m_rows[record].row;
+    ours[Column::Notes] = onCard.notes;
     if (CardEditor::isGroup(item.card))
         return;
     const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
@@ -480,10 +528,14 @@ void SyncRun::push(Item item, ServerSide server)
         Contact toSend = ours;
         QByteArray onto = item.card;
         QByteArray ifMatch = item.etag;
+        // A card made anew takes every kept line; any other only what the person changed of them.
+        QByteArray keptBefore = m_kept.value(record).card;
         if (server.kind == ServerSide::Gone) {
             ifMatch.clear();
-            if (onto.isEmpty())
+            if (onto.isEmpty()) {
                 onto = CardEditor::newCard(Contact(), item.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : item.uid);
+                keptBefore.clear();
+            }
         } else if (server.kind == ServerSide::Present) {
             const CardEditor::Reading reading = CardEditor::read(server.card.text);
             if (!reading.contact) {
@@ -503,7 +555,8 @@ void SyncRun::push(Item item, ServerSide server)
         }
         if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
             leftOut(toSend, left);
-        const QByteArray text = CardEditor::edited(onto, toSend);
+        // The person's edits inside the notes block reach the card as an export writes them.
+        const QByteArray text = CardEditor::edited(CardEditor::withKeptEdits(onto, keptBefore, onCard.lines), toSend);
         // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
         // agree after the run (a name typed with spaces around it, a number another one took the place of).
         const CardEditor::Reading readBack = CardEditor::read(text);
@@ -511,7 +564,7 @@ void SyncRun::push(Item item, ServerSide server)
             tooLarge(ours, readBack);
             return;
         }
-        const Contact sent = readBack.contact.value_or(toSend);
+        const Contact sent = hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
         if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
             if (!stillAsRead(record))
                 return;
@@ -599,8 +652,10 @@ void SyncRun::uploadNew(const QList<qint64> &records)
             note(Text::tr("not sent: record %1 has no name, and a card needs one").arg(record));
             continue;
         }
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        newCards << Item{m_book.hrefFor(uid), record, {}, uid, {}, {}};
+        // The name of the card is always ours: a UID from a file never reaches a path.
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString own = m_kept.value(record).uid;
+        newCards << Item{m_book.hrefFor(name), record, {}, own.isEmpty() ? name : own, {}, {}};
     }
     // Recorded before the first upload, so that a run cut short never sends the same person twice.
     for (const Item &item : newCards)
@@ -610,7 +665,10 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         Contact toSend = m_rows[*item.record].row;
         if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
             leftOut(toSend, left);
-        const QByteArray text = CardEditor::newCard(toSend, item.uid);
+        const Kept kept = m_kept.value(*item.record);
+        const QString notesSent = onTheCard(*item.record).notes;
+        const QByteArray text = kept.card.isEmpty() && kept.placed.isEmpty() ? CardEditor::newCard(toSend, item.uid)
+                                                                             : exportedCard(toSend, kept.card, item.uid, kept.placed);
         const CardEditor::Reading readBack = CardEditor::read(text);
         if (!readBack.linesLeftOut.isEmpty()) {
             tooLarge(toSend, readBack);
@@ -618,7 +676,7 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         }
         const DavResponse stored = book().put(item.href, text, {});
         if (stored.ok()) {
-            const Contact sent = readBack.contact.value_or(m_rows[*item.record].row);
+            const Contact sent = hereAfter(*item.record, readBack.contact.value_or(m_rows[*item.record].row), notesSent);
             if (!CardEditor::sameColumns(sent, m_rows[*item.record].row) && stillAsRead(*item.record))
                 writeRow(*item.record, sent);
             item.card = text;

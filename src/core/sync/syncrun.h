@@ -8,6 +8,7 @@
 #include "core/data/contactrows.h"
 #include "core/data/transaction.h"
 #include "core/exchange/cardeditor.h"
+#include "core/exchange/keptcard.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -52,6 +53,12 @@ private:
         qint64 record;
         QSet<QString> keys;
     };
+    // What an import kept of a person's card beside the columns.
+    struct Kept {
+        QByteArray card;
+        QString uid;
+        QByteArray placed;
+    };
     struct Merge {
         Contact row;
         QStringList conflicts;
@@ -63,6 +70,10 @@ private:
     // A person here without a card who is the one on this card of the server: by UID, then by name and a shared
     // telephone number or e-mail address.
     std::optional<qint64> pairFor(const Contact &server, const QByteArray &card);
+    // The kept lines and the notes as the person's card shows them: the notes block never goes up as NOTE text.
+    KeptCard::ForExport onTheCard(qint64 record) const;
+    // The person here once the server holds sent: the notes keep the block that shows the kept card.
+    Contact hereAfter(qint64 record, Contact sent, const QString &notesSent) const;
     void pairWith(qint64 record, const QString &href, const CardDavBook::Card &card, const Contact &server);
     // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
     bool stillAsRead(qint64 record);
@@ -125,8 +136,8 @@ private:
     QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
     QHash<QString, qint64> m_unpairedByUid;
     QHash<QString, QList<UnpairedPerson>> m_unpairedByName;
-    // The kept cards of people here without a card on the server, as an import left them.
-    QHash<qint64, QByteArray> m_keptCards;
+    // What an import kept of people's cards: an export and an upload write it, a push writes the edits of its block.
+    QHash<qint64, Kept> m_kept;
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;
     bool m_allowMassDelete = false;

@@ -104,6 +104,19 @@ void SyncState::forgetDeletedRecords(const QSet<qint64> &records)
         remove.execute({record});
 }
 
+qint64 SyncState::takeAllAsChangedHere()
+{
+    if (!m_exists)
+        return 0;
+    SqliteStatement count(m_connection, QStringLiteral("SELECT count(*) FROM CardDavItem WHERE RecordNumber IN (SELECT %1 FROM %2)")
+                                            .arg(ContactTable::IdColumn, ContactTable::TableName));
+    count.start();
+    const qint64 people = count.step() ? count.int64(0) : 0;
+    // An empty digest matches no row; the server's card as last seen stays, the base of the next merge.
+    SqliteStatement(m_connection, QStringLiteral("UPDATE CardDavItem SET Digest = NULL WHERE RecordNumber IS NOT NULL")).execute();
+    return people;
+}
+
 void SyncState::recordRun(const LastRun &run)
 {
     SqliteStatement(m_connection, QStringLiteral("DELETE FROM CardDavLastRun")).execute();

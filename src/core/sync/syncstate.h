@@ -47,6 +47,9 @@ public:
     // Record numbers of synced people deleted here since the last run: a row now under one is someone else.
     QSet<qint64> deletedRecords() const;
     void forgetDeletedRecords(const QSet<qint64> &records);
+    // A file put back from a backup holds the sync state of that day: every synced person in it counts as changed
+    // here, so the next sync sends again whoever the server lost since and deletes none of them. Returns how many.
+    qint64 takeAllAsChangedHere();
 
     // How the last run ended, for a look at an unattended sync: when (UTC, ISO 8601), its summary line or the
     // error that ended it, and the lines it named.

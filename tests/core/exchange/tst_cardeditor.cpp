@@ -26,6 +26,8 @@ private slots:
     void edited();
     void readsOnlyColumns_data();
     void readsOnlyColumns();
+    void withKeptEdits_data();
+    void withKeptEdits();
 };
 
 void TestCardEditor::edited_data()
@@ -115,6 +117,44 @@ void TestCardEditor::readsOnlyColumns()
     QVERIFY2(reading.contact, qPrintable(reading.problem));
     QCOMPARE(reading.contact->value(ContactTable::Column::Notes), notes);
     QCOMPARE(reading.contact->value(ContactTable::Column::LastName), QStringLiteral("Lovelace"));
+}
+
+void TestCardEditor::withKeptEdits_data()
+{
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<QByteArray>("now");
+    QTest::addColumn<QByteArray>("expected");
+    // The kept lines as the import read them from the phone.
+    const QByteArray server = card("N:Appleseed;Johnny;;;\r\nitem1.EMAIL;TYPE=INTERNET,pref:jo@example.com\r\n"
+                                   "item1.X-ABLABEL:Other\r\nORG:Apple\r\nNICKNAME:Jo\r\n");
+    QTest::newRow("nothing edited leaves the server's bytes, its own case and order of parameters")
+        << server << QByteArray("item1.EMAIL;type=INTERNET;type=pref:jo@example.com\r\nitem1.X-ABLabel:Other\r\nORG:Apple;\r\nNICKNAME:Jo\r\n")
+        << server;
+    QTest::newRow("an edited value keeps the server's group and parameters where the line stands")
+        << server << QByteArray("item1.EMAIL;type=INTERNET;type=pref:jo@example.org\r\nitem1.X-ABLabel:Other\r\nORG:Apple;\r\nNICKNAME:Jo\r\n")
+        << card("N:Appleseed;Johnny;;;\r\nitem1.EMAIL;TYPE=INTERNET,pref:jo@example.org\r\nitem1.X-ABLABEL:Other\r\nORG:Apple\r\n"
+                "NICKNAME:Jo\r\n");
+    QTest::newRow("a line gone from the kept lines takes the server's line away")
+        << server << QByteArray("item1.EMAIL;type=INTERNET;type=pref:jo@example.com\r\nitem1.X-ABLabel:Other\r\nORG:Apple;\r\n")
+        << card("N:Appleseed;Johnny;;;\r\nitem1.EMAIL;TYPE=INTERNET,pref:jo@example.com\r\nitem1.X-ABLABEL:Other\r\nORG:Apple\r\n");
+    QTest::newRow("a new line goes before the end in the card's version")
+        << server << QByteArray("item1.EMAIL;type=INTERNET;type=pref:jo@example.com\r\nitem1.X-ABLabel:Other\r\nORG:Apple;\r\nNICKNAME:Jo\r\n"
+                                "URL;PREF=1:https://example.com\r\n")
+        << card("N:Appleseed;Johnny;;;\r\nitem1.EMAIL;TYPE=INTERNET,pref:jo@example.com\r\nitem1.X-ABLABEL:Other\r\nORG:Apple\r\n"
+                "NICKNAME:Jo\r\nURL;TYPE=pref:https://example.com\r\n");
+    const QByteArray withUrl = card("N:Appleseed;Johnny;;;\r\nNICKNAME:Jo\r\nURL:https://example.com\r\n");
+    QTest::newRow("a new line the server holds already is not written twice")
+        << withUrl << QByteArray("NICKNAME:Jo\r\nURL:https://example.com\r\n") << withUrl;
+}
+
+// Edits the person made to their kept lines go onto the server's card, which the server may have written anew.
+void TestCardEditor::withKeptEdits()
+{
+    QFETCH(QByteArray, server);
+    QFETCH(QByteArray, now);
+    QFETCH(QByteArray, expected);
+    const QByteArray before = "item1.EMAIL;type=INTERNET;type=pref:jo@example.com\r\nitem1.X-ABLabel:Other\r\nORG:Apple;\r\nNICKNAME:Jo\r\n";
+    QCOMPARE(CardEditor::withKeptEdits(server, before, now), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCardEditor)

@@ -146,30 +146,47 @@ void TestCsvContacts::extraFieldsWithTextAreRefused()
 void TestCsvContacts::writtenRows_data()
 {
     QTest::addColumn<Columns>("values");
+    QTest::addColumn<QByteArray>("card");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("double quote without a comma is quoted and doubled")
-        << columns({{"LastName", "O\"Neil"}, {"FirstName", "Ann"}}) << QByteArray("\"O\"\"Neil\",Ann,,,,,,,,,,,,,\r\n");
-    QTest::newRow("comma quoted") << columns({{"LastName", "Smith, Jr"}, {"FirstName", "Al"}})
-                                  << QByteArray("\"Smith, Jr\",Al,,,,,,,,,,,,,\r\n");
-    QTest::newRow("line break quoted") << columns({{"LastName", "Eve"}, {"Notes", "a\nb"}})
-                                       << QByteArray("Eve,,,,,,,,,,,,,,\"a\nb\"\r\n");
-    QTest::newRow("spaces at the ends quoted") << columns({{"LastName", " Pad "}}) << QByteArray("\" Pad \",,,,,,,,,,,,,,\r\n");
-    QTest::newRow("columns in table order") << columns({{"LastName", "L"}, {"HomePostalCode", "W"}, {"WorkPhone", "H"}})
-                                            << QByteArray("L,,H,,,,,,,,,,,W,\r\n");
+        << columns({{"LastName", "O\"Neil"}, {"FirstName", "Ann"}}) << QByteArray() << QByteArray("\"O\"\"Neil\",Ann,,,,,,,,,,,,,,,,,,\r\n");
+    QTest::newRow("comma quoted") << columns({{"LastName", "Smith, Jr"}, {"FirstName", "Al"}}) << QByteArray()
+                                  << QByteArray("\"Smith, Jr\",Al,,,,,,,,,,,,,,,,,,\r\n");
+    QTest::newRow("line break quoted") << columns({{"LastName", "Eve"}, {"Notes", "a\nb"}}) << QByteArray()
+                                       << QByteArray("Eve,,,,,,,,,,,,,,\"a\nb\",,,,,\r\n");
+    QTest::newRow("spaces at the ends quoted") << columns({{"LastName", " Pad "}}) << QByteArray()
+                                               << QByteArray("\" Pad \",,,,,,,,,,,,,,,,,,,\r\n");
+    QTest::newRow("columns in table order") << columns({{"LastName", "L"}, {"HomePostalCode", "W"}, {"WorkPhone", "H"}}) << QByteArray()
+                                            << QByteArray("L,,H,,,,,,,,,,,W,,,,,,\r\n");
+    QTest::newRow("the kept e-mail, mobile, birthday, organisation and web page fill their columns")
+        << columns({{"LastName", "L"}})
+        << QByteArray("NICKNAME:Al\r\nEMAIL;TYPE=work:a@example.org\r\nTEL;TYPE=cell,voice:3\r\nBDAY:19800101\r\n"
+                      "ORG:Acme;Sales\r\nURL:https://example.org/a\\,b\r\n")
+        << QByteArray("L,,,,,,,,,,,,,,,a@example.org,3,19800101,Acme;Sales,\"https://example.org/a,b\"\r\n");
+    QTest::newRow("the first of several e-mails; a fax is no mobile")
+        << columns({{"LastName", "L"}}) << QByteArray("TEL;TYPE=fax:9\r\nEMAIL:a@example.org\r\nEMAIL:b@example.org\r\n")
+        << QByteArray("L,,,,,,,,,,,,,,,a@example.org,,,,\r\n");
+    QTest::newRow("an e-mail deleted from the notes block leaves its column, an edited one gives its new value")
+        << columns({{"LastName", "L"}, {"Notes", "--- Also on the card ---\nORG: New"}})
+        << QByteArray("EMAIL:a@example.org\r\nORG:Old\r\n")
+        << QByteArray("L,,,,,,,,,,,,,,\"--- Also on the card ---\nORG: New\",,,,New,\r\n");
 }
 
 void TestCsvContacts::writtenRows()
 {
     QFETCH(Columns, values);
+    QFETCH(QByteArray, card);
     QFETCH(QByteArray, expected);
     Contact contact;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         contact.values[size_t(ContactTable::columnNames().indexOf(it.key()))] = it.value();
+    contact.card = card;
     QCOMPARE(CsvWriter::row(contact), expected);
     QByteArray header;
     CsvWriter::appendHeader(header);
     QCOMPARE(header, QByteArray("LastName,FirstName,HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,"
-                                "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes\r\n"));
+                                "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes,"
+                                "E-mail,Mobile Phone,Birthday,Organization,Web Page\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCsvContacts)

@@ -65,8 +65,9 @@ void TestExporter::writesTheTableInNameOrder_data()
     QTest::addColumn<QByteArray>("expected");
     // Zed was added first; the window lists Ash first, and so does the file.
     const QByteArray table("LastName,FirstName,HomePhone,HomeAddress,HomeCity,HomeRegion,HomeCountry,HomePostalCode,"
-                           "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes\r\n"
-                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b\r\nZed,Zoe,1,,,,,,,,,,,,\r\n");
+                           "WorkPhone,WorkAddress,WorkCity,WorkRegion,WorkCountry,WorkPostalCode,Notes,"
+                           "E-mail,Mobile Phone,Birthday,Organization,Web Page\r\n"
+                           "Ash,\"Al, \"\"Jr\"\"\",,,,,,,,,,,,,a;b,,,,,\r\nZed,Zoe,1,,,,,,,,,,,,,,,,,\r\n");
     QTest::newRow("vCard") << int(ExchangeFormat::VCard) << false
                            << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al\\, \"Jr\" Ash\r\nN:Ash;Al\\, \"Jr\";;;\r\nNOTE:a\\;b\r\n"
                                          "END:VCARD\r\n"

@@ -278,11 +278,11 @@ void TestImportExport::readsOutlookAndThunderbirdTables()
     QCOMPARE(nancy.value(QStringLiteral("HomeCountry")), QStringLiteral("USA"));
     QCOMPARE(nancy.value(QStringLiteral("WorkPhone")), QStringLiteral("(206) 555-1212"));
     QCOMPARE(nancy.value(QStringLiteral("Notes")), QStringLiteral("Education includes a BA in psychology, \"cum laude\"\n"
-                                                                  "--- Also on the card ---\nE-mail Address: nancy@example.com"));
+                                                                  "--- Also on the card ---\nEMAIL: nancy@example.com"));
     QCOMPARE(outlook.people.at(1).line, 4);
     // Fuller has no home number: his mobile takes the place.
     QCOMPARE(outlook.people.at(1).columns.value(QStringLiteral("WorkPhone")), QStringLiteral("(206) 555-0000"));
-    QCOMPARE(outlook.unknownColumns, QStringList({QStringLiteral("Middle Name"), QStringLiteral("E-mail Address")}));
+    QCOMPARE(outlook.unknownColumns, QStringList({QStringLiteral("Middle Name")}));
 
     const ReadResult thunderbird = readAs(ExchangeFormat::Csv, contents(QStringLiteral("thunderbird-export.csv")));
     QCOMPARE(thunderbird.people.size(), 1);
@@ -335,7 +335,7 @@ void TestImportExport::readsWhatOtherProgramsWrite_data()
         << QStringLiteral("thunderbird-trailing-comma.csv")
         << QList<Columns>{columns({{"FirstName", text("Ann")}, {"LastName", text("Ash")}, {"WorkPhone", text("+1 555 0101")},
                                    {"HomePhone", text("+1 555 0102")},
-                                   {"Notes", text("--- Also on the card ---\nPrimary Email: ann@example.org")}}),
+                                   {"Notes", text("--- Also on the card ---\nEMAIL: ann@example.org")}}),
                           columns({{"FirstName", text("Bob")}, {"LastName", text("Birch")}, {"HomePhone", text("+1 555 0201")},
                                    {"Notes", text("Likes tea")}})}
         << 0 << 0;
@@ -349,7 +349,7 @@ void TestImportExport::readsWhatOtherProgramsWrite_data()
         << QList<Columns>{columns({{"FirstName", text("Maria")}, {"LastName", text("Garcia")}, {"HomePhone", text("+34 910 000 002")},
                                    {"WorkPhone", text("+34 600 000 001")}, {"WorkAddress", text("Calle Mayor 1")},
                                    {"WorkCity", text("Madrid")}, {"WorkPostalCode", text("28013")}, {"WorkCountry", text("Spain")},
-                                   {"Notes", text("--- Also on the card ---\nE-mail 1 - Type: * Home\nE-mail 1 - Value: maria@example.com\n"
+                                   {"Notes", text("--- Also on the card ---\nEMAIL (home): maria@example.com\n"
                                                   "Work phone: +34 910 000 003")}})}
         << 0 << 0;
 }

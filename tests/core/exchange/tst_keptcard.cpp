@@ -32,13 +32,17 @@ private slots:
     void version30KeepsEveryProperty_data();
     void version30KeepsEveryProperty();
     void aChangedPlaceGoesOutAsThePlace();
+    void tableColumnsGoOutWithTheirKinds_data();
+    void tableColumnsGoOutWithTheirKinds();
+    void aTableWrittenAndReadAgainGivesTheSameBytes_data();
+    void aTableWrittenAndReadAgainGivesTheSameBytes();
     void aCardWithNothingMoreKeepsNothing();
     void cardGoesWithItsPerson();
     void fileWithoutTheTableStillExports();
 
 private:
-    QString importFresh(const QByteArray &cards, const QString &name);
-    QByteArray exported(const QString &book, const QString &name);
+    QString importFresh(const QByteArray &cards, const QString &name, ExchangeFormat format = ExchangeFormat::VCard);
+    QByteArray exported(const QString &book, const QString &name, ExchangeFormat format = ExchangeFormat::VCard);
 
     std::unique_ptr<QTemporaryDir> m_folder;
 };
@@ -147,7 +151,7 @@ void TestKeptCard::init()
     QVERIFY(m_folder->isValid());
 }
 
-QString TestKeptCard::importFresh(const QByteArray &cards, const QString &name)
+QString TestKeptCard::importFresh(const QByteArray &cards, const QString &name, ExchangeFormat format)
 {
     const QString folder = m_folder->filePath(name);
     QDir().mkpath(folder);
@@ -155,14 +159,14 @@ QString TestKeptCard::importFresh(const QByteArray &cards, const QString &name)
     QBuffer buffer;
     buffer.setData(cards);
     buffer.open(QIODevice::ReadOnly);
-    Importer::importDevice(buffer, name, ExchangeFormat::VCard, book);
+    Importer::importDevice(buffer, name, format, book);
     return book;
 }
 
-QByteArray TestKeptCard::exported(const QString &book, const QString &name)
+QByteArray TestKeptCard::exported(const QString &book, const QString &name, ExchangeFormat format)
 {
     const QString target = m_folder->filePath(name);
-    Exporter::exportFile(book, target, ExchangeFormat::VCard, true);
+    Exporter::exportFile(book, target, format, true);
     QFile file(target);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -303,6 +307,101 @@ void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
     card = exported(book, QStringLiteral("place2.vcf"));
     QVERIFY2(card.contains("\r\nTEL;TYPE=work:333\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=home:;;1 Main St;Shelbyville;;;\r\n"), card);
     QVERIFY(!card.contains("111"));
+}
+
+void TestKeptCard::tableColumnsGoOutWithTheirKinds_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("notes");
+
+    QTest::newRow("a mobile alone takes the home place and goes out as a mobile")
+        << QByteArray("First Name,Last Name,Mobile Phone\nAnn,Lee,111\n") << QByteArray("\r\nTEL;TYPE=cell:111\r\n") << QByteArray();
+    QTest::newRow("Google's numbered mobile goes out as a mobile")
+        << QByteArray("Given Name,Family Name,Phone 1 - Type,Phone 1 - Value\nAnn,Lee,* Mobile,111\n")
+        << QByteArray("\r\nTEL;TYPE=cell;PREF=1:111\r\n") << QByteArray();
+    QTest::newRow("a mobile on the work place beside a home phone goes out as a mobile")
+        << QByteArray("First Name,Last Name,Home Phone,Mobile Phone\nAnn,Lee,1,2\n")
+        << QByteArray("\r\nTEL;TYPE=cell:2\r\nTEL;TYPE=home:1\r\n") << QByteArray();
+    QTest::newRow("a number without a place goes out with its kind, not in the notes")
+        << QByteArray("First Name,Last Name,Home Phone,Business Phone,Mobile Phone,Business Fax\nAnn,Lee,1,2,3,4\n")
+        << QByteArray("\r\nTEL;TYPE=cell:3\r\nTEL;TYPE=work,fax:4\r\n") << QByteArray();
+    QTest::newRow("Outlook's e-mail addresses go out as EMAIL")
+        << QByteArray("First Name,Last Name,E-mail Address,E-mail 2 Address,Notes\nAnn,Lee,ann@example.org,a2@example.org,hi\n")
+        << QByteArray("\r\nEMAIL:ann@example.org\r\nEMAIL:a2@example.org\r\n") << QByteArray("NOTE:hi\r\n");
+    QTest::newRow("Google's typed e-mails go out as EMAIL with their kinds")
+        << QByteArray("Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value\nAnn,Lee,* Work,a@example.org ::: b@example.org\n")
+        << QByteArray("\r\nEMAIL;TYPE=work;PREF=1:a@example.org\r\nEMAIL;TYPE=work;PREF=1:b@example.org\r\n") << QByteArray();
+    QTest::newRow("Thunderbird's primary e-mail goes out as EMAIL")
+        << QByteArray("First Name,Last Name,Primary Email\nAnn,Lee,ann@example.org\n") << QByteArray("\r\nEMAIL:ann@example.org\r\n")
+        << QByteArray();
+}
+
+void TestKeptCard::tableColumnsGoOutWithTheirKinds()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, notes);
+    const QString book = importFresh(table, QStringLiteral("table"), ExchangeFormat::Csv);
+    const QByteArray card = exported(book, QStringLiteral("table.vcf"));
+    QVERIFY2(card.contains(lines), card);
+    // What the card says is not said again in the notes.
+    if (notes.isEmpty())
+        QVERIFY2(!card.contains("NOTE:"), card);
+    else
+        QVERIFY2(card.contains(notes), card);
+    // Written by us and read again, the card gives the same bytes.
+    QCOMPARE(exported(importFresh(card, QStringLiteral("again")), QStringLiteral("again.vcf")), card);
+}
+
+void TestKeptCard::aTableWrittenAndReadAgainGivesTheSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<bool>("isTable");
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QByteArray>("keptLines");
+
+    const auto sample = [](const char *name) { return ContactFiles::sample(QString::fromUtf8(name)); };
+    QTest::newRow("Google 3.0: the first e-mail in its column, the others in the notes once")
+        << sample("google-30.vcf") << false << QByteArray() << QByteArray();
+    QTest::newRow("iOS 3.0: item groups, a photo and a web page") << sample("ios-30.vcf") << false << QByteArray() << QByteArray();
+    QTest::newRow("Outlook 2.1: organisation and a label") << sample("outlook-2007.vcf") << false << QByteArray() << QByteArray();
+    QTest::newRow("RFC 6350 example: birthday, organisation, web page") << sample("rfc6350-example.vcf") << false << QByteArray() << QByteArray();
+    QTest::newRow("Android 2.1") << sample("android-21.vcf") << false << QByteArray() << QByteArray();
+    QTest::newRow("an Outlook table's e-mail, mobile, birthday, company and web page")
+        << QByteArray("First Name,Last Name,Home Phone,Business Phone,Mobile Phone,E-mail Address,Birthday,Company,Web Page,Notes\r\n"
+                      "Ann,Lee,1,2,3,ann@example.org,12/31/1980,\"Acme, Inc.\",https://example.org/,hi\r\n")
+        << true << QByteArray(",ann@example.org,3,12/31/1980,\"Acme, Inc.\",https://example.org/\r\n")
+        << QByteArray("\r\nEMAIL:ann@example.org\r\nBDAY;VALUE=text:12/31/1980\r\nORG:Acme\\, Inc.\r\nURL:https://example.org/\r\n"
+                      "TEL;TYPE=cell:3\r\n");
+    QTest::newRow("a vCard's kinds stay in the notes, the value in the column")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=home:1\r\nTEL;TYPE=work:2\r\n"
+                      "TEL;TYPE=cell:3\r\nEMAIL;TYPE=work:ann@example.org\r\nEMAIL:a2@example.org\r\nBDAY:19801231\r\n"
+                      "ORG:Acme;Sales\r\nURL:https://example.org/\r\nEND:VCARD\r\n")
+        << false
+        << QByteArray("\"--- Also on the card ---\nEMAIL (work): ann@example.org\nEMAIL: a2@example.org\nBDAY: 19801231\n"
+                      "ORG: Acme;Sales\nURL: https://example.org/\nMobile: 3\",ann@example.org,3,19801231,Acme;Sales,https://example.org/\r\n")
+        << QByteArray("\r\nEMAIL;TYPE=work:ann@example.org\r\nBDAY:19801231\r\nORG:Acme;Sales\r\nURL:https://example.org/\r\n"
+                      "TEL;TYPE=cell:3\r\nEMAIL:a2@example.org\r\n");
+}
+
+void TestKeptCard::aTableWrittenAndReadAgainGivesTheSameBytes()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(bool, isTable);
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, keptLines);
+    QVERIFY(!original.isEmpty());
+    const QString first = importFresh(original, QStringLiteral("first"), isTable ? ExchangeFormat::Csv : ExchangeFormat::VCard);
+    const QByteArray table = exported(first, QStringLiteral("first.csv"), ExchangeFormat::Csv);
+    QVERIFY2(table.contains(fields), table);
+    const QString second = importFresh(table, QStringLiteral("second"), ExchangeFormat::Csv);
+    // Nothing the notes show already is shown there twice.
+    QCOMPARE(Fixture::scalar(second, QStringLiteral("SELECT group_concat(Notes, '|') FROM PhoneList")),
+             Fixture::scalar(first, QStringLiteral("SELECT group_concat(Notes, '|') FROM PhoneList")));
+    QCOMPARE(exported(second, QStringLiteral("second.csv"), ExchangeFormat::Csv), table);
+    // What the columns gave is kept with the card as the notes show it, kinds included.
+    QVERIFY2(exported(second, QStringLiteral("second.vcf")).contains(keptLines), exported(second, QStringLiteral("second.vcf")));
 }
 
 void TestKeptCard::aCardWithNothingMoreKeepsNothing()

@@ -68,6 +68,9 @@ void TestVCardContacts::cardsGiveColumns_data()
     QTest::newRow("NUL bytes past the file's start left out of the values")
         << card("3.0", QByteArrayLiteral("N:Do\0e;John\r\nNOTE:one\0two\r\n"))
         << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"Notes", "onetwo"}}) << 0;
+    QTest::newRow("NUL spelt in quoted-printable left out of the value")
+        << card("2.1", "N:Doe;John\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=00two\r\n")
+        << columns({{"LastName", "Doe"}, {"FirstName", "John"}, {"Notes", "onetwo"}}) << 0;
     QTest::newRow("company card with an empty N")
         << card("3.0", "N:;;;;\r\nFN:Acme Plumbing\r\nORG:Acme Plumbing;\r\n")
         << columns({{"LastName", "Acme Plumbing"}, {"Notes", kept("ORG: Acme Plumbing;")}}) << 0;
