@@ -105,6 +105,7 @@ private:
     void click(const char *name) { QTest::mouseClick(m_fixture->control<QWidget>(name), Qt::LeftButton); }
     // Saves an "x" typed before the first person's first name, then adds Clark, Cy and answers Yes.
     void editThenAddClark();
+    QByteArray openForBrowsingOnly(const QString &idDeclaration, const QString &rows);
 
     std::unique_ptr<WindowFixture> m_fixture;
     QString m_immutable;
@@ -276,6 +277,24 @@ void TestBadFiles::readOnlyFileBrowsesButTakesNoUpdate()
     QCOMPARE(digestOf(path), before);
 }
 
+// Makes a table with that record number column and rows, opens it, and checks the one sentence start-up says
+// of record numbers that cannot tell one person from another; gives the file's digest before the window opened it.
+QByteArray TestBadFiles::openForBrowsingOnly(const QString &idDeclaration, const QString &rows)
+{
+    const QString path = m_fixture->path();
+    createForeignPhoneList(path, idDeclaration);
+    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES ") + rows);
+    const QByteArray before = digestOf(path);
+    [&] {
+        QVERIFY(m_fixture->load());
+        QCOMPARE(MessageBox::takeShown(),
+                 (QList<Shown>{{QStringLiteral("The record numbers (column ID) of this address book are not a unique key, "
+                                               "so one person cannot be told from another: it is opened for browsing only."),
+                                0, QStringLiteral("Quellory")}}));
+    }();
+    return before;
+}
+
 void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly_data()
 {
     QTest::addColumn<QString>("idDeclaration");
@@ -293,14 +312,9 @@ void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly()
     QFETCH(QString, idDeclaration);
     QFETCH(QString, rows);
     const QString path = m_fixture->path();
-    createForeignPhoneList(path, idDeclaration);
-    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES ") + rows);
-    const QByteArray before = digestOf(path);
-    QVERIFY(m_fixture->load());
-    QCOMPARE(MessageBox::takeShown(),
-             (QList<Shown>{{QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so "
-                                           "one person cannot be told from another: it is opened for browsing only."),
-                            0, QStringLiteral("Quellory")}}));
+    const QByteArray before = openForBrowsingOnly(idDeclaration, rows);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(caption(), QStringLiteral("Adams, Al"));
     // Add and Delete are refused before they ask anything, Update once the change is typed.
     click("cNew");
@@ -343,14 +357,9 @@ void TestBadFiles::recordNumbersThatAreNotWholeBrowseOnly()
     QFETCH(QString, rows);
     QFETCH(QStringList, stepped);
     const QString path = m_fixture->path();
-    createForeignPhoneList(path, idDeclaration);
-    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES ") + rows);
-    const QByteArray before = digestOf(path);
-    QVERIFY(m_fixture->load());
-    QCOMPARE(MessageBox::takeShown(),
-             (QList<Shown>{{QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so "
-                                           "one person cannot be told from another: it is opened for browsing only."),
-                            0, QStringLiteral("Quellory")}}));
+    const QByteArray before = openForBrowsingOnly(idDeclaration, rows);
+    if (QTest::currentTestFailed())
+        return;
     // Each person the bar reaches is shown once, as themselves.
     QStringList seen{caption()};
     for (int step = 0; step < 4; ++step) {
