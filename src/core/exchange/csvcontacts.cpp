@@ -213,12 +213,24 @@ QStringList blockOf(const QString &notes)
     return heading < 0 ? QStringList() : lines.mid(heading + 1);
 }
 
+// Whether the block shows the note, which runs over several of its lines when the value holds line breaks.
+bool blockShows(const QStringList &block, const QString &note)
+{
+    if (!note.contains(QLatin1Char('\n')))
+        return block.contains(note);
+    const QStringList lines = note.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + lines.size() <= block.size(); ++i)
+        if (block.mid(i, lines.size()) == lines)
+            return true;
+    return false;
+}
+
 // A table we wrote holds a kept property in its column and in the notes too: the notes' line, with the kinds
 // it names, is the property's, so it is not shown twice.
 std::optional<QByteArray> shownInBlock(const QStringList &block, QByteArrayView property, const Placement::Phone &item)
 {
     const QByteArray line = propertyLine(property, item);
-    if (block.contains(KeptCard::noteOf(line)))
+    if (blockShows(block, KeptCard::noteOf(line)))
         return line;
     static const QRegularExpression labelled(QStringLiteral("^([A-Z][A-Z0-9-]*)(?: \\(([a-z0-9,-]+)\\))?: (.*)$"));
     for (const QString &shown : block) {
@@ -458,7 +470,7 @@ bool CsvReader::next(Contact &contact)
                 contact.card += propertyLine("TEL", phones.at(i)) + "\r\n";
         // A number the notes show already, as a table we wrote has it, is not shown twice.
         for (qsizetype i = contact.details.size() - 1; i >= detailsBefore; --i)
-            if (block.contains(contact.details.at(i)))
+            if (blockShows(block, contact.details.at(i)))
                 contact.details.removeAt(i);
         // A place's line is kept only when it says more than the line an export makes of the place anyway.
         const auto placedLine = [&](std::optional<qsizetype> index, KeptCard::Slot slot) {

@@ -374,6 +374,9 @@ void TestKeptCard::aTableWrittenAndReadAgainGivesTheSameBytes_data()
         << true << QByteArray(",ann@example.org,3,12/31/1980,\"Acme, Inc.\",https://example.org/\r\n")
         << QByteArray("\r\nEMAIL:ann@example.org\r\nBDAY;VALUE=text:12/31/1980\r\nORG:Acme\\, Inc.\r\nURL:https://example.org/\r\n"
                       "TEL;TYPE=cell:3\r\n");
+    QTest::newRow("an e-mail holding a line break is shown once, though its note runs over two lines")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nEMAIL:one\\nann@example.org\r\nEND:VCARD\r\n") << false
+        << QByteArray("\"one\nann@example.org\"") << QByteArray();
     QTest::newRow("a vCard's kinds stay in the notes, the value in the column")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=home:1\r\nTEL;TYPE=work:2\r\n"
                       "TEL;TYPE=cell:3\r\nEMAIL;TYPE=work:ann@example.org\r\nEMAIL:a2@example.org\r\nBDAY:19801231\r\n"
