@@ -342,6 +342,10 @@
         <translation>, %1 schon vorhanden</translation>
     </message>
     <message>
+        <source>, %1 already here by their card&apos;s UID, left as they are</source>
+        <translation>, %1 schon hier nach der UID ihrer Karte, unverändert gelassen</translation>
+    </message>
+    <message>
         <source>, skipped %1.</source>
         <translation>, %1 übersprungen.</translation>
     </message>

@@ -50,6 +50,7 @@ private slots:
     void createMakesAMissingFolderOwnerOnly_data();
     void createMakesAMissingFolderOwnerOnly();
     void importTakesABackupFirstAndNamesIt();
+    void reimportAfterAnEditSaysWhoWasLeftAsTheyAre();
     void restoreRefusesWhatTheWindowCannotOpen_data();
     void restoreRefusesWhatTheWindowCannotOpen();
     void backupToAFolderWritesADatedCopyInside();
@@ -748,6 +749,25 @@ void TestQuelloryDb::importTakesABackupFirstAndNamesIt()
     QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, nullptr, &output), 0);
     QCOMPARE(output, QStringLiteral("Read 1 person from %1: added 0, 1 already there, skipped 0.\n").arg(cards) + keptIn(second));
     QCOMPARE(backups.entryList(QDir::Files).size(), 2);
+}
+
+void TestQuelloryDb::reimportAfterAnEditSaysWhoWasLeftAsTheyAre()
+{
+    const QString cards = m_folder->filePath(QStringLiteral("in.vcf"));
+    QFile file(cards);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:al\r\nN:Adams;Al\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:bo\r\nN:Brook;Bo\r\nEND:VCARD\r\n");
+    file.close();
+    QCOMPARE(run({QStringLiteral("create"), m_path}), 0);
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}), 0);
+    Fixture::execute(m_path, QStringLiteral("UPDATE PhoneList SET WorkPhone = '555'"));
+    QString output;
+    QCOMPARE(run({QStringLiteral("import"), cards, QStringLiteral("--into"), m_path}, nullptr, &output), 0);
+    QCOMPARE(output.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Read 2 people from %1: added 0, 2 already here by their card's UID, left as they are, skipped 0.")
+                 .arg(cards));
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM PhoneList WHERE WorkPhone = '555'")).toInt(), 2);
 }
 
 void TestQuelloryDb::restoreRefusesWhatTheWindowCannotOpen_data()

@@ -194,7 +194,7 @@ int importFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
         out << summary << "\n";
     if (!kept.isEmpty())
         out << kept << "\n";
-    return report.added + report.alreadyThere > 0 ? 0 : 1;
+    return report.added + report.alreadyThere + report.alreadyHeldByUid > 0 ? 0 : 1;
 }
 
 int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)

@@ -310,3 +310,17 @@ bool ContactRows::holdsUpTo(const Contact &contact, qint64 lastRecord)
     const ResetAtEnd reset{*m_holds};
     return m_holds->step();
 }
+
+bool ContactRows::holdsUid(const QString &uid)
+{
+    if (uid.isEmpty() || !keepsCards())
+        return false;
+    // Through the UID index, one look-up a card; the join asks that the person is still there.
+    SqliteStatement &holds = prepared(m_holdsUid, QStringLiteral("SELECT 1 FROM %1 c JOIN %2 p ON p.%3 = c.ID WHERE c.UID = ? LIMIT 1")
+                                                      .arg(CardTable, ContactTable::TableName, ContactTable::IdColumn));
+    holds.start();
+    const QByteArray text = uid.toUtf8();
+    holds.bindUtf8(1, text);
+    const ResetAtEnd reset{holds};
+    return holds.step();
+}

@@ -67,6 +67,8 @@ public:
     // Someone up to that record number holds the same names, letter case included, and the same text in every
     // other column, where no value and an empty text are the same.
     bool holdsUpTo(const Contact &contact, qint64 lastRecord);
+    // Some person of the book has a kept card with this UID; false in a file that keeps no cards.
+    bool holdsUid(const QString &uid);
 
 private:
     bool isOwnShape();
@@ -79,5 +81,5 @@ private:
     SqliteConnection &m_connection;
     QByteArray m_buffer;
     std::optional<bool> m_keepsCards;
-    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_insertCard;
+    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_holdsUid, m_insertCard;
 };

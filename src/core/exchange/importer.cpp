@@ -79,13 +79,17 @@ ImportReport importDevice(QIODevice &device, const QString &name, ExchangeFormat
     Transaction transaction(*connection, Transaction::Mode::Immediate);
     if (format == ExchangeFormat::VCard)
         rows.createCardTable();
-    // Only people who were there before count as already there: two alike in one file are both added.
+    // Only people who were there before count as already there: two alike in one file are both added, unless
+    // the second's UID is the first's.
     const qint64 lastBefore = rows.lastRecord();
     Contact contact;
     qint64 done = 0;
     while (reader->next(contact)) {
         if (lastBefore > 0 && rows.holdsUpTo(contact, lastBefore)) {
             ++report.alreadyThere;
+        } else if (rows.holdsUid(contact.uid)) {
+            // Their card's UID says who they are; what was edited here since stays as it is.
+            ++report.alreadyHeldByUid;
         } else {
             rows.insert(contact);
             ++report.added;

@@ -12,7 +12,8 @@ enum class ExchangeFormat { VCard, Csv };
 
 // Adds the people of a vCard or CSV file to an address book that exists, card by card, in one transaction:
 // a failure part-way leaves the file as it was. A person identical in every column to one that was there
-// before is not added again.
+// before is not added again, nor is a card whose UID a person of the book holds: it is that person, and they
+// stay as they are.
 namespace Importer {
 
 // People done, bytes read, bytes in all (0 when not known).

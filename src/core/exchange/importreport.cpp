@@ -42,6 +42,8 @@ QStringList ImportReport::summary(const QString &file) const
     QString first = tr("Read %1 from %2: added %3").arg(Counted::people(read()), file, QString::number(added));
     if (alreadyThere > 0)
         first += tr(", %1 already there").arg(alreadyThere);
+    if (alreadyHeldByUid > 0)
+        first += tr(", %1 already here by their card's UID, left as they are").arg(alreadyHeldByUid);
     lines << first + tr(", skipped %1.").arg(skippedCount);
     for (const Problem &problem : skipped)
         lines << tr("  skipped at line %1: %2").arg(problem.line).arg(problem.reason);

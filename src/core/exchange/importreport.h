@@ -20,6 +20,8 @@ public:
 
     qint64 added = 0;
     qint64 alreadyThere = 0;
+    // Cards whose UID a person of the book holds, that person left as they are.
+    qint64 alreadyHeldByUid = 0;
     // Cards or rows left out, and lines left out of cards that were kept.
     qint64 skippedCount = 0;
     QList<Problem> skipped;
@@ -36,7 +38,7 @@ public:
     void skip(int line, const QString &reason);
     void passOver(int line, const QString &reason);
     void readAsWindows1252(int line);
-    qint64 read() const { return added + alreadyThere + skippedCount; }
+    qint64 read() const { return added + alreadyThere + alreadyHeldByUid + skippedCount; }
 
     // "Read 2 people from FILE: added 1, skipped 1." and the lines that explain it.
     QStringList summary(const QString &file) const;

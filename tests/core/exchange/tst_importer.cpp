@@ -19,6 +19,8 @@ private slots:
     void init();
     void theSameFileTwiceAddsNobodyTwice();
     void twoAlikeInOneFileAreBothAdded();
+    void aCardsUidSaysWhoTheyAre_data();
+    void aCardsUidSaysWhoTheyAre();
     void aMissingHalfOfTheNameIsStoredAsEmptyText_data();
     void aMissingHalfOfTheNameIsStoredAsEmptyText();
     void onlyRegularFilesAreRead_data();
@@ -83,6 +85,61 @@ void TestImporter::twoAlikeInOneFileAreBothAdded()
     const ImportReport report = Importer::importFile(table, ExchangeFormat::Csv, m_book);
     QCOMPARE(report.added, 2);
     QCOMPARE(Fixture::scalar(m_book, QStringLiteral("SELECT count(*) FROM PhoneList WHERE LastName = 'Twin'")).toInt(), 2);
+}
+
+void TestImporter::aCardsUidSaysWhoTheyAre_data()
+{
+    QTest::addColumn<QByteArray>("cards");
+    // Run on the file between the two imports, as a person working in the window would change it.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("firstAdded");
+    QTest::addColumn<int>("secondAdded");
+    QTest::addColumn<int>("secondAlreadyThere");
+    QTest::addColumn<int>("secondByUid");
+    // Everyone but Kim after the second import, "last name:phones", in record order.
+    QTest::addColumn<QString>("people");
+    const QByteArray annAndBob = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:ann\r\nN:Ash;Ann\r\nTEL;TYPE=HOME:1\r\nEND:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:bob\r\nN:Birch;Bob\r\nEND:VCARD\r\n";
+    QTest::newRow("edited here then re-imported: not added again, the edit kept")
+        << annAndBob << QStringLiteral("UPDATE PhoneList SET WorkPhone = '555' WHERE LastName = 'Ash'") << 2 << 0 << 1 << 1
+        << QStringLiteral("Ash:555/ Birch:/");
+    QTest::newRow("same file twice untouched: the second card of one UID is the first's person both times")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:ann\r\nN:Ash;Ann\r\nTEL;TYPE=HOME:1\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:ann\r\nN:Ash;Ann\r\nTEL;TYPE=HOME:2\r\nEND:VCARD\r\n")
+        << QString() << 1 << 0 << 1 << 1 << QStringLiteral("Ash:1/");
+    QTest::newRow("no UID, nothing says who they are: edited here, added again")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ash;Ann\r\nTEL;TYPE=HOME:1\r\nEND:VCARD\r\n")
+        << QStringLiteral("UPDATE PhoneList SET WorkPhone = '555' WHERE LastName = 'Ash'") << 1 << 1 << 0 << 0
+        << QStringLiteral("Ash:555/ Ash:1/");
+    QTest::newRow("UID of a person deleted here: their card went with them, so added")
+        << annAndBob << QStringLiteral("DELETE FROM PhoneList WHERE LastName = 'Ash'") << 2 << 1 << 1 << 0
+        << QStringLiteral("Birch:/ Ash:1/");
+}
+
+void TestImporter::aCardsUidSaysWhoTheyAre()
+{
+    QFETCH(QByteArray, cards);
+    QFETCH(QString, change);
+    QFETCH(int, firstAdded);
+    QFETCH(int, secondAdded);
+    QFETCH(int, secondAlreadyThere);
+    QFETCH(int, secondByUid);
+    QFETCH(QString, people);
+    const QString file = write(QStringLiteral("in.vcf"), cards);
+    const ImportReport first = Importer::importFile(file, ExchangeFormat::VCard, m_book);
+    QCOMPARE(first.added, firstAdded);
+    if (!change.isEmpty())
+        Fixture::execute(m_book, change);
+    const ImportReport second = Importer::importFile(file, ExchangeFormat::VCard, m_book);
+    QCOMPARE(second.added, secondAdded);
+    QCOMPARE(second.alreadyThere, secondAlreadyThere);
+    QCOMPARE(second.alreadyHeldByUid, secondByUid);
+    QCOMPARE(second.read(), first.read());
+    QCOMPARE(Fixture::scalar(m_book, QStringLiteral("SELECT group_concat(LastName || ':' || coalesce(WorkPhone, '') || '/' || "
+                                                    "coalesce(HomePhone, ''), ' ') FROM (SELECT * FROM PhoneList "
+                                                    "WHERE LastName <> 'Kept' ORDER BY ID)"))
+                 .toString(),
+             people);
 }
 
 void TestImporter::aMissingHalfOfTheNameIsStoredAsEmptyText_data()
