@@ -1190,6 +1190,10 @@
         <source>would delete on the server %1</source>
         <translation>würde auf dem Server löschen: %1</translation>
     </message>
+    <message>
+        <source>kept %1: the server confirmed their card at %2 but has never listed it, so its absence there is no delete</source>
+        <translation>%1 behalten: der Server hat die Karte unter %2 bestätigt, aber nie aufgeführt; dass sie dort fehlt, ist keine Löschung</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>

@@ -132,8 +132,10 @@ SyncRun::~SyncRun() = default;
 // server confirmed is kept back and recorded every few hundred cards or milliseconds, not with one commit and
 // one wait for the disk per card: a run cut short in between finds those cards recorded as sent but not
 // confirmed, and sends them again to the same href, which the server takes as the same card.
-void SyncRun::save(const Item &item)
+void SyncRun::save(const Item &confirmed)
 {
+    Item item = confirmed;
+    item.listed = item.listed || m_listedNow.contains(item.href);
     if (m_transaction) {
         m_state.save(item);
         wrote();
@@ -724,11 +726,26 @@ CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString>
             wanted << it.key();
     std::sort(wanted.begin(), wanted.end());
     removed = changes.removed;
-    if (changes.complete)
-        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-            if (!changes.etags.contains(it.key()) && !it.value().pending())
+    m_listedNow = QSet<QString>(changes.etags.keyBegin(), changes.etags.keyEnd());
+    if (changes.complete) {
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+            if (changes.etags.contains(it.key()) || it.value().pending())
+                continue;
+            // A server may answer 201 to a PUT and keep nothing: only a card it once listed is missed when it is gone.
+            if (it.value().listed)
                 removed << it.key();
+            else if (it.value().record && m_rows.contains(*it.value().record))
+                m_neverListed << it.key();
+        }
+        std::sort(m_neverListed.begin(), m_neverListed.end());
+    }
     return changes;
+}
+
+QString SyncRun::neverListedNote(const QString &href) const
+{
+    return Text::tr("kept %1: the server confirmed their card at %2 but has never listed it, so its absence there is no delete")
+        .arg(firstAndLast(m_rows[*m_items[href].record].row), DavClient::shown(m_book.urlOf(href)));
 }
 
 SyncEngine::Summary SyncRun::plan()
@@ -738,6 +755,8 @@ SyncEngine::Summary SyncRun::plan()
     QList<QString> removed;
     listChanges(wanted, removed);
     SyncEngine::Summary plan;
+    for (const QString &href : std::as_const(m_neverListed))
+        plan.notes << neverListedNote(href);
     const auto who = [this](const QString &href) {
         const Item item = m_items.value(href);
         return item.record && m_rows.contains(*item.record) ? firstAndLast(m_rows[*item.record].row) : href;
@@ -790,6 +809,17 @@ void SyncRun::run()
         QList<QString> removed;
         const CardDavBook::Changes changes = listChanges(wanted, removed);
         refuseMassDelete(removed);
+        for (const QString &href : std::as_const(m_neverListed))
+            note(neverListedNote(href));
+        for (const QString &href : std::as_const(m_listedNow)) {
+            const auto item = m_items.find(href);
+            if (item == m_items.end() || item->listed)
+                continue;
+            item->listed = true;
+            beginWrites();
+            m_state.markListed(href);
+            wrote();
+        }
         constexpr qsizetype Chunk = 1000;
         for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
             const QList<QString> chunk = wanted.mid(start, Chunk);

@@ -89,6 +89,7 @@ private:
     void writeHeldConfirmations();
     void forget(const QString &href);
     void note(const QString &text) { m_summary.notes << text; }
+    QString neverListedNote(const QString &href) const;
     // The address book, for one request: what was saved before it is committed first, so that no transaction
     // stays open while the network takes its time and the window can always save.
     CardDavBook &book();
@@ -128,6 +129,9 @@ private:
     ContactRows m_contactRows;
 
     QHash<QString, Item> m_items;
+    // The cards this run's listing showed, and the people kept as their confirmed card was never listed.
+    QSet<QString> m_listedNow;
+    QList<QString> m_neverListed;
     QHash<qint64, QString> m_hrefOf;
     QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;

@@ -59,6 +59,7 @@ private slots:
     void misbehavingServer();
     void massDelete_data();
     void massDelete();
+    void confirmedButNeverListed();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
     void hrefAsTheServerGaveIt();
@@ -288,6 +289,32 @@ void TestSyncFaults::massDelete()
     sync(true);
     QCOMPARE(lastNames(m_file).size(), 0);
     QCOMPARE(m_server->cards(m_book).size(), 0);
+}
+
+// A server that answers 201 to a PUT and keeps nothing: the card's absence from the next whole listing is no
+// delete, while a card it once listed and then lost still is.
+void TestSyncFaults::confirmedButNeverListed()
+{
+    Fixture::execute(m_file, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace'), ('Lamarr', 'Hedy')"));
+    m_front->setFault(Fault::SwallowPut, QStringLiteral("Hopper"));
+    QCOMPARE(sync().line(), QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts"));
+    m_front->setFault(Fault::None);
+    const QString forgetTheToken = QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'");
+    Fixture::execute(m_file, forgetTheToken);
+
+    const SyncEngine::Summary result = sync();
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(result.notes.size(), 1);
+    QVERIFY2(result.notes.first().startsWith(QLatin1String("kept Grace Hopper: the server confirmed their card at ")),
+             qPrintable(result.notes.first()));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Hopper")));
+    QCOMPARE(lastNames(m_file).size(), 10);
+
+    QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(hrefOf(QStringLiteral("Lamarr"))))).status, 200);
+    Fixture::execute(m_file, forgetTheToken);
+    QCOMPARE(sync().deletedHere, 1);
+    QVERIFY(!lastNames(m_file).contains(QStringLiteral("Lamarr")));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Hopper")));
 }
 
 // A contact group lists people for every device: it never becomes a person here, and is never edited or deleted.
