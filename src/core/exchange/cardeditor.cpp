@@ -372,8 +372,9 @@ QByteArray withKeptEdits(const QByteArray &card, QByteArrayView before, QByteArr
     QMap<int, QByteArray> replaced;
     for (const auto &[number, keptLine] : std::as_const(gone)) {
         // An edited property keeps its place and its parameters on the card; only its value is new.
+        const auto keptMeaning = meaningOf(keptLine, false);
         const auto edited = std::find_if(added.begin(), added.end(),
-                                         [&](const QByteArray &line) { return meaningOf(line, false) == meaningOf(keptLine, false); });
+                                         [&](const QByteArray &line) { return meaningOf(line, false) == keptMeaning; });
         if (edited != added.end()) {
             replaced.insert(number, folded(headOf(lines.logical.value(number)) + ':' + valueOf(*edited)));
             added.erase(edited);
