@@ -360,6 +360,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
 {
     const CardEditor::Reading reading = CardEditor::read(card.text);
     Item item = m_items.value(href, Item{href, std::nullopt, {}, {}, {}, {}});
+    if (!m_items.contains(href) && reading.contact && !reading.contact->uid.isEmpty())
+        if (const QString from = m_goneByUid.take(reading.contact->uid); !from.isEmpty() && m_items.contains(from))
+            item = movedTo(from, href);
     if (CardEditor::isGroup(card.text)) {
         // A group lists people for every device; it is nobody here, and it is never edited or deleted from here.
         if (item.record)
@@ -410,6 +413,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     if (!item.pending() && card.text == item.card) {
         item.etag = card.etag;
         save(item);
+        // The same card under a new ETag (or a new href): what changed here still goes up in this run.
+        if (m_rows[record].digest != item.digest)
+            push(item, ServerSide{});
         return;
     }
     if (!reading.contact) {
@@ -432,6 +438,17 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     }
     ++m_summary.received;
     push(item, ServerSide{ServerSide::Present, card});
+}
+
+SyncRun::Item SyncRun::movedTo(const QString &from, const QString &href)
+{
+    Item item = m_items.value(from);
+    forget(from);
+    item.href = href;
+    m_items.insert(href, item);
+    m_hrefOf.insert(*item.record, href);
+    save(item);
+    return item;
 }
 
 void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
@@ -809,6 +826,14 @@ void SyncRun::run()
         QList<QString> removed;
         const CardDavBook::Changes changes = listChanges(wanted, removed);
         refuseMassDelete(removed);
+        for (const QString &href : std::as_const(removed)) {
+            const Item item = m_items.value(href);
+            if (!item.record || !m_rows.contains(*item.record) || item.pending())
+                continue;
+            const QString uid = item.uid.isEmpty() ? CardEditor::read(item.card).contact.value_or(Contact()).uid : item.uid;
+            if (!uid.isEmpty())
+                m_goneByUid.insert(uid, href);
+        }
         for (const QString &href : std::as_const(m_neverListed))
             note(neverListedNote(href));
         for (const QString &href : std::as_const(m_listedNow)) {

@@ -99,6 +99,8 @@ private:
 
     void serverChanged(const QString &href, const CardDavBook::Card &card);
     void serverRemoved(const QString &href);
+    // The person's card went from its href to this one, as another client moves a card: the same person, not a new one.
+    Item movedTo(const QString &from, const QString &href);
     void notFetched(const QString &href);
     // Throws before anything changed when the deletes on either side look like a loss, not like edits.
     void refuseMassDelete(const QList<QString> &removedThere) const;
@@ -132,6 +134,8 @@ private:
     // The cards this run's listing showed, and the people kept as their confirmed card was never listed.
     QSet<QString> m_listedNow;
     QList<QString> m_neverListed;
+    // Cards of people here that the listing says are gone, by UID: one listed anew under its UID has moved.
+    QHash<QString, QString> m_goneByUid;
     QHash<qint64, QString> m_hrefOf;
     QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;
