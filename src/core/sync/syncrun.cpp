@@ -224,14 +224,14 @@ void SyncRun::readRows()
 
 KeptCard::ForExport SyncRun::onTheCard(qint64 record) const
 {
-    const QString &notes = m_rows[record].row.value(Column::Notes);
+    const QString notes = m_rows.value(record).row.value(Column::Notes);
     const QByteArray kept = m_kept.value(record).card;
     return kept.isEmpty() ? KeptCard::ForExport{{}, notes} : KeptCard::forExport(kept, notes);
 }
 
 Contact SyncRun::hereAfter(qint64 record, Contact sent, const QString &notesSent) const
 {
-    const QString &notes = m_rows[record].row.value(Column::Notes);
+    const QString notes = m_rows.value(record).row.value(Column::Notes);
     if (m_kept.value(record).card.isEmpty() || notes == notesSent)
         return sent;
     if (sent.value(Column::Notes) == notesSent) {
