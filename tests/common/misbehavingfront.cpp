@@ -187,6 +187,8 @@ void MisbehavingFront::answer(int socketDescriptor)
     QByteArray response;
     if (fault == Fault::RefusePut && method == "PUT" && request.mid(headEnd + 4).contains(text)) {
         response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: text/plain\r\n\r\nrefused";
+    } else if (fault == Fault::SwallowPut && method == "PUT" && request.mid(headEnd + 4).contains(text)) {
+        response = "HTTP/1.1 201 Created\r\nETag: \"swallowed\"\r\nContent-Length: 0\r\n\r\n";
     } else {
         QTcpSocket upstream;
         upstream.connectToHost(QHostAddress::LocalHost, m_serverPort);

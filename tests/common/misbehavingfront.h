@@ -24,6 +24,8 @@ public:
         TruncateListing,
         // A PUT of a card containing the text is refused with `status`, without reaching the server.
         RefusePut,
+        // A PUT of a card containing the text is answered 201 with an ETag, and the server never sees it.
+        SwallowPut,
         // Every answer comes one byte every `count` milliseconds.
         Drip,
     };

@@ -132,8 +132,10 @@ SyncRun::~SyncRun() = default;
 // server confirmed is kept back and recorded every few hundred cards or milliseconds, not with one commit and
 // one wait for the disk per card: a run cut short in between finds those cards recorded as sent but not
 // confirmed, and sends them again to the same href, which the server takes as the same card.
-void SyncRun::save(const Item &item)
+void SyncRun::save(const Item &confirmed)
 {
+    Item item = confirmed;
+    item.listed = item.listed || m_listedNow.contains(item.href);
     if (m_transaction) {
         m_state.save(item);
         wrote();
@@ -358,6 +360,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
 {
     const CardEditor::Reading reading = CardEditor::read(card.text);
     Item item = m_items.value(href, Item{href, std::nullopt, {}, {}, {}, {}});
+    if (!m_items.contains(href) && reading.contact && !reading.contact->uid.isEmpty())
+        if (const QString from = m_goneByUid.take(reading.contact->uid); !from.isEmpty() && m_items.contains(from))
+            item = movedTo(from, href);
     if (CardEditor::isGroup(card.text)) {
         // A group lists people for every device; it is nobody here, and it is never edited or deleted from here.
         if (item.record)
@@ -408,6 +413,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     if (!item.pending() && card.text == item.card) {
         item.etag = card.etag;
         save(item);
+        // The same card under a new ETag (or a new href): what changed here still goes up in this run.
+        if (m_rows[record].digest != item.digest)
+            push(item, ServerSide{});
         return;
     }
     if (!reading.contact) {
@@ -430,6 +438,17 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     }
     ++m_summary.received;
     push(item, ServerSide{ServerSide::Present, card});
+}
+
+SyncRun::Item SyncRun::movedTo(const QString &from, const QString &href)
+{
+    Item item = m_items.value(from);
+    forget(from);
+    item.href = href;
+    m_items.insert(href, item);
+    m_hrefOf.insert(*item.record, href);
+    save(item);
+    return item;
 }
 
 void SyncRun::refuseMassDelete(const QList<QString> &removedThere) const
@@ -724,11 +743,26 @@ CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString>
             wanted << it.key();
     std::sort(wanted.begin(), wanted.end());
     removed = changes.removed;
-    if (changes.complete)
-        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-            if (!changes.etags.contains(it.key()) && !it.value().pending())
+    m_listedNow = QSet<QString>(changes.etags.keyBegin(), changes.etags.keyEnd());
+    if (changes.complete) {
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+            if (changes.etags.contains(it.key()) || it.value().pending())
+                continue;
+            // A server may answer 201 to a PUT and keep nothing: only a card it once listed is missed when it is gone.
+            if (it.value().listed)
                 removed << it.key();
+            else if (it.value().record && m_rows.contains(*it.value().record))
+                m_neverListed << it.key();
+        }
+        std::sort(m_neverListed.begin(), m_neverListed.end());
+    }
     return changes;
+}
+
+QString SyncRun::neverListedNote(const QString &href) const
+{
+    return Text::tr("kept %1: the server confirmed their card at %2 but has never listed it, so its absence there is no delete")
+        .arg(firstAndLast(m_rows[*m_items[href].record].row), DavClient::shown(m_book.urlOf(href)));
 }
 
 SyncEngine::Summary SyncRun::plan()
@@ -738,6 +772,8 @@ SyncEngine::Summary SyncRun::plan()
     QList<QString> removed;
     listChanges(wanted, removed);
     SyncEngine::Summary plan;
+    for (const QString &href : std::as_const(m_neverListed))
+        plan.notes << neverListedNote(href);
     const auto who = [this](const QString &href) {
         const Item item = m_items.value(href);
         return item.record && m_rows.contains(*item.record) ? firstAndLast(m_rows[*item.record].row) : href;
@@ -790,6 +826,25 @@ void SyncRun::run()
         QList<QString> removed;
         const CardDavBook::Changes changes = listChanges(wanted, removed);
         refuseMassDelete(removed);
+        for (const QString &href : std::as_const(removed)) {
+            const Item item = m_items.value(href);
+            if (!item.record || !m_rows.contains(*item.record) || item.pending())
+                continue;
+            const QString uid = item.uid.isEmpty() ? CardEditor::read(item.card).contact.value_or(Contact()).uid : item.uid;
+            if (!uid.isEmpty())
+                m_goneByUid.insert(uid, href);
+        }
+        for (const QString &href : std::as_const(m_neverListed))
+            note(neverListedNote(href));
+        for (const QString &href : std::as_const(m_listedNow)) {
+            const auto item = m_items.find(href);
+            if (item == m_items.end() || item->listed)
+                continue;
+            item->listed = true;
+            beginWrites();
+            m_state.markListed(href);
+            wrote();
+        }
         constexpr qsizetype Chunk = 1000;
         for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
             const QList<QString> chunk = wanted.mid(start, Chunk);

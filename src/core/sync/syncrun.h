@@ -89,6 +89,7 @@ private:
     void writeHeldConfirmations();
     void forget(const QString &href);
     void note(const QString &text) { m_summary.notes << text; }
+    QString neverListedNote(const QString &href) const;
     // The address book, for one request: what was saved before it is committed first, so that no transaction
     // stays open while the network takes its time and the window can always save.
     CardDavBook &book();
@@ -98,6 +99,8 @@ private:
 
     void serverChanged(const QString &href, const CardDavBook::Card &card);
     void serverRemoved(const QString &href);
+    // The person's card went from its href to this one, as another client moves a card: the same person, not a new one.
+    Item movedTo(const QString &from, const QString &href);
     void notFetched(const QString &href);
     // Throws before anything changed when the deletes on either side look like a loss, not like edits.
     void refuseMassDelete(const QList<QString> &removedThere) const;
@@ -128,6 +131,11 @@ private:
     ContactRows m_contactRows;
 
     QHash<QString, Item> m_items;
+    // The cards this run's listing showed, and the people kept as their confirmed card was never listed.
+    QSet<QString> m_listedNow;
+    QList<QString> m_neverListed;
+    // Cards of people here that the listing says are gone, by UID: one listed anew under its UID has moved.
+    QHash<QString, QString> m_goneByUid;
     QHash<qint64, QString> m_hrefOf;
     QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;

@@ -15,6 +15,7 @@ SyncState::SyncState(SqliteConnection &connection)
     m_exists = tables.step() && tables.int64(0) == 2;
     if (!m_exists)
         return;
+    m_hasListed = hasListedColumn();
     SqliteStatement select(m_connection, QStringLiteral("SELECT Url, SyncToken FROM CardDavCollection LIMIT 1"));
     select.start();
     if (select.step()) {
@@ -30,7 +31,8 @@ void SyncState::create()
     m_connection.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS CardDavCollection (Url TEXT NOT NULL, SyncToken TEXT);"
         "CREATE TABLE IF NOT EXISTS CardDavItem ("
-        " Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, UID TEXT, Card BLOB, Digest BLOB);"
+        " Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, UID TEXT, Card BLOB, Digest BLOB,"
+        " Listed INTEGER NOT NULL DEFAULT 1);"
         "CREATE TABLE IF NOT EXISTS CardDavDeletedRecord (RecordNumber INTEGER PRIMARY KEY);"
         "CREATE TABLE IF NOT EXISTS CardDavLastRun (Finished TEXT NOT NULL, Result TEXT NOT NULL, Notes TEXT)"));
     // SQLite may give the number of the last person deleted to the next one added; whoever deletes a synced
@@ -40,7 +42,18 @@ void SyncState::create()
                                         " WHEN EXISTS (SELECT 1 FROM CardDavItem WHERE RecordNumber = old.%2)"
                                         " BEGIN INSERT OR IGNORE INTO CardDavDeletedRecord (RecordNumber) VALUES (old.%2); END")
                              .arg(ContactTable::TableName, ContactTable::IdColumn));
+    // The cards an earlier version recorded count as listed, so that their deletes there still reach this file.
+    if (!hasListedColumn())
+        m_connection.execute(QStringLiteral("ALTER TABLE CardDavItem ADD COLUMN Listed INTEGER NOT NULL DEFAULT 1"));
+    m_hasListed = true;
     m_exists = true;
+}
+
+bool SyncState::hasListedColumn() const
+{
+    SqliteStatement column(m_connection, QStringLiteral("SELECT count(*) FROM pragma_table_info('CardDavItem') WHERE name = 'Listed'"));
+    column.start();
+    return column.step() && column.int64(0) > 0;
 }
 
 void SyncState::setCollection(const QString &url, const QString &syncToken)
@@ -57,8 +70,8 @@ QHash<QString, SyncState::Item> SyncState::items() const
     QHash<QString, Item> items;
     if (!m_exists)
         return items;
-    SqliteStatement select(m_connection,
-                           QStringLiteral("SELECT Href, RecordNumber, ETag, UID, Card, Digest FROM CardDavItem"));
+    SqliteStatement select(m_connection, QStringLiteral("SELECT Href, RecordNumber, ETag, UID, Card, Digest, %1 FROM CardDavItem")
+                                             .arg(m_hasListed ? QStringLiteral("Listed") : QStringLiteral("1")));
     select.start();
     while (select.step()) {
         Item item;
@@ -69,6 +82,7 @@ QHash<QString, SyncState::Item> SyncState::items() const
         item.uid = select.value(3).toString();
         item.card = select.value(4).toByteArray();
         item.digest = select.value(5).toByteArray();
+        item.listed = select.int64(6) != 0;
         items.insert(item.href, item);
     }
     return items;
@@ -78,8 +92,9 @@ void SyncState::save(const Item &item)
 {
     if (!m_save)
         m_save = std::make_unique<SqliteStatement>(m_connection, QStringLiteral("INSERT OR REPLACE INTO CardDavItem (Href, "
-                                                                                "RecordNumber, ETag, UID, Card, Digest) VALUES (?, ?, ?, ?, ?, ?)"));
-    m_save->execute({item.href, item.record ? QVariant(*item.record) : QVariant(), item.etag, item.uid, item.card, item.digest});
+                                                                                "RecordNumber, ETag, UID, Card, Digest, Listed) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    m_save->execute({item.href, item.record ? QVariant(*item.record) : QVariant(), item.etag, item.uid, item.card, item.digest,
+                     item.listed ? 1 : 0});
 }
 
 QSet<qint64> SyncState::deletedRecords() const
@@ -142,6 +157,11 @@ std::optional<SyncState::LastRun> SyncState::lastRun() const
 void SyncState::remove(const QString &href)
 {
     SqliteStatement(m_connection, QStringLiteral("DELETE FROM CardDavItem WHERE Href = ?")).execute({href});
+}
+
+void SyncState::markListed(const QString &href)
+{
+    SqliteStatement(m_connection, QStringLiteral("UPDATE CardDavItem SET Listed = 1 WHERE Href = ?")).execute({href});
 }
 
 QByteArray SyncState::digest(const Contact &contact)

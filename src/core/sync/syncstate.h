@@ -28,6 +28,9 @@ public:
         QByteArray card;
         // Of our columns as last synced.
         QByteArray digest;
+        // Shown by a listing of the server at least once: a card it confirmed but never listed is not taken as
+        // deleted there when a listing leaves it out.
+        bool listed = false;
         bool pending() const { return card.isEmpty() && record.has_value(); }
     };
 
@@ -44,6 +47,7 @@ public:
     QHash<QString, Item> items() const;
     void save(const Item &item);
     void remove(const QString &href);
+    void markListed(const QString &href);
     // Record numbers of synced people deleted here since the last run: a row now under one is someone else.
     QSet<qint64> deletedRecords() const;
     void forgetDeletedRecords(const QSet<qint64> &records);
@@ -65,10 +69,14 @@ public:
     static QByteArray digest(const Contact &contact);
 
 private:
+    bool hasListedColumn() const;
+
     SqliteConnection &m_connection;
     QString m_collection;
     QString m_syncToken;
     bool m_exists = false;
+    // A file synced by an earlier version has no Listed column until its next run adds it.
+    bool m_hasListed = false;
     // Prepared at the first save, once the table is there, and kept: a first download saves every card.
     std::unique_ptr<SqliteStatement> m_save;
 };

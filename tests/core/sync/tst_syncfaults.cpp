@@ -59,6 +59,9 @@ private slots:
     void misbehavingServer();
     void massDelete_data();
     void massDelete();
+    void confirmedButNeverListed();
+    void cardMovedOnTheServer_data();
+    void cardMovedOnTheServer();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
     void hrefAsTheServerGaveIt();
@@ -288,6 +291,70 @@ void TestSyncFaults::massDelete()
     sync(true);
     QCOMPARE(lastNames(m_file).size(), 0);
     QCOMPARE(m_server->cards(m_book).size(), 0);
+}
+
+// A server that answers 201 to a PUT and keeps nothing: the card's absence from the next whole listing is no
+// delete, while a card it once listed and then lost still is.
+void TestSyncFaults::confirmedButNeverListed()
+{
+    Fixture::execute(m_file, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace'), ('Lamarr', 'Hedy')"));
+    m_front->setFault(Fault::SwallowPut, QStringLiteral("Hopper"));
+    QCOMPARE(sync().line(), QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts"));
+    m_front->setFault(Fault::None);
+    const QString forgetTheToken = QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'");
+    Fixture::execute(m_file, forgetTheToken);
+
+    const SyncEngine::Summary result = sync();
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(result.notes.size(), 1);
+    QVERIFY2(result.notes.first().startsWith(QLatin1String("kept Grace Hopper: the server confirmed their card at ")),
+             qPrintable(result.notes.first()));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Hopper")));
+    QCOMPARE(lastNames(m_file).size(), 10);
+
+    QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(hrefOf(QStringLiteral("Lamarr"))))).status, 200);
+    Fixture::execute(m_file, forgetTheToken);
+    QCOMPARE(sync().deletedHere, 1);
+    QVERIFY(!lastNames(m_file).contains(QStringLiteral("Lamarr")));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Hopper")));
+}
+
+void TestSyncFaults::cardMovedOnTheServer_data()
+{
+    QTest::addColumn<QString>("editHere");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("a moved card is the same person, not one deleted and one new")
+        << QString() << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("a person edited here goes onto the moved card, not beside it")
+        << QStringLiteral("Basel") << QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts");
+}
+
+// Another client moves a card to a new href under the same UID: the person here is paired with the new href.
+void TestSyncFaults::cardMovedOnTheServer()
+{
+    QFETCH(QString, editHere);
+    QFETCH(QString, summary);
+
+    const qint64 curie = Fixture::scalar(m_file, QStringLiteral("SELECT ID FROM PhoneList WHERE LastName = 'Curie'")).toLongLong();
+    const QUrl from = m_book.resolved(QUrl(hrefOf(QStringLiteral("Curie"))));
+    const QByteArray card = m_server->request("GET", from).body;
+    QCOMPARE(m_server->request("DELETE", from).status, 200);
+    const QUrl to = m_book.resolved(QUrl(QStringLiteral("moved.vcf")));
+    QCOMPARE(m_server->request("PUT", to, card, "text/vcard").status, 201);
+    if (!editHere.isEmpty())
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = '%1' WHERE ID = %2").arg(editHere).arg(curie));
+
+    const SyncEngine::Summary result = sync();
+    QCOMPARE(result.line(), summary);
+    QCOMPARE(lastNames(m_file).size(), 8);
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT ID FROM PhoneList WHERE LastName = 'Curie'")).toLongLong(), curie);
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT Href FROM CardDavItem WHERE RecordNumber = %1").arg(curie)).toString(),
+             to.path());
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    QCOMPARE(cards.size(), 8);
+    QVERIFY(cards.value(to.path()).contains(editHere.toUtf8()));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 // A contact group lists people for every device: it never becomes a person here, and is never edited or deleted.
