@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -160,7 +159,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try &apos;quellory-db --help&apos;.</source>
+        <source>Try 'quellory-db --help'.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -215,7 +214,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -288,16 +287,16 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
-        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
+        <source>the format is plain, vcf or json, not "%1"</source>
+        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
     </message>
     <message>
-        <source>No e-mail address found for &quot;%1&quot;.</source>
-        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
+        <source>No e-mail address found for "%1".</source>
+        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
     </message>
     <message>
-        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
-        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
+        <source>E-mail addresses found for "%1": %2</source>
+        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
     </message>
 </context>
 <context>
@@ -342,7 +341,7 @@
         <translation>, %1 schon vorhanden</translation>
     </message>
     <message>
-        <source>, %1 already here by their card&apos;s UID, left as they are</source>
+        <source>, %1 already here by their card's UID, left as they are</source>
         <translation>, %1 schon hier nach der UID ihrer Karte, unverändert gelassen</translation>
     </message>
     <message>
@@ -372,11 +371,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
+        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -492,7 +491,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can&apos;t open database.</source>
+        <source>Can't open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -716,7 +715,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
+        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -805,7 +804,7 @@
   byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0; a .html
   or .pdf FILE is a phone list to print.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
+  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
   take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
@@ -1032,16 +1031,16 @@
         <translation>sync braucht --url URL und --user NAME</translation>
     </message>
     <message>
-        <source>the password command &apos;%1&apos; did not run to its end</source>
-        <translation>der Passwortbefehl &apos;%1&apos; lief nicht bis zu seinem Ende</translation>
+        <source>the password command '%1' did not run to its end</source>
+        <translation>der Passwortbefehl '%1' lief nicht bis zu seinem Ende</translation>
     </message>
     <message>
-        <source>the password command &apos;%1&apos; failed with exit status %2</source>
-        <translation>der Passwortbefehl &apos;%1&apos; schlug mit dem Exit-Status %2 fehl</translation>
+        <source>the password command '%1' failed with exit status %2</source>
+        <translation>der Passwortbefehl '%1' schlug mit dem Exit-Status %2 fehl</translation>
     </message>
     <message>
-        <source>the password command &apos;%1&apos; gave no password</source>
-        <translation>der Passwortbefehl &apos;%1&apos; lieferte kein Passwort</translation>
+        <source>the password command '%1' gave no password</source>
+        <translation>der Passwortbefehl '%1' lieferte kein Passwort</translation>
     </message>
     <message>
         <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>
@@ -1091,7 +1090,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1198,6 +1197,10 @@
         <source>kept %1: the server confirmed their card at %2 but has never listed it, so its absence there is no delete</source>
         <translation>%1 behalten: der Server hat die Karte unter %2 bestätigt, aber nie aufgeführt; dass sie dort fehlt, ist keine Löschung</translation>
     </message>
+<message>
+        <source>paired %1 with the card at %2, which holds the same UID</source>
+        <translation>%1 mit der Karte unter %2 gepaart, die dieselbe UID trägt</translation>
+    </message>
 </context>
 <context>
     <name>VCardReader</name>
@@ -1214,7 +1217,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no &apos;:&apos;</source>
+        <source>the line has no ':'</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>

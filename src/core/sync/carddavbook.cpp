@@ -306,6 +306,35 @@ std::optional<CardDavBook::Card> CardDavBook::get(const QString &href)
     return Card{response.etag, response.body};
 }
 
+std::optional<std::pair<QString, CardDavBook::Card>> CardDavBook::findByUid(const QString &uid)
+{
+    const QByteArray body = xmlBody(QStringLiteral("C:addressbook-query"), {QStringLiteral("D:getetag"), QStringLiteral("C:address-data")},
+                                    {}, [&uid](QXmlStreamWriter &xml) {
+                                        xml.writeStartElement(CardDav, QStringLiteral("filter"));
+                                        xml.writeStartElement(CardDav, QStringLiteral("prop-filter"));
+                                        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("UID"));
+                                        xml.writeStartElement(CardDav, QStringLiteral("text-match"));
+                                        xml.writeAttribute(QStringLiteral("collation"), QStringLiteral("i;octet"));
+                                        xml.writeAttribute(QStringLiteral("match-type"), QStringLiteral("equals"));
+                                        xml.writeCharacters(uid);
+                                        xml.writeEndElement();
+                                        xml.writeEndElement();
+                                        xml.writeEndElement();
+                                    });
+    const DavResponse response = m_client.report(m_collection, 1, body);
+    if (response.status != 207) {
+        if (!refusesTheCard(response))
+            fail(response, m_collection);
+        return std::nullopt;
+    }
+    for (const DavResource &resource : multistatusOf(response, m_collection).resources) {
+        const auto href = memberHref(resource.href);
+        if (href && resource.status == 200 && !resource.addressData.isEmpty())
+            return std::pair<QString, Card>{*href, Card{resource.etag, resource.addressData}};
+    }
+    return std::nullopt;
+}
+
 bool CardDavBook::refusesTheCard(const DavResponse &response)
 {
     // 401 and 407 are the login, other 5xx the server; 507 is this card's size against the server's room.

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 // One address book collection on a CardDAV server: finding it, listing its cards, fetching and storing them.
 // Every failure is thrown as a ExchangeError that names the URL.
@@ -49,6 +50,9 @@ public:
     };
     Fetched fetch(const QList<QString> &hrefs);
     std::optional<Card> get(const QString &href);
+    // The href and card that hold this UID, by an addressbook-query; none when no card has it or the server does
+    // not answer the query. The server may match without regard to case: the caller checks the UID.
+    std::optional<std::pair<QString, Card>> findByUid(const QString &uid);
     // A failure of the server or the connection throws; an answer about this one card (412, 404, 413, 403, ...)
     // comes back as the response.
     static bool refusesTheCard(const DavResponse &response);

@@ -610,6 +610,8 @@ void SyncRun::push(Item item, ServerSide server)
         }
         if (conflicted)
             m_summary.notes.removeLast();
+        if (server.kind == ServerSide::Gone && (stored.status == 409 || stored.status == 412) && pairWithHolderOfUid(item))
+            return;
         if (stored.status != 412 && stored.status != 404) {
             refused(item, ours, stored);
             return;
@@ -620,6 +622,38 @@ void SyncRun::push(Item item, ServerSide server)
     }
     note(Text::tr("not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run")
              .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(item.href))));
+}
+
+bool SyncRun::pairWithHolderOfUid(const Item &item)
+{
+    if (item.uid.isEmpty())
+        return false;
+    const auto holder = book().findByUid(item.uid);
+    if (!holder || holder->first == item.href)
+        return false;
+    const auto &[href, card] = *holder;
+    const Item known = m_items.value(href);
+    const CardEditor::Reading reading = CardEditor::read(card.text);
+    // Another person's card, or one that is not a person, is never taken over.
+    if ((known.record && *known.record != *item.record && m_rows.contains(*known.record)) || !reading.contact
+        || reading.contact->uid != item.uid || CardEditor::isGroup(card.text))
+        return false;
+    const qint64 record = *item.record;
+    forget(item.href);
+    m_hrefOf.remove(record);
+    note(Text::tr("paired %1 with the card at %2, which holds the same UID").arg(firstAndLast(m_rows[record].row),
+                                                                                 DavClient::shown(m_book.urlOf(href))));
+    if (!item.card.isEmpty()) {
+        // Sent before: merged over what was last seen, so that only what changed on each side counts.
+        Item moved = item;
+        moved.href = href;
+        m_items.insert(href, moved);
+        m_hrefOf.insert(record, href);
+        push(moved, ServerSide{ServerSide::Present, card});
+        return true;
+    }
+    pairWith(record, href, card, *reading.contact);
+    return true;
 }
 
 void SyncRun::tooLarge(const Contact &person, const CardEditor::Reading &readBack)
@@ -704,11 +738,15 @@ void SyncRun::uploadNew(const QList<qint64> &records)
             save(item);
             ++m_summary.sent;
             progress();
-        } else if (stored.status != 412) {
-            refused(item, m_rows[*item.record].row, stored);
-        } else {
+        } else if (stored.status == 412) {
+            // Our card is there from a run cut short, or the UID is another href's.
             const auto now = book().get(item.href);
-            push(item, now ? ServerSide{ServerSide::Present, *now} : ServerSide{ServerSide::Gone, {}});
+            if (now)
+                push(item, ServerSide{ServerSide::Present, *now});
+            else if (!pairWithHolderOfUid(item))
+                push(item, ServerSide{ServerSide::Gone, {}});
+        } else if (stored.status != 409 || !pairWithHolderOfUid(item)) {
+            refused(item, m_rows[*item.record].row, stored);
         }
     }
 }

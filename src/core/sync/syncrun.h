@@ -111,6 +111,9 @@ private:
     void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);
     // Sends our row over the card: merges with the server's changes first, and again after a 412.
     void push(Item item, ServerSide server);
+    // A new card refused as its UID is already there (409, 412): the card holding it, when it is this person's,
+    // is paired with them instead. True when it was.
+    bool pairWithHolderOfUid(const Item &item);
     void deleteThere(const Item &item);
     void uploadNew(const QList<qint64> &records);
 

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private slots:
     void confirmedButNeverListed();
     void cardMovedOnTheServer_data();
     void cardMovedOnTheServer();
+    void newCardWhoseUidIsThere();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
     void hrefAsTheServerGaveIt();
@@ -354,6 +356,41 @@ void TestSyncFaults::cardMovedOnTheServer()
     const QMap<QString, QByteArray> cards = m_server->cards(m_book);
     QCOMPARE(cards.size(), 8);
     QVERIFY(cards.value(to.path()).contains(editHere.toUtf8()));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// An imported person's card is already on the server under another href, which no listing of this run shows:
+// the server refuses the new card (409, the UID is there) and the person is paired with the card that holds it.
+void TestSyncFaults::newCardWhoseUidIsThere()
+{
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:turing\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
+                            "TEL;TYPE=CELL:+44 161 1\r\nEND:VCARD\r\n";
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("turing.vcf"))), card, "text/vcard").status, 201);
+    const QByteArray listing = m_server->request("REPORT", m_book,
+                                                 "<?xml version=\"1.0\"?><D:sync-collection xmlns:D=\"DAV:\"><D:sync-token/>"
+                                                 "<D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop></D:sync-collection>",
+                                                 "application/xml", {{"Depth", "0"}})
+                                   .body;
+    const QString token = QRegularExpression(QStringLiteral("<[^>]*sync-token>([^<]+)<")).match(QString::fromUtf8(listing)).captured(1);
+    QVERIFY2(!token.isEmpty(), listing.constData());
+    Fixture::execute(m_file, QStringLiteral("UPDATE CardDavCollection SET SyncToken = '%1'").arg(token));
+    const QString vcf = m_folder->filePath(QStringLiteral("phone.vcf"));
+    QFile out(vcf);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(card);
+    out.close();
+    QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+
+    const SyncEngine::Summary result = sync();
+    const QString notes = result.notes.join(QLatin1Char('\n'));
+    QVERIFY2(notes.startsWith(QLatin1String("paired Alan Turing with the card at ")) && !notes.contains(QLatin1String("not sent")),
+             qPrintable(notes));
+    QCOMPARE(result.received, 0);
+    QCOMPARE(lastNames(m_file).count(QStringLiteral("Turing")), 1);
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT Href FROM CardDavItem WHERE RecordNumber = (SELECT ID FROM PhoneList "
+                                                    "WHERE LastName = 'Turing')")).toString(),
+             m_book.resolved(QUrl(QStringLiteral("turing.vcf"))).path());
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
