@@ -6,6 +6,7 @@
 #include "syncrun.h"
 #include "syncstate.h"
 
+#include "core/data/contactrows.h"
 #include "core/data/dbengine.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
@@ -102,6 +103,9 @@ bool SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &s
         summary = SyncRun(connection, book, state, unused, m_today, m_progress).plan();
         return false;
     }
+    // A file whose people came from cards under the earlier Home and Work rule is brought up to date before this
+    // run places anyone by the present one; otherwise a later opening would take them for old and swap them.
+    ContactRows(connection).upgradeFile();
     {
         // Files synced by earlier versions get what is new in the state too.
         firstRun = state.collection().isEmpty();

@@ -1,5 +1,6 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
+#include "core/data/contactrows.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/data/storeerror.h"
@@ -71,6 +72,7 @@ private slots:
     void fileIsFreeBetweenRequests();
     void anotherAddressBookIsRefused();
     void windowSavesDuringTheRun();
+    void aFileFirstSyncedNowIsNotBroughtUpAgain();
     void deleteRefusedByAChangeThere();
 
 private:
@@ -508,6 +510,23 @@ void TestSyncEngine::deleteRefusedByAChangeThere()
     // The card's HOME address fills the place the window shows under Home.
     QCOMPARE(rows.first().value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Paris"));
     QCOMPARE(m_server->cards(m_book).size(), 1);
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// Work and Home are swapped once in files whose people came from cards under the earlier rule; people this
+// version received are placed as the window shows them already, so opening the file or an import later keeps them.
+void TestSyncEngine::aFileFirstSyncedNowIsNotBroughtUpAgain()
+{
+    putThere(QStringLiteral("ada.vcf"), AdaCard);
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {});
+    QCOMPARE(sync(file, m_book).received, 1);
+    const QVariantMap received = Fixture::rows(file).first();
+    QCOMPARE(received.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("London"));
+    {
+        SqliteConnection connection(file);
+        ContactRows(connection).upgradeFile();
+    }
+    QCOMPARE(Fixture::rows(file).first(), received);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
