@@ -233,9 +233,12 @@ std::optional<QByteArray> shownInBlock(const QStringList &block, QByteArrayView 
     if (blockShows(block, KeptCard::noteOf(line)))
         return line;
     static const QRegularExpression labelled(QStringLiteral("^([A-Z][A-Z0-9-]*)(?: \\(([a-z0-9,-]+)\\))?: (.*)$"));
-    for (const QString &shown : block) {
-        const QRegularExpressionMatch match = labelled.match(shown);
-        if (match.hasMatch() && match.captured(1).toUtf8() == property && match.captured(3) == item.number)
+    // A value with line breaks runs on over the block's next lines.
+    const QStringList valueLines = item.number.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + valueLines.size() <= block.size(); ++i) {
+        const QRegularExpressionMatch match = labelled.match(block.at(i));
+        if (match.hasMatch() && match.captured(1).toUtf8() == property && match.captured(3) == valueLines.first()
+            && block.mid(i + 1, valueLines.size() - 1) == valueLines.mid(1))
             return propertyLine(property, {item.number, match.captured(2).toUtf8().split(','), item.preference});
     }
     return std::nullopt;

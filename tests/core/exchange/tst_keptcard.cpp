@@ -377,6 +377,9 @@ void TestKeptCard::aTableWrittenAndReadAgainGivesTheSameBytes_data()
     QTest::newRow("an e-mail holding a line break is shown once, though its note runs over two lines")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nEMAIL:one\\nann@example.org\r\nEND:VCARD\r\n") << false
         << QByteArray("\"one\nann@example.org\"") << QByteArray();
+    QTest::newRow("an e-mail of a kind holding a line break keeps its kind from the notes, shown once")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nEMAIL;TYPE=home:one\\nann@example.org\r\nEND:VCARD\r\n") << false
+        << QByteArray("\"one\nann@example.org\"") << QByteArray("EMAIL;TYPE=home:one\\nann@example.org\r\n");
     QTest::newRow("a vCard's kinds stay in the notes, the value in the column")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=home:1\r\nTEL;TYPE=work:2\r\n"
                       "TEL;TYPE=cell:3\r\nEMAIL;TYPE=work:ann@example.org\r\nEMAIL:a2@example.org\r\nBDAY:19801231\r\n"
