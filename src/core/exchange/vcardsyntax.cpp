@@ -320,8 +320,16 @@ void appendFolded(QByteArray &out, QByteArrayView line)
     qsizetype limit = 75;
     while (line.size() - start > limit) {
         qsizetype cut = start + limit;
-        while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        const auto backToCharacter = [&] {
+            while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+        };
+        backToCharacter();
+        // A continuation that reads BEGIN:VCARD or END:VCARD alone would be taken for the card's own line.
+        if (beginsOrEndsCard(line.sliced(cut, std::min<qsizetype>(74, line.size() - cut)))) {
             --cut;
+            backToCharacter();
+        }
         out.append(line.sliced(start, cut - start));
         out.append("\r\n ", 3);
         start = cut;

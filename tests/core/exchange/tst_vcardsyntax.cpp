@@ -141,6 +141,10 @@ void TestVCardSyntax::foldingAt75Octets_data()
     QTest::newRow("continuation holds 74 octets after its space")
         << QByteArray(75 + 75, 'x') << QByteArray(75, 'x') + "\r\n " + QByteArray(74, 'x') + "\r\n x\r\n";
     QTest::newRow("never inside a character") << QByteArray(74, 'x') + "\xC3\xA9" << QByteArray(74, 'x') + "\r\n \xC3\xA9\r\n";
+    QTest::newRow("no continuation reads BEGIN:VCARD alone, which would start a card")
+        << QByteArray(75, 'x') + "BEGIN:VCARD" << QByteArray(74, 'x') + "\r\n xBEGIN:VCARD\r\n";
+    QTest::newRow("no continuation reads END:VCARD alone, blanks and all")
+        << QByteArray(75, 'x') + "  end:vcard" << QByteArray(74, 'x') + "\r\n x  end:vcard\r\n";
 }
 
 void TestVCardSyntax::foldingAt75Octets()
