@@ -213,14 +213,20 @@ QStringList blockOf(const QString &notes)
     return heading < 0 ? QStringList() : lines.mid(heading + 1);
 }
 
+// A note's line as a column gives its value back: the blanks around the value are not kept there.
+QString withoutOuterBlanks(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    return colon < 0 ? line.trimmed() : line.left(colon + 2) + line.mid(colon + 2).trimmed();
+}
+
 // Whether the block shows the note, which runs over several of its lines when the value holds line breaks.
 bool blockShows(const QStringList &block, const QString &note)
 {
-    if (!note.contains(QLatin1Char('\n')))
-        return block.contains(note);
     const QStringList lines = note.split(QLatin1Char('\n'));
+    const auto same = [](const QString &a, const QString &b) { return withoutOuterBlanks(a) == withoutOuterBlanks(b); };
     for (qsizetype i = 0; i + lines.size() <= block.size(); ++i)
-        if (block.mid(i, lines.size()) == lines)
+        if (std::equal(lines.begin(), lines.end(), block.begin() + i, same))
             return true;
     return false;
 }
@@ -237,7 +243,7 @@ std::optional<QByteArray> shownInBlock(const QStringList &block, QByteArrayView 
     const QStringList valueLines = item.number.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i + valueLines.size() <= block.size(); ++i) {
         const QRegularExpressionMatch match = labelled.match(block.at(i));
-        if (match.hasMatch() && match.captured(1).toUtf8() == property && match.captured(3) == valueLines.first()
+        if (match.hasMatch() && match.captured(1).toUtf8() == property && match.captured(3).trimmed() == valueLines.first().trimmed()
             && block.mid(i + 1, valueLines.size() - 1) == valueLines.mid(1))
             return propertyLine(property, {item.number, match.captured(2).toUtf8().split(','), item.preference});
     }

@@ -380,6 +380,9 @@ void TestKeptCard::aTableWrittenAndReadAgainGivesTheSameBytes_data()
     QTest::newRow("an e-mail of a kind holding a line break keeps its kind from the notes, shown once")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nEMAIL;TYPE=home:one\\nann@example.org\r\nEND:VCARD\r\n") << false
         << QByteArray("\"one\nann@example.org\"") << QByteArray("EMAIL;TYPE=home:one\\nann@example.org\r\n");
+    QTest::newRow("a mobile with blanks around it is shown once, as its column holds it without them")
+        << QByteArray("First Name,Last Name,Home Phone,Business Phone,Mobile Phone\r\nAnn,Lee,1,2,\"3 \"\r\n")
+        << true << QByteArray(",3,") << QByteArray();
     QTest::newRow("a vCard's kinds stay in the notes, the value in the column")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=home:1\r\nTEL;TYPE=work:2\r\n"
                       "TEL;TYPE=cell:3\r\nEMAIL;TYPE=work:ann@example.org\r\nEMAIL:a2@example.org\r\nBDAY:19801231\r\n"
