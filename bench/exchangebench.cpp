@@ -2,6 +2,8 @@
 // its floor in the same run: for an export, the sqlite3 program writing the same columns as CSV; for an import,
 // the sqlite3 program's .import of the very CSV file the tool wrote. Each run of ours is followed by a run of its
 // floor, so drift on a shared machine lands in both, and the ratio quoted is the median of the pairs' ratios.
+// The same again for cards that carry an e-mail address and a small photo, which an import keeps beside the
+// person: against the .import of the very rows and kept cards the tool stored, and the read of them as CSV.
 // Usage: quellory-bench-exchange FOLDER, where FOLDER holds phone.mdb; the files it writes go beside it.
 
 #include "benchtable.h"
@@ -86,6 +88,33 @@ qint64 countOf(const QString &path)
     return count;
 }
 
+// Every card of the export with an e-mail address and a photo of 400 bytes, as phones write them.
+void addCardDetails(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("the cards with details"));
+    QByteArray photo(300, '\0');
+    for (qsizetype i = 0; i < photo.size(); ++i)
+        photo[i] = char((i * 131 + 7) % 251);
+    const QByteArray photoLine = "PHOTO:data:image/jpeg;base64," + photo.toBase64() + "\r\n";
+    qint64 person = 0;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine();
+        if (line == "END:VCARD\r\n") {
+            out.write("EMAIL;TYPE=home:person" + QByteArray::number(++person) + "@example.org\r\n");
+            out.write(photoLine);
+        }
+        out.write(line);
+    }
+}
+
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
 void emptyBook(const QString &path)
 {
     QFile::remove(path);
@@ -134,7 +163,7 @@ int main(int argc, char *argv[])
 
     const QString everyColumn = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                     .arg(ContactTable::columnNames().join(QLatin1Char(',')), ContactTable::TableName,
-                                         ContactTable::IdColumn);
+                                         QStringLiteral("LastName,FirstName"));
     const auto exportFloor = [&] {
         return ToolRun::run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-batch"),
                                                        QStringLiteral("-csv"), QStringLiteral("-header"), book, everyColumn},
@@ -175,6 +204,71 @@ int main(int argc, char *argv[])
     report(out, QStringLiteral("import vCard"), paired(runs, emptyBooks, importOurs(QStringLiteral("vcf"), cards), importFloor));
     report(out, QStringLiteral("import CSV"), paired(runs, emptyBooks, importOurs(QStringLiteral("csv"), table), importFloor));
     out.memory(QStringLiteral("size of the vCard file"), double(QFileInfo(cards).size()), 0);
+
+    // Cards with an e-mail address and a photo each: the tool keeps them beside the people.
+    const QString detailed = folder.filePath(QStringLiteral("everyone-with-details.vcf"));
+    const QString detailedBook = folder.filePath(QStringLiteral("imported-with-details.mdb"));
+    const QString storedRows = folder.filePath(QStringLiteral("stored-with-details.csv"));
+    addCardDetails(cards, detailed);
+    const QString withCards = QStringLiteral("SELECT %1, c.UID, c.Card FROM %2 p LEFT JOIN ContactCard c ON c.ID = p.%3 "
+                                             "ORDER BY p.LastName, p.FirstName")
+                                  .arg(QStringLiteral("p.") + ContactTable::columnNames().join(QStringLiteral(",p.")),
+                                       ContactTable::TableName, ContactTable::IdColumn);
+    const auto importDetailed = [&] {
+        ToolRun::Result result = ToolRun::run(tool, {QStringLiteral("import"), detailed, QStringLiteral("--into"), detailedBook,
+                                                     QStringLiteral("--format"), QStringLiteral("vcf")},
+                                              {}, {}, errorsFile);
+        result.ok = result.ok && countOf(detailedBook) == people;
+        return result;
+    };
+    // The floor stores the same bytes: every column and the kept card of each person, as the tool stored them.
+    emptyBook(detailedBook);
+    if (!importDetailed().ok
+        || !ToolRun::run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-batch"), QStringLiteral("-csv"),
+                                                     QStringLiteral("-header"), detailedBook, withCards},
+                         {}, storedRows, errorsFile)
+                .ok)
+        fail(QStringLiteral("the stored rows with details"));
+    const auto emptyFloorBookWithCards = [&] {
+        emptyFloorBook(floorCopy);
+        sqlite3 *database = nullptr;
+        sqlite3_open_v2(floorCopy.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(database, "ALTER TABLE PhoneList ADD COLUMN UID TEXT; ALTER TABLE PhoneList ADD COLUMN Card BLOB",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(database);
+    };
+    const auto importDetailedFloor = [&] {
+        ToolRun::Result result = ToolRun::run(QStringLiteral("sqlite3"),
+                                              {QStringLiteral("-batch"), floorCopy,
+                                               QStringLiteral(".import --csv --skip 1 %1 %2").arg(storedRows, ContactTable::TableName)},
+                                              {}, {}, errorsFile);
+        result.ok = result.ok && countOf(floorCopy) == people;
+        return result;
+    };
+    report(out, QStringLiteral("import vCard, e-mail and photo kept"),
+           paired(runs, [&] {
+               emptyBook(detailedBook);
+               emptyFloorBookWithCards();
+           }, importDetailed, importDetailedFloor));
+    const QString detailedOut = folder.filePath(QStringLiteral("exported-with-details.vcf"));
+    const QString detailedFloorOut = folder.filePath(QStringLiteral("exported-with-details-by-sqlite3.csv"));
+    report(out, QStringLiteral("export vCard, e-mail and photo kept"),
+           paired(runs, [] {}, [&] {
+               return ToolRun::run(tool, {QStringLiteral("export"), detailedOut, QStringLiteral("--from"), detailedBook,
+                                          QStringLiteral("--format"), QStringLiteral("vcf"), QStringLiteral("--force")},
+                                   {}, {}, errorsFile);
+           }, [&] {
+               return ToolRun::run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-batch"),
+                                                               QStringLiteral("-csv"), QStringLiteral("-header"), detailedBook, withCards},
+                                   {}, detailedFloorOut, errorsFile);
+           }));
+    out.memory(QStringLiteral("size of the vCard file, e-mail and photo"), double(fileSize(detailed)), 0);
+    out.memory(QStringLiteral("size of the address book against the vCard file"), double(fileSize(detailedBook)),
+               double(fileSize(detailed)));
+    out.memory(QStringLiteral("size of the address book against sqlite3's"), double(fileSize(detailedBook)),
+               double(fileSize(floorCopy)));
+    for (const QString &path : {detailed, detailedBook, storedRows, detailedOut, detailedFloorOut})
+        QFile::remove(path);
     out.memory(QStringLiteral("size of the CSV file"), double(QFileInfo(table).size()),
                double(QFileInfo(floorTable).size()));
     for (const QString &path : {copy, floorCopy, floorTable, errorsFile})

@@ -1034,10 +1034,6 @@
         <translation>Ein anderer Abgleich von %1 läuft gerade; versuchen Sie es erneut, wenn er beendet ist.</translation>
     </message>
     <message>
-        <source>Cannot make the lock file beside %1; nothing was synced.</source>
-        <translation>Die Sperrdatei neben %1 kann nicht angelegt werden; nichts wurde abgeglichen.</translation>
-    </message>
-    <message>
         <source>%1 cannot be written; nothing was synced.</source>
         <translation>%1 kann nicht geschrieben werden; nichts wurde abgeglichen.</translation>
     </message>
@@ -1072,6 +1068,14 @@
     <message>
         <source>This sync would delete %1 of the %2 people here, as the address book %3 no longer lists their cards; nothing was changed. If they were deleted there on purpose, run the sync again with --allow-mass-delete.</source>
         <translation>Dieser Abgleich würde %1 der %2 Personen hier löschen, da das Adressbuch %3 ihre Karten nicht mehr aufführt; nichts wurde geändert. Wurden sie dort absichtlich gelöscht, starten Sie den Abgleich erneut mit --allow-mass-delete.</translation>
+    </message>
+    <message>
+        <source>%1: control characters no server can store were left out of %2, here too</source>
+        <translation>%1: Steuerzeichen, die kein Server speichern kann, wurden aus %2 weggelassen, auch hier</translation>
+    </message>
+    <message>
+        <source>not sent: %1 is too large for a card (%2); the person here was left as they were</source>
+        <translation>nicht gesendet: %1 ist zu groß für eine Karte (%2); die Person hier blieb, wie sie war</translation>
     </message>
 </context>
 <context>

@@ -2,12 +2,13 @@
 #include "common/radicaleserver.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/file.h>
 
 // quellory-db sync as a user runs it: arguments, the password's way in, the exit status and what it says.
 class TestSyncCommand : public QObject
@@ -111,9 +112,11 @@ void TestSyncCommand::run()
         QVERIFY(m_server->makeAddressBook(QStringLiteral("work")).isValid());
 
     const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
-    QLockFile lock(file + QStringLiteral(".sync-lock"));
+    // Another sync holds the file itself, as the tool does: an flock on it, which the system drops with the holder.
+    QFile held(file);
+    QVERIFY(held.open(QIODevice::ReadOnly));
     if (holdLock)
-        QVERIFY(lock.tryLock(0));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     if (url == QLatin1String("BOOK"))
         url = m_book.toString();
     if (url.startsWith(QLatin1String("ROOT")))

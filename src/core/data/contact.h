@@ -21,6 +21,9 @@ struct Contact
     QByteArray card;
     // The card's UID, kept with them; empty for none.
     QString uid;
+    // The card's lines that took the Work phone, Home phone, Work address and Home address, in that order, one
+    // a line ended by CR LF, empty for a place no line took; empty for none at all.
+    QByteArray placed;
     // Where the person starts in the file read, for messages.
     int line = 0;
 

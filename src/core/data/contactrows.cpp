@@ -27,6 +27,7 @@ ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
     if (withCard) {
         row.card = statement.utf8(ContactTable::ColumnCount + 1);
         row.uid = statement.utf8(ContactTable::ColumnCount + 2);
+        row.placed = statement.utf8(ContactTable::ColumnCount + 3);
     }
     return row;
 }
@@ -65,6 +66,7 @@ Contact ContactRows::contactOf(const RowTexts &row)
         contact.values[i] = QString::fromUtf8(row.columns[i]);
     contact.card = row.card.toByteArray();
     contact.uid = QString::fromUtf8(row.uid);
+    contact.placed = row.placed.toByteArray();
     return contact;
 }
 
@@ -75,7 +77,7 @@ QString ContactRows::select(const QString &tail)
         columns << QStringLiteral("p.") + column;
     if (!keepsCards())
         return QStringLiteral("SELECT %1 FROM %2 p %3").arg(columns.join(QLatin1Char(',')), ContactTable::TableName, tail);
-    return QStringLiteral("SELECT %1, c.Card, c.UID FROM %2 p LEFT JOIN %3 c ON c.ID = p.%4 %5")
+    return QStringLiteral("SELECT %1, c.Card, c.UID, c.Placed FROM %2 p LEFT JOIN %3 c ON c.ID = p.%4 %5")
         .arg(columns.join(QLatin1Char(',')), ContactTable::TableName, CardTable, ContactTable::IdColumn, tail);
 }
 
@@ -96,7 +98,7 @@ void ContactRows::createCardTable()
         return;
     // Keyed by the person's record number; the trigger keeps a card from outliving its person, so a record
     // number used again never finds another person's card.
-    m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL);"
+    m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL, Placed BLOB);"
                                         "CREATE INDEX IF NOT EXISTS %1ByUID ON %1 (UID);"
                                         "CREATE TRIGGER IF NOT EXISTS %1GoesWithPerson AFTER DELETE ON %2 "
                                         "BEGIN DELETE FROM %1 WHERE ID = old.%3; END")
@@ -184,9 +186,9 @@ qint64 ContactRows::insert(const Contact &contact)
     bindColumns(insert, contact);
     insert.run();
     const qint64 record = m_connection.lastInsertId();
-    if ((!contact.card.isEmpty() || !contact.uid.isEmpty()) && keepsCards()) {
+    if ((!contact.card.isEmpty() || !contact.uid.isEmpty() || !contact.placed.isEmpty()) && keepsCards()) {
         SqliteStatement &card = prepared(
-            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card) VALUES (?, ?, ?)").arg(CardTable));
+            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card, Placed) VALUES (?, ?, ?, ?)").arg(CardTable));
         card.start();
         card.bindInt64(1, record);
         const QByteArray uid = contact.uid.toUtf8();
@@ -195,6 +197,10 @@ qint64 ContactRows::insert(const Contact &contact)
         else
             card.bindUtf8(2, uid);
         card.bindUtf8(3, contact.card);
+        if (contact.placed.isEmpty())
+            card.bindNull(4);
+        else
+            card.bindUtf8(4, contact.placed);
         card.run();
     }
     return record;

@@ -26,6 +26,7 @@ public:
         ColumnTexts columns;
         QByteArrayView card;
         QByteArrayView uid;
+        QByteArrayView placed;
     };
 
     explicit ContactRows(SqliteConnection &connection);

@@ -83,9 +83,11 @@ bool KeysetScan::changedElsewhere() const
 QString KeysetScan::sql() const
 {
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    // A row without a record number cannot be read again by it, so only a foreign table's browsing misses it.
-    return QStringLiteral("SELECT %1 FROM (%2) WHERE %3 IS NOT NULL")
-        .arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query, quotedIdentifier(ContactTable::IdColumn));
+    // A row without a whole record number cannot be read again by it (1.5 or a text would read as another
+    // person's number), so only a foreign table's browsing misses it.
+    const QString id = quotedIdentifier(ContactTable::IdColumn);
+    return QStringLiteral("SELECT %1 FROM (%2) WHERE typeof(%3) = 'integer' OR (typeof(%3) = 'real' AND %3 = CAST(%3 AS INTEGER))")
+        .arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query, id);
 }
 
 QString KeysetScan::order() const

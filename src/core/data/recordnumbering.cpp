@@ -21,7 +21,8 @@ RecordNumbering RecordNumbering::of(SqliteConnection &connection, const QString 
         numbering.uniqueKey = true;
         return numbering;
     }
-    // A unique index on ID alone, over a column that holds no null, keys the rows as well.
+    // A unique index on ID alone, over a column that holds whole numbers only (no null, no fraction, no text,
+    // which would be read as some other number), keys the rows as well.
     SqliteStatement unique(connection, QStringLiteral(
         "SELECT count(*) FROM pragma_index_list(?1) AS list WHERE list.\"unique\" = 1 AND list.partial = 0 "
         "AND (SELECT count(*) FROM pragma_index_info(list.name)) = 1 "
@@ -29,9 +30,9 @@ RecordNumbering RecordNumbering::of(SqliteConnection &connection, const QString 
     unique.start({table});
     if (!unique.step() || unique.int64(0) == 0)
         return numbering;
-    SqliteStatement nulls(connection, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL")
-                                          .arg(quotedIdentifier(table), quotedIdentifier(ContactTable::IdColumn)));
-    nulls.start();
-    numbering.uniqueKey = nulls.step() && nulls.int64(0) == 0;
+    SqliteStatement others(connection, QStringLiteral("SELECT count(*) FROM %1 WHERE typeof(%2) <> 'integer'")
+                                           .arg(quotedIdentifier(table), quotedIdentifier(ContactTable::IdColumn)));
+    others.start();
+    numbering.uniqueKey = others.step() && others.int64(0) == 0;
     return numbering;
 }

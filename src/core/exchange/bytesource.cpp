@@ -23,6 +23,41 @@ ByteSource::ByteSource(QIODevice &device, const QString &name, qint64 limit, qsi
 {
 }
 
+void ByteSource::detectEncoding(QByteArrayView first)
+{
+    std::optional<QStringConverter::Encoding> encoding;
+    if (first.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
+        encoding = QStringConverter::Utf32LE;
+    else if (first.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        encoding = QStringConverter::Utf32BE;
+    else if (first.startsWith("\xFF\xFE"))
+        encoding = QStringConverter::Utf16LE;
+    else if (first.startsWith("\xFE\xFF"))
+        encoding = QStringConverter::Utf16BE;
+    if (!encoding) {
+        // Without a mark, text of mostly ASCII letters has zeros at every other byte, or three of four.
+        const qsizetype size = std::min<qsizetype>(first.size(), 4096) / 4 * 4;
+        if (size < 4)
+            return;
+        int zeros[4] = {0, 0, 0, 0};
+        for (qsizetype i = 0; i < size; ++i)
+            zeros[i % 4] += first[i] == '\0';
+        const int quarter = int(size / 4);
+        const auto most = [quarter](int count) { return count >= quarter * 9 / 10; };
+        const auto few = [quarter](int count) { return count <= quarter / 10; };
+        if (most(zeros[0]) && most(zeros[1]) && most(zeros[2]) && few(zeros[3]))
+            encoding = QStringConverter::Utf32BE;
+        else if (few(zeros[0]) && most(zeros[1]) && most(zeros[2]) && most(zeros[3]))
+            encoding = QStringConverter::Utf32LE;
+        else if (most(zeros[0]) && most(zeros[2]) && few(zeros[1]) && few(zeros[3]))
+            encoding = QStringConverter::Utf16BE;
+        else if (few(zeros[0]) && few(zeros[2]) && most(zeros[1]) && most(zeros[3]))
+            encoding = QStringConverter::Utf16LE;
+    }
+    if (encoding)
+        m_decoder.emplace(*encoding);
+}
+
 bool ByteSource::fill()
 {
     if (m_atEnd)
@@ -31,21 +66,28 @@ bool ByteSource::fill()
         m_buffer.remove(0, m_position);
         m_position = 0;
     }
-    const qsizetype kept = m_buffer.size();
-    m_buffer.resize(kept + ChunkSize);
-    const qint64 got = m_device.read(m_buffer.data() + kept, ChunkSize);
+    QByteArray raw(ChunkSize, Qt::Uninitialized);
+    const qint64 got = m_device.read(raw.data(), ChunkSize);
     if (got < 0)
         throw ExchangeError(Text::tr("Cannot read %1: %2").arg(m_name, m_device.errorString()));
-    m_buffer.resize(kept + got);
+    raw.resize(got);
     m_total += got;
     if (m_limit > 0 && m_total > m_limit)
         throw ExchangeError(
             Text::tr("%1 holds more than %2 MB; nothing was added.").arg(m_name, QString::number(m_limit / (1024 * 1024))));
     if (got == 0)
         m_atEnd = true;
-    if (!m_started) {
+    const bool first = !m_started;
+    if (first) {
         m_started = true;
-        if (m_buffer.startsWith("\xEF\xBB\xBF")) {
+        detectEncoding(raw);
+    }
+    if (m_decoder) {
+        // The decoder keeps a character cut at the chunk's end for the next one; the byte-order mark it drops.
+        m_buffer += QString(m_decoder->decode(raw)).toUtf8();
+    } else {
+        m_buffer += raw;
+        if (first && m_buffer.startsWith("\xEF\xBB\xBF")) {
             m_position = 3;
             m_consumed = 3;
         }

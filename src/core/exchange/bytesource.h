@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
+
+#include <optional>
 
 class QIODevice;
 
@@ -26,12 +29,16 @@ public:
 
     // The first bytes of the file (after a UTF-8 byte-order mark), for telling formats apart.
     QByteArray head();
+    // A file in UTF-16 or UTF-32, with or without a byte-order mark, is read as UTF-8: its lines come out so.
+    bool wasTranscoded() const { return m_decoder.has_value(); }
 
     qint64 bytesRead() const { return m_consumed; }
     QString name() const { return m_name; }
 
 private:
     bool fill();
+    // Picks UTF-16 or UTF-32 from the first bytes: a byte-order mark, or the zero bytes of mostly ASCII text.
+    void detectEncoding(QByteArrayView first);
 
     QIODevice &m_device;
     QString m_name;
@@ -44,4 +51,5 @@ private:
     int m_number = 0;
     bool m_atEnd = false;
     bool m_started = false;
+    std::optional<QStringDecoder> m_decoder;
 };

@@ -41,6 +41,8 @@ Parsed parse(const QByteArray &card)
             parsed.sources = reader.sources();
         }
     }
+    for (const ImportReport::Problem &problem : std::as_const(report.passedOver))
+        parsed.reading.linesLeftOut << problem.reason;
     if (cards > 1) {
         parsed.reading.contact.reset();
         parsed.reading.problem = Text::tr("the text holds %1 cards, not one").arg(cards);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ struct Reading {
     std::optional<Contact> contact;
     // Why the card gives no person (no name, a version this program does not read).
     QString problem;
+    // Why lines of the card were not read (one longer than the reader takes): what they hold reached no column.
+    QStringList linesLeftOut;
 };
 
 Reading read(const QByteArray &card);

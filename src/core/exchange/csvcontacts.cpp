@@ -75,6 +75,56 @@ const QHash<QString, Alias> &aliases()
         phone({}, {"otherphone", "primaryphone"});
         for (const char *name : {"name", "fullname", "displayname"})
             names.insert(QLatin1String(name), {CsvReader::Role::FormattedName, Column::Notes, {}});
+        // The same headers as localized Outlook and Thunderbird write them: German, French, Spanish, Italian,
+        // Dutch and Portuguese, compared the same way.
+        const auto localized = [&names](const Alias &alias, std::initializer_list<const char *> headers) {
+            for (const char *header : headers)
+                names.insert(normalized(QString::fromUtf8(header)), alias);
+        };
+        const auto column = [](Column c) { return Alias{CsvReader::Role::Plain, c, {}}; };
+        const auto phoneOf = [](QByteArrayList types) { return Alias{CsvReader::Role::Phone, Column::Notes, std::move(types)}; };
+        localized(column(Column::FirstName), {"Vorname", "Prénom", "Nombre", "Nome", "Voornaam", "Nome próprio"});
+        localized(column(Column::LastName), {"Nachname", "Nom", "Nom de famille", "Apellidos", "Apellido", "Cognome", "Achternaam",
+                                             "Sobrenome", "Apelido"});
+        localized(column(Column::WorkAddress), {"Straße geschäftlich", "Dienstlich: Adresse", "Rue (bureau)", "Calle del trabajo",
+                                                "Via (uff.)", "Werkadres, straat", "Rua comercial"});
+        localized(column(Column::WorkCity), {"Ort geschäftlich", "Dienstlich: Ort", "Ville (bureau)", "Ciudad de trabajo",
+                                             "Città (uff.)", "Werkadres, plaats", "Cidade comercial"});
+        localized(column(Column::WorkRegion), {"Region geschäftlich", "Bundesland/Kanton geschäftlich", "Dienstlich: Bundesland",
+                                               "Dép/Région (bureau)", "Provincia o estado de trabajo", "Provincia (uff.)",
+                                               "Werkadres, provincie", "Estado comercial"});
+        localized(column(Column::WorkPostalCode), {"Postleitzahl geschäftlich", "Dienstlich: PLZ", "Code postal (bureau)",
+                                                   "Código postal del trabajo", "CAP (uff.)", "Werkadres, postcode", "CEP comercial"});
+        localized(column(Column::WorkCountry), {"Land/Region geschäftlich", "Dienstlich: Land", "Pays/Région (bureau)",
+                                                "País o región del trabajo", "Paese (uff.)", "Werkadres, land/regio",
+                                                "País/Região comercial"});
+        localized(column(Column::HomeAddress), {"Straße privat", "Privat: Adresse", "Rue (domicile)", "Calle del domicilio",
+                                                "Via (ab.)", "Huisadres, straat", "Rua residencial"});
+        localized(column(Column::HomeCity), {"Ort privat", "Privat: Ort", "Ville (domicile)", "Ciudad de residencia", "Città (ab.)",
+                                             "Huisadres, plaats", "Cidade residencial"});
+        localized(column(Column::HomeRegion), {"Region privat", "Bundesland/Kanton privat", "Privat: Bundesland", "Dép/Région (domicile)",
+                                               "Provincia o estado de residencia", "Provincia (ab.)", "Huisadres, provincie",
+                                               "Estado residencial"});
+        localized(column(Column::HomePostalCode), {"Postleitzahl privat", "Privat: PLZ", "Code postal (domicile)",
+                                                   "Código postal de residencia", "CAP (ab.)", "Huisadres, postcode", "CEP residencial"});
+        localized(column(Column::HomeCountry), {"Land/Region privat", "Privat: Land", "Pays/Région (domicile)",
+                                                "País o región de residencia", "Paese (ab.)", "Huisadres, land/regio",
+                                                "País/Região residencial"});
+        localized(column(Column::Notes), {"Notizen", "Notas", "Notities", "Anotações"});
+        localized(phoneOf({"work"}), {"Telefon geschäftlich", "Tel. dienstlich", "Téléphone (bureau)", "Tél. professionnel",
+                                      "Teléfono del trabajo", "Ufficio", "Telefoon op werk", "Telefone comercial"});
+        localized(phoneOf({"home"}), {"Telefon privat", "Tel. privat", "Téléphone (domicile)", "Tél. personnel", "Teléfono particular",
+                                      "Abitazione", "Telefoon thuis", "Telefone residencial"});
+        localized(phoneOf({"cell"}), {"Mobiltelefon", "Mobil-Tel.-Nr.", "Tél. mobile", "Portable", "Móvil", "Cellulare",
+                                      "Mobiele telefoon", "Celular", "Telemóvel"});
+        localized(phoneOf({"work", "fax"}), {"Fax geschäftlich", "Télécopie (bureau)", "Fax del trabajo", "Fax (uff.)",
+                                             "Fax op werk", "Fax comercial"});
+        localized(phoneOf({"home", "fax"}), {"Fax privat", "Télécopie (domicile)", "Fax particular", "Fax (ab.)", "Fax thuis",
+                                             "Fax residencial"});
+        localized(phoneOf({"pager"}), {"Pager-Nummer", "Récepteur de radiomessagerie", "Buscapersonas", "Cercapersone",
+                                       "Semafoon"});
+        localized({CsvReader::Role::FormattedName, Column::Notes, {}}, {"Anzeigename", "Nom à afficher", "Nombre para mostrar",
+                                                                        "Nome visualizzato", "Weergavenaam", "Nome de exibição"});
         return names;
     }();
     return map;

@@ -127,7 +127,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
         if (format == ExchangeFormat::Csv) {
             CsvWriter::appendRow(out, row.columns);
         } else if (row.card.isEmpty()) {
-            VCardWriter::appendCard(out, row.columns, row.uid);
+            VCardWriter::appendCard(out, row.columns, {row.uid, {}, row.placed});
         } else {
             // The notes show the kept card; what the person changed there is what the card now says.
             const KeptCard::ForExport kept
@@ -135,7 +135,7 @@ qint64 exportFile(const QString &addressBook, const QString &target, ExchangeFor
             ColumnTexts columns = row.columns;
             notes = kept.notes.toUtf8();
             columns[size_t(ContactTable::Column::Notes)] = notes;
-            VCardWriter::appendCard(out, columns, row.uid, kept.lines);
+            VCardWriter::appendCard(out, columns, {row.uid, kept.lines, row.placed});
         }
         ++written;
         if (out.size() >= FlushSize)

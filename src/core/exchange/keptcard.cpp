@@ -271,4 +271,54 @@ ForExport forExport(QByteArrayView card, const QString &notes)
     return result;
 }
 
+QByteArray placedLines(const QByteArrayList &byPlace)
+{
+    if (std::all_of(byPlace.begin(), byPlace.end(), [](const QByteArray &line) { return line.isEmpty(); }))
+        return {};
+    QByteArray placed;
+    for (const QByteArray &line : byPlace)
+        placed += line + "\r\n";
+    return placed;
+}
+
+QByteArrayView placedLine(QByteArrayView placed, Slot slot)
+{
+    for (int i = 0; !placed.isEmpty(); ++i) {
+        const qsizetype end = placed.indexOf('\n');
+        QByteArrayView line = end < 0 ? placed : placed.first(end);
+        placed = end < 0 ? QByteArrayView() : placed.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (i == int(slot))
+            return line;
+    }
+    return {};
+}
+
+bool saysPhone(QByteArrayView line, QByteArrayView number)
+{
+    const std::optional<ContentLine> content = line.isEmpty() ? std::nullopt : parse(line.toByteArray(), 0);
+    if (!content)
+        return false;
+    QString said = unescaped(valueText(*content), false).trimmed();
+    if (said.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        said = said.mid(4);
+    return said == QString::fromUtf8(number);
+}
+
+bool saysAddress(QByteArrayView line, const std::array<QByteArrayView, 5> &parts)
+{
+    const std::optional<ContentLine> content = line.isEmpty() ? std::nullopt : parse(line.toByteArray(), 0);
+    if (!content)
+        return false;
+    const QStringList said = components(valueText(*content), false);
+    QStringList street;
+    for (int i = 0; i < 3; ++i)
+        if (!said.value(i).trimmed().isEmpty())
+            street << said.value(i);
+    return street.join(QLatin1Char('\n')) == QString::fromUtf8(parts[0]) && said.value(3) == QString::fromUtf8(parts[1])
+        && said.value(4) == QString::fromUtf8(parts[2]) && said.value(5) == QString::fromUtf8(parts[3])
+        && said.value(6) == QString::fromUtf8(parts[4]);
+}
+
 }

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
+
 // The properties of a card that have no column, kept beside the person as vCard 4.0 content lines, and the
 // lines of the notes block "--- Also on the card ---" they are shown as. An export writes a kept property
 // back when its line of the block is still there as it was; a line the person edited gives the property its
@@ -30,5 +32,21 @@ struct ForExport {
 
 // What an export writes for a person with these kept lines and these notes.
 ForExport forExport(QByteArrayView card, const QString &notes);
+
+// The lines that took the places of the table, kept so that a place still holding what its line said goes
+// out as that line, with its own kinds and parameters: one a slot, in this order, empty for a place no line took.
+enum class Slot { WorkPhone, HomePhone, WorkAddress, HomeAddress };
+QByteArray placedLines(const QByteArrayList &byPlace);
+QByteArrayView placedLine(QByteArrayView placed, Slot slot);
+// Whether the line says this number, or this address (street, city, region, postal code, country).
+bool saysPhone(QByteArrayView line, QByteArrayView number);
+bool saysAddress(QByteArrayView line, const std::array<QByteArrayView, 5> &parts);
+
+// What an export writes of a person beside the columns.
+struct Extras {
+    QByteArrayView uid;
+    QByteArrayView lines;
+    QByteArrayView placed;
+};
 
 }

@@ -296,6 +296,9 @@ std::optional<QString> VCardReader::Card::finish(Contact &contact, Sources &sour
     for (const auto &[line, text] : std::as_const(m_kept))
         contact.card += text + "\r\n";
     contact.uid = m_uid;
+    const auto cardLine = [](const QByteArrayList &lines, std::optional<qsizetype> index) { return index ? lines.at(*index) : QByteArray(); };
+    contact.placed = KeptCard::placedLines({cardLine(m_phoneCardLines, phones.work), cardLine(m_phoneCardLines, phones.home),
+                                            cardLine(m_addressCardLines, addresses.work), cardLine(m_addressCardLines, addresses.home)});
     return std::nullopt;
 }
 
@@ -419,8 +422,9 @@ void appendProperty(QByteArray &out, const char *head, QByteArrayView value)
 
 }
 
-void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QByteArrayView keptLines)
+void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras)
 {
+    QByteArrayView keptLines = extras.lines;
     const auto column = [&row](Column c) { return row[size_t(c)]; };
     put(out, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
     // FN is the first name, a space and the last name, trimmed; the buffer is kept from card to card.
@@ -438,23 +442,37 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
     appendEscaped(out, column(Column::FirstName));
     put(out, ";;;");
     endLine(out, start);
-    if (!uid.isEmpty())
-        appendProperty(out, "UID:", uid);
+    if (!extras.uid.isEmpty())
+        appendProperty(out, "UID:", extras.uid);
     struct Group {
         const char *phoneHead;
         const char *addressHead;
         const ContactTable::Place &place;
+        KeptCard::Slot phoneSlot;
+        KeptCard::Slot addressSlot;
     };
     static const Group groups[] = {
-        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace},
-        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace},
+        {"TEL;TYPE=work:", "ADR;TYPE=work:;;", ContactTable::WorkPlace, KeptCard::Slot::WorkPhone, KeptCard::Slot::WorkAddress},
+        {"TEL;TYPE=home:", "ADR;TYPE=home:;;", ContactTable::HomePlace, KeptCard::Slot::HomePhone, KeptCard::Slot::HomeAddress},
+    };
+    const auto putLine = [&out](QByteArrayView line) {
+        const qsizetype at = out.size();
+        put(out, line);
+        endLine(out, at);
     };
     for (const Group &group : groups) {
         const ContactTable::Place &place = group.place;
-        if (!column(place.phone).isEmpty())
+        const QByteArrayView phoneLine = KeptCard::placedLine(extras.placed, group.phoneSlot);
+        if (!column(place.phone).isEmpty() && KeptCard::saysPhone(phoneLine, column(place.phone)))
+            putLine(phoneLine);
+        else if (!column(place.phone).isEmpty())
             appendProperty(out, group.phoneHead, column(place.phone));
         const Column parts[] = {place.address, place.city, place.region, place.postalCode, place.country};
-        if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
+        const QByteArrayView addressLine = KeptCard::placedLine(extras.placed, group.addressSlot);
+        if (KeptCard::saysAddress(addressLine, {column(parts[0]), column(parts[1]), column(parts[2]), column(parts[3]),
+                                                column(parts[4])})) {
+            putLine(addressLine);
+        } else if (std::any_of(std::begin(parts), std::end(parts), [&](Column c) { return !column(c).isEmpty(); })) {
             start = out.size();
             put(out, group.addressHead);
             for (size_t i = 0; i < std::size(parts); ++i) {
@@ -472,11 +490,8 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
         const QByteArrayView line = end < 0 ? keptLines : keptLines.first(end);
         keptLines = end < 0 ? QByteArrayView() : keptLines.sliced(end + 1);
         const QByteArrayView text = line.endsWith('\r') ? line.chopped(1) : line;
-        if (text.isEmpty())
-            continue;
-        start = out.size();
-        put(out, text);
-        endLine(out, start);
+        if (!text.isEmpty())
+            putLine(text);
     }
     put(out, "END:VCARD\r\n");
 }
@@ -484,7 +499,7 @@ void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid, QBy
 QByteArray card(const Contact &contact)
 {
     QByteArray out;
-    appendCard(out, Utf8Columns(contact).texts(), contact.uid.toUtf8(), contact.card);
+    appendCard(out, Utf8Columns(contact).texts());
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "contactreader.h"
 #include "importreport.h"
+#include "keptcard.h"
 #include "vcardsyntax.h"
 
 #include <QByteArrayView>
@@ -50,9 +51,11 @@ private:
 
 namespace VCardWriter {
 
-// Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns, with the
-// UID and the kept content lines (each ended by CR LF) after the columns' own.
-void appendCard(QByteArray &out, const ColumnTexts &row, QByteArrayView uid = {}, QByteArrayView keptLines = {});
+// Appends one version 4.0 card for the UTF-8 texts of a row, in the order of the table's columns, with what
+// was kept of the card it came from: the UID, a place's own line while the place still says what it did, and
+// the other lines after the columns' own.
+void appendCard(QByteArray &out, const ColumnTexts &row, const KeptCard::Extras &extras = {});
+// The card of the columns alone; the kept lines go out with an export, which sees what the notes made of them.
 QByteArray card(const Contact &contact);
 
 }

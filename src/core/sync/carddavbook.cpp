@@ -157,16 +157,25 @@ void CardDavBook::fail(const DavResponse &response, const QUrl &url) const
 QUrl CardDavBook::urlOf(const QString &href) const
 {
     QUrl url = m_collection;
-    url.setPath(href, QUrl::DecodedMode);
+    url.setPath(href, QUrl::TolerantMode);
     return url;
+}
+
+QString CardDavBook::normalizedHref(const QString &path)
+{
+    // Escapes stay as they are, so an encoded ";" keeps naming the card the server named; what an earlier version
+    // kept decoded (a space, a letter beyond ASCII) is encoded as the server writes it.
+    QUrl url;
+    url.setPath(path, QUrl::TolerantMode);
+    return url.path(QUrl::FullyEncoded);
 }
 
 QString CardDavBook::hrefFor(const QString &uid) const
 {
-    return m_collection.path(QUrl::FullyDecoded) + uid + QStringLiteral(".vcf");
+    return normalizedHref(m_collection.path(QUrl::FullyEncoded) + uid + QStringLiteral(".vcf"));
 }
 
-// The href as a decoded path when it names a card inside this collection; the server is not trusted to stay there.
+// The href as the server wrote it when it names a card inside this collection; the server is not trusted to stay there.
 std::optional<QString> CardDavBook::memberHref(const QString &href) const
 {
     const QUrl url = m_collection.resolved(QUrl(href));
@@ -177,7 +186,7 @@ std::optional<QString> CardDavBook::memberHref(const QString &href) const
     if (!path.startsWith(base) || path.size() == base.size() || path.mid(base.size()).contains(QLatin1Char('/'))
         || path.contains(QLatin1String("/../")))
         return std::nullopt;
-    return path;
+    return normalizedHref(url.path(QUrl::FullyEncoded));
 }
 
 CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)

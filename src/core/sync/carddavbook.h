@@ -35,8 +35,9 @@ public:
     static QUrl discover(DavClient &client, const QUrl &url);
 
     QUrl url() const { return m_collection; }
-    // A card's href as this object names it: its path, decoded.
+    // The URL of a card's href, which is its path as the server wrote it, escapes and all.
     QUrl urlOf(const QString &href) const;
+    static QString normalizedHref(const QString &path);
     QString hrefFor(const QString &uid) const;
 
     Changes changesSince(const QString &syncToken);

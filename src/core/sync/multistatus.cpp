@@ -19,6 +19,38 @@ int statusCode(const QString &line)
     return words.size() >= 2 ? words.at(1).toInt() : 0;
 }
 
+bool forbiddenInXml(uint code)
+{
+    return (code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF;
+}
+
+// A server stores what another client sent and writes it into its answers as it is, where a control character
+// makes the whole answer unreadable: those characters, raw or as references, are left out so the rest is read.
+QByteArray withoutForbiddenCharacters(const QByteArray &body)
+{
+    QByteArray out;
+    out.reserve(body.size());
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const uchar byte = uchar(body.at(i));
+        if (byte < 0x20 && forbiddenInXml(byte))
+            continue;
+        if (byte == '&' && body.mid(i + 1, 1) == "#") {
+            const qsizetype end = body.indexOf(';', i);
+            if (end > i && end - i <= 12) {
+                const QByteArray number = body.mid(i + 2, end - i - 2);
+                bool ok = false;
+                const uint code = number.startsWith('x') || number.startsWith('X') ? number.mid(1).toUInt(&ok, 16) : number.toUInt(&ok);
+                if (ok && forbiddenInXml(code)) {
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        out += char(byte);
+    }
+    return out;
+}
+
 bool is(const QXmlStreamReader &xml, const QString &space, const char *name)
 {
     return xml.namespaceUri() == space && xml.name() == QLatin1String(name);
@@ -112,7 +144,7 @@ DavResource readResponse(QXmlStreamReader &xml)
 Multistatus Multistatus::parse(const QByteArray &body)
 {
     Multistatus answer;
-    QXmlStreamReader xml(body);
+    QXmlStreamReader xml(withoutForbiddenCharacters(body));
     if (!xml.readNextStartElement() || !is(xml, Dav, "multistatus")) {
         answer.error = Text::tr("the answer is not a WebDAV multistatus");
         return answer;

@@ -2,6 +2,7 @@
 
 #include "carddavbook.h"
 #include "davclient.h"
+#include "synclock.h"
 #include "syncrun.h"
 #include "syncstate.h"
 
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QLockFile>
 
 #include <utility>
 
@@ -43,13 +43,9 @@ SyncEngine::SyncEngine(QString file, QUrl url, DavClient &client)
 SyncEngine::Summary SyncEngine::run()
 {
     // Two syncs of one file at once would each send what the other is about to record.
-    QLockFile lock(m_file + QStringLiteral(".sync-lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            throw ExchangeError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
-        throw ExchangeError(Text::tr("Cannot make the lock file beside %1; nothing was synced.").arg(m_file));
-    }
+    SyncLock lock;
+    if (lock.take(m_file) == SyncLock::Result::HeldElsewhere)
+        throw ExchangeError(Text::tr("Another sync of %1 is running; try again when it has finished.").arg(m_file));
     auto connection = DBEngine::OpenDatabase(m_file);
     if (connection->isReadOnly())
         throw ExchangeError(Text::tr("%1 cannot be written; nothing was synced.").arg(m_file));

@@ -53,6 +53,24 @@ Contact columnsOf(const Contact &contact)
     return columns;
 }
 
+// The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
+// XML, and one such character in a card makes every answer that holds it unreadable, for every client.
+QStringList leaveOutForbidden(Contact &contact)
+{
+    QStringList columns;
+    for (int i = 0; i < ContactTable::ColumnCount; ++i) {
+        QString &value = contact.values[size_t(i)];
+        const qsizetype before = value.size();
+        value.removeIf([](QChar c) {
+            const ushort code = c.unicode();
+            return (code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF;
+        });
+        if (value.size() != before)
+            columns << ContactTable::columnName(Column(i));
+    }
+    return columns;
+}
+
 }
 
 SyncRun::SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &state, Summary &summary,
@@ -408,10 +426,17 @@ void SyncRun::push(Item item, ServerSide server)
                 note(Text::tr("conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes")
                          .arg(firstAndLast(toSend), merged.conflicts.join(QStringLiteral(", "))));
         }
+        if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
+            leftOut(toSend, left);
         const QByteArray text = CardEditor::edited(onto, toSend);
         // What the server will hold, read as any card is read; the person here becomes the same, so that both sides
         // agree after the run (a name typed with spaces around it, a number another one took the place of).
-        const Contact sent = CardEditor::read(text).contact.value_or(toSend);
+        const CardEditor::Reading readBack = CardEditor::read(text);
+        if (!readBack.linesLeftOut.isEmpty() && readBack.linesLeftOut.size() > CardEditor::read(onto).linesLeftOut.size()) {
+            tooLarge(ours, readBack);
+            return;
+        }
+        const Contact sent = readBack.contact.value_or(toSend);
         if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
             if (!stillAsRead(record))
                 return;
@@ -448,6 +473,19 @@ void SyncRun::push(Item item, ServerSide server)
     }
     note(Text::tr("not sent: %1; the card at %2 kept changing while it was sent, it is tried again next run")
              .arg(firstAndLast(ours), DavClient::shown(m_book.urlOf(item.href))));
+}
+
+void SyncRun::tooLarge(const Contact &person, const CardEditor::Reading &readBack)
+{
+    // Sent, the card would come back without what its reader cannot take, and the person here would lose it.
+    note(Text::tr("not sent: %1 is too large for a card (%2); the person here was left as they were")
+             .arg(firstAndLast(person), readBack.linesLeftOut.first()));
+}
+
+void SyncRun::leftOut(const Contact &person, const QStringList &columns)
+{
+    note(Text::tr("%1: control characters no server can store were left out of %2, here too")
+             .arg(firstAndLast(person), columns.join(QStringLiteral(", "))));
 }
 
 void SyncRun::refused(const Item &item, const Contact &person, const DavResponse &response)
@@ -494,10 +532,18 @@ void SyncRun::uploadNew(const QList<qint64> &records)
         save(item);
     commitWrites();
     for (Item item : newCards) {
-        const QByteArray text = CardEditor::newCard(m_rows[*item.record].row, item.uid);
+        Contact toSend = m_rows[*item.record].row;
+        if (const QStringList left = leaveOutForbidden(toSend); !left.isEmpty())
+            leftOut(toSend, left);
+        const QByteArray text = CardEditor::newCard(toSend, item.uid);
+        const CardEditor::Reading readBack = CardEditor::read(text);
+        if (!readBack.linesLeftOut.isEmpty()) {
+            tooLarge(toSend, readBack);
+            continue;
+        }
         const DavResponse stored = book().put(item.href, text, {});
         if (stored.ok()) {
-            const Contact sent = CardEditor::read(text).contact.value_or(m_rows[*item.record].row);
+            const Contact sent = readBack.contact.value_or(m_rows[*item.record].row);
             if (!CardEditor::sameColumns(sent, m_rows[*item.record].row) && stillAsRead(*item.record))
                 writeRow(*item.record, sent);
             item.card = text;
@@ -519,7 +565,10 @@ void SyncRun::run()
 {
     m_progressClock.start();
     m_heldClock.start();
-    m_items = m_state.items();
+    for (Item item : m_state.items()) {
+        item.href = CardDavBook::normalizedHref(item.href);
+        m_items.insert(item.href, item);
+    }
     // A card whose person was deleted here keeps a number no row holds, so it reads as deleted here even when a
     // newcomer has the old number.
     m_deletedRecords = m_state.deletedRecords();

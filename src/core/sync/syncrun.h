@@ -4,9 +4,10 @@
 #include "syncengine.h"
 #include "syncstate.h"
 
+#include "core/data/contact.h"
 #include "core/data/contactrows.h"
 #include "core/data/transaction.h"
-#include "core/data/contact.h"
+#include "core/exchange/cardeditor.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -75,6 +76,8 @@ private:
     void notFetched(const QString &href);
     // Throws before anything changed when the deletes on either side look like a loss, not like edits.
     void refuseMassDelete(const QList<QString> &removedThere) const;
+    void leftOut(const Contact &person, const QStringList &columns);
+    void tooLarge(const Contact &person, const CardEditor::Reading &readBack);
     // The server refused this person's card (413, 403, ...): named in the summary, tried again next run.
     void refused(const Item &item, const Contact &person, const DavResponse &response);
     void recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why);

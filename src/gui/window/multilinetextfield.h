@@ -31,6 +31,7 @@ protected:
 
 private:
     void display(const QString &text);
+    QString typedText() const;
 
     QString m_dataField;
     DeferredValue m_deferred;

@@ -89,6 +89,29 @@ void TestCsvContacts::rowsGiveColumns_data()
     QTest::newRow("CR CR LF row ends leave no CR")
         << QByteArray("LastName,FirstName,HomeCountry\r\r\nDoe,Jane,USA\r\r\n")
         << QList<Columns>{columns({{"LastName", "Doe"}, {"FirstName", "Jane"}, {"HomeCountry", "USA"}})} << 0;
+    QTest::newRow("German Outlook headers")
+        << QByteArray("Vorname;Nachname;Stra\xC3\x9F" "e gesch\xC3\xA4" "ftlich;Ort gesch\xC3\xA4" "ftlich;Postleitzahl gesch\xC3\xA4" "ftlich;"
+                      "Telefon gesch\xC3\xA4" "ftlich;Telefon privat;Mobiltelefon;Notizen\r\n"
+                      "J\xC3\xB6rg;M\xC3\xBCller;Hauptstr. 1;K\xC3\xB6ln;50667;0221 1;0221 2;0170 3;hallo\r\n")
+        << QList<Columns>{columns({{"FirstName", QStringLiteral("J\u00f6rg")}, {"LastName", QStringLiteral("M\u00fcller")},
+                                   {"WorkAddress", "Hauptstr. 1"}, {"WorkCity", QStringLiteral("K\u00f6ln")}, {"WorkPostalCode", "50667"},
+                                   {"WorkPhone", "0221 1"}, {"HomePhone", "0221 2"},
+                                   {"Notes", "hallo\n--- Also on the card ---\nMobile: 0170 3"}})}
+        << 0;
+    QTest::newRow("German Thunderbird headers")
+        << QByteArray("Vorname,Nachname,Anzeigename,Tel. dienstlich,Privat: Ort,Privat: PLZ\nAnn,Ash,Ann Ash,1,Bonn,53111\n")
+        << QList<Columns>{columns({{"FirstName", "Ann"}, {"LastName", "Ash"}, {"WorkPhone", "1"}, {"HomeCity", "Bonn"},
+                                   {"HomePostalCode", "53111"}})}
+        << 0;
+    QTest::newRow("French Outlook headers")
+        << QByteArray("Pr\xC3\xA9nom,Nom,Ville (domicile),Code postal (domicile),T\xC3\xA9l\xC3\xA9phone (bureau),T\xC3\xA9l. mobile\n"
+                      "Ren\xC3\xA9" "e,Martin,Lyon,69001,04 1,06 2\n")
+        << QList<Columns>{columns({{"FirstName", QStringLiteral("Ren\u00e9e")}, {"LastName", "Martin"}, {"HomeCity", "Lyon"},
+                                   {"HomePostalCode", "69001"}, {"WorkPhone", "04 1"}, {"HomePhone", "06 2"}})}
+        << 0;
+    QTest::newRow("Spanish Outlook names and notes")
+        << QByteArray("Nombre,Apellidos,Notas\nAna,Garc\xC3\xAD" "a,x\n")
+        << QList<Columns>{columns({{"FirstName", "Ana"}, {"LastName", QStringLiteral("Garc\u00eda")}, {"Notes", "x"}})} << 0;
     QTest::newRow("a name alone is enough") << QByteArray("Last Name,First Name\nMadonna,\n")
                                             << QList<Columns>{columns({{"LastName", "Madonna"}})} << 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +140,23 @@ void TestImporter::everyPersonIsAddedOrSkippedAndNamed_data()
         << QByteArray("Last Name,Notes\nAsh,\"" + QByteArray(10, 'x') + QByteArray("\n").repeated(1) + QByteArray(17 * 1024 * 1024, 'y')
                       + "\nz\"\nBirch,\"fine\"\n")
         << QStringList{QStringLiteral("Birch, ")} << QStringList{QStringLiteral("2: the row is longer than 16 MB")};
+    const auto encoded = [](QStringConverter::Encoding encoding, const QString &text, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    const QString ann = QString::fromUtf8(card("N:\xC3\x85s;Ann\r\n") + card("N:Birch;Bo\r\n"));
+    QTest::newRow("UTF-16 little-endian with a byte-order mark")
+        << QStringLiteral("in.vcf") << encoded(QStringConverter::Utf16LE, ann, true)
+        << QStringList{QString::fromUtf8("\xC3\x85s, Ann"), QStringLiteral("Birch, Bo")} << QStringList{};
+    QTest::newRow("UTF-16 big-endian without one, as Apple writes")
+        << QStringLiteral("in.vcf") << encoded(QStringConverter::Utf16BE, ann, false)
+        << QStringList{QString::fromUtf8("\xC3\x85s, Ann"), QStringLiteral("Birch, Bo")} << QStringList{};
+    QTest::newRow("UTF-32 with a byte-order mark")
+        << QStringLiteral("in.vcf") << encoded(QStringConverter::Utf32LE, ann, true)
+        << QStringList{QString::fromUtf8("\xC3\x85s, Ann"), QStringLiteral("Birch, Bo")} << QStringList{};
+    QTest::newRow("a UTF-16 table without a byte-order mark")
+        << QStringLiteral("in.csv") << encoded(QStringConverter::Utf16LE, QStringLiteral("Last Name,First Name\r\nAsh,Ann\r\n"), false)
+        << QStringList{QStringLiteral("Ash, Ann")} << QStringList{};
     QTest::newRow("a card with ORG alone is the company")
         << QStringLiteral("in.vcf") << card("ORG:Acme Plumbing;Sales\r\n") << QStringList{QStringLiteral("Acme Plumbing, ")} << QStringList{};
     QTest::newRow("a card with NICKNAME alone is listed under it")
@@ -228,7 +246,7 @@ void TestImporter::aFileInTheOtherFormatSaysSo_data()
                                        << QStringLiteral("%1 looks like a CSV table, not a vCard file; nothing was added.");
     QTest::newRow("an address book read as CSV") << QByteArray("SQLite format 3\0\x10\0\x01\x01", 20) << int(ExchangeFormat::Csv)
                                                  << QStringLiteral("%1 is an SQLite database, not a contact file; nothing was added.");
-    QTest::newRow("UTF-16 read as CSV") << QByteArray("\xFF\xFEL\0a\0s\0t\0,\0F\0\n\0", 16) << int(ExchangeFormat::Csv)
+    QTest::newRow("a picture read as CSV") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01", 20) << int(ExchangeFormat::Csv)
                                         << QStringLiteral("%1 is not a text file in UTF-8 or Windows-1252; nothing was added.");
     QTest::newRow("vCard read as CSV") << QByteArray("\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ash;Ann\r\nEND:VCARD\r\n")
                                        << int(ExchangeFormat::Csv)

@@ -28,6 +28,7 @@ private slots:
     void importThenExportGivesBackEveryProperty();
     void editsInTheNotesBlockReachTheCard_data();
     void editsInTheNotesBlockReachTheCard();
+    void aChangedPlaceGoesOutAsThePlace();
     void cardGoesWithItsPerson();
     void fileWithoutTheTableStillExports();
 
@@ -61,8 +62,7 @@ bool is(const QByteArray &a, const char *b)
 }
 
 // The facts of each card, one text a property: the name, its kinds and its value decoded, so that a property
-// written in another version's form compares equal. The columns' own lines compare by value alone, since
-// they come back with the kinds of their place.
+// written in another version's form compares equal.
 QStringList factsOf(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -114,8 +114,11 @@ QStringList factsOf(const QByteArray &bytes)
         }
         const QByteArray raw = content->isQuotedPrintable() ? decodeQuotedPrintable(content->value) : content->value;
         const QString text = unescaped(TextCodec::decode(raw, content->charset, nullptr), version21);
+        QByteArrayList types = content->types;
+        std::sort(types.begin(), types.end());
+        const QString kinds = QString::fromUtf8(types.join(',') + ' ' + QByteArray::number(content->preference));
         if (name == "TEL") {
-            card << QStringLiteral("TEL ") + (text.startsWith(QLatin1String("tel:")) ? text.mid(4) : text).trimmed();
+            card << QStringLiteral("TEL ") + kinds + QLatin1Char(':') + (text.startsWith(QLatin1String("tel:")) ? text.mid(4) : text).trimmed();
             continue;
         }
         if (name == "ADR") {
@@ -123,13 +126,10 @@ QStringList factsOf(const QByteArray &bytes)
             for (const QString &part : components(TextCodec::decode(raw, content->charset, nullptr), version21))
                 if (!part.trimmed().isEmpty())
                     parts << part.split(QLatin1Char('\n'));
-            card << QStringLiteral("ADR ") + parts.join(QLatin1Char('|'));
+            card << QStringLiteral("ADR ") + kinds + QLatin1Char(':') + parts.join(QLatin1Char('|'));
             continue;
         }
-        QByteArrayList types = content->types;
-        std::sort(types.begin(), types.end());
-        card << QString::fromUtf8(name + ' ' + types.join(',') + ' ' + QByteArray::number(content->preference)) + QLatin1Char(':')
-                + TextCodec::withLineFeeds(text);
+        card << QString::fromUtf8(name) + QLatin1Char(' ') + kinds + QLatin1Char(':') + TextCodec::withLineFeeds(text);
     }
     facts.sort();
     return facts;
@@ -249,6 +249,21 @@ void TestKeptCard::editsInTheNotesBlockReachTheCard()
     for (const QString &text : absent)
         QVERIFY2(!card.contains(text), qPrintable(text + QStringLiteral(" still in\n") + card));
     QVERIFY2(card.contains(QStringLiteral("\r\n") + note + QStringLiteral("\r\n")), qPrintable(card));
+}
+
+void TestKeptCard::aChangedPlaceGoesOutAsThePlace()
+{
+    const QString book = importFresh("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nTEL;TYPE=CELL,VOICE:111\r\n"
+                                     "TEL;TYPE=HOME:222\r\nADR;TYPE=HOME,PREF:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n",
+                                     QStringLiteral("place"));
+    // The mobile took the free work place; untouched, it goes out as the mobile it was.
+    QByteArray card = exported(book, QStringLiteral("place1.vcf"));
+    QVERIFY2(card.contains("\r\nTEL;TYPE=CELL,VOICE:111\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=HOME,PREF:;;1 Main St;Springfield;;;\r\n"), card);
+    // Typed anew, a place says what the place is.
+    Fixture::execute(book, QStringLiteral("UPDATE PhoneList SET WorkPhone = '333', HomeCity = 'Shelbyville'"));
+    card = exported(book, QStringLiteral("place2.vcf"));
+    QVERIFY2(card.contains("\r\nTEL;TYPE=work:333\r\nTEL;TYPE=HOME:222\r\nADR;TYPE=home:;;1 Main St;Shelbyville;;;\r\n"), card);
+    QVERIFY(!card.contains("111"));
 }
 
 void TestKeptCard::cardGoesWithItsPerson()

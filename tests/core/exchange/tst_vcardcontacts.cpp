@@ -118,6 +118,12 @@ void TestVCardContacts::cardsGiveColumns_data()
         << card("2.1", "N:M\xFCller;J\xF6rg\r\nNOTE:\x80 5\r\n")
         << columns({{"LastName", QStringLiteral("M\u00fcller")}, {"FirstName", QStringLiteral("J\u00f6rg")}, {"Notes", QStringLiteral("\u20ac 5")}})
         << 2;
+    QTest::newRow("CHARSET names any encoding: ISO-8859-2, KOI8-R, Shift_JIS")
+        << card("2.1", "N;CHARSET=ISO-8859-2:\xA3ukasz;Pawe\xB3\r\nADR;HOME;CHARSET=KOI8-R:;;;\xED\xCF\xD3\xCB\xD7\xC1\r\n"
+                       "NOTE;CHARSET=Shift_JIS:\x93\x8C\x8B\x9E\r\n")
+        << columns({{"LastName", QStringLiteral("\u0141ukasz")}, {"FirstName", QStringLiteral("Pawe\u0142")},
+                    {"HomeCity", QStringLiteral("\u041c\u043e\u0441\u043a\u0432\u0430")}, {"Notes", QStringLiteral("\u6771\u4eac")}})
+        << 0;
 }
 
 void TestVCardContacts::cardsGiveColumns()

@@ -2,15 +2,20 @@
 #include "common/misbehavingfront.h"
 #include "common/radicaleserver.h"
 #include "core/data/contacttable.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 #include "core/exchange/exchangeerror.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +60,12 @@ private slots:
     void massDelete();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
+    void hrefAsTheServerGaveIt();
+    void charactersXmlForbids_data();
+    void charactersXmlForbids();
+    void notesBeyondTheReadersLimit();
+    void secondNameOfTheFile_data();
+    void secondNameOfTheFile();
 
 private:
     // Always through the front, which passes everything on as it is until a test sets a fault.
@@ -317,6 +328,110 @@ void TestSyncFaults::reusedRecordNumber()
              cards.first().constData());
     QCOMPARE(lastNames(m_file), QStringList{QStringLiteral("Hopper")});
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// An href is used as the server wrote it: an encoded ";" asked for decoded is another name, or none.
+void TestSyncFaults::hrefAsTheServerGaveIt()
+{
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("semi%3Bcolon.vcf"))),
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:semi\r\nN:Colon;Semi;;;\r\nFN:Semi Colon\r\nEND:VCARD\r\n", "text/vcard")
+                 .status,
+             201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 9 received, 0 deleted here, 0 conflicts"));
+    QVERIFY(lastNames(m_file).contains(QStringLiteral("Colon")));
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bonn' WHERE LastName = 'Colon'"));
+    QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QVERIFY(m_server->cards(m_book).value(hrefOf(QStringLiteral("Colon"))).contains("Bonn"));
+    QVERIFY2(hrefOf(QStringLiteral("Colon")).endsWith(QLatin1String("colon.vcf")), qPrintable(hrefOf(QStringLiteral("Colon"))));
+}
+
+void TestSyncFaults::charactersXmlForbids_data()
+{
+    QTest::addColumn<bool>("typedHere");
+    QTest::newRow("an ESC typed here never goes out raw") << true;
+    QTest::newRow("a card arriving with U+0001 is read, and the rest with it") << false;
+}
+
+// The server stores what it is sent and answers with it inside XML, where these characters break every answer.
+void TestSyncFaults::charactersXmlForbids()
+{
+    QFETCH(bool, typedHere);
+    if (typedHere) {
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Bo' || char(27) || 'nn' WHERE LastName = 'Curie'"));
+        const SyncEngine::Summary result = sync();
+        QCOMPARE(result.line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+        QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("Sam Curie")), qPrintable(result.notes.join(QLatin1Char('\n'))));
+        QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT WorkCity FROM PhoneList WHERE LastName = 'Curie'")).toString(),
+                 QStringLiteral("Bonn"));
+    } else {
+        QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("odd.vcf"))),
+                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:odd\r\nN:Odd;Otto;;;\r\nFN:Otto Odd\r\nNOTE:a\x01b\r\nEND:VCARD\r\n",
+                                   "text/vcard")
+                     .status,
+                 201);
+    }
+    QTemporaryDir folder;
+    m_file = Fixture::createPhoneFile(folder.path(), {});
+    QCOMPARE(sync().received, typedHere ? 8 : 9);
+    // Radicale keeps the note as "a" and an ESC; the ESC cannot come through its XML, the rest does.
+    if (!typedHere)
+        QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList WHERE LastName = 'Odd'")).toString(), QStringLiteral("a"));
+}
+
+// Sent whole, such a card would come back without its NOTE, and the next step would empty the notes here.
+void TestSyncFaults::notesBeyondTheReadersLimit()
+{
+    const QString notes = QString(17 * 1024 * 1024, QLatin1Char('x'));
+    {
+        SqliteConnection connection(m_file);
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET Notes = ? WHERE LastName = 'Curie'")).execute({notes});
+    }
+    const QByteArray before = m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie")));
+    const SyncEngine::Summary result = sync();
+    QCOMPARE(result.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QVERIFY2(result.notes.join(QLatin1Char('\n')).contains(QLatin1String("not sent: Sam Curie is too large for a card")),
+             qPrintable(result.notes.join(QLatin1Char('\n'))));
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT length(Notes) FROM PhoneList WHERE LastName = 'Curie'")).toLongLong(),
+             notes.size());
+    QCOMPARE(m_server->cards(m_book).value(hrefOf(QStringLiteral("Curie"))), before);
+}
+
+void TestSyncFaults::secondNameOfTheFile_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::newRow("a sync through a symbolic link waits for none and fails") << true;
+    QTest::newRow("a sync through a hard link waits for none and fails") << false;
+}
+
+// Two syncs of one file would both send the same new people: a second name for the file must find it taken.
+void TestSyncFaults::secondNameOfTheFile()
+{
+    QFETCH(bool, symbolic);
+    const QString link = m_folder->filePath(QStringLiteral("other-name.mdb"));
+    QVERIFY(symbolic ? QFile::link(m_file, link) : ::link(QFile::encodeName(m_file).constData(), QFile::encodeName(link).constData()) == 0);
+    Fixture::execute(m_file, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES ('Hopper', 'Grace')"));
+    QString second;
+    DavClient client(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    client.setAfterRequest([&](int request) {
+        if (request != 1)
+            return;
+        DavClient other(m_front->through(m_book), QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+        try {
+            SyncEngine(link, m_front->through(m_book), other).run();
+            second = QStringLiteral("ran");
+        } catch (const ExchangeError &error) {
+            second = error.text();
+        }
+    });
+    QCOMPARE(SyncEngine(m_file, m_front->through(m_book), client).run().sent, 1);
+    QVERIFY2(second.contains(QLatin1String("Another sync of")), qPrintable(second));
+    QCOMPARE(m_server->cards(m_book).size(), 9);
+    QCOMPARE(lastNames(m_file).size(), 9);
 }
 
 QTEST_GUILESS_MAIN(TestSyncFaults)

@@ -92,6 +92,8 @@ private slots:
     void readOnlyFileBrowsesButTakesNoUpdate();
     void recordNumbersThatAreNoKeyBrowseOnly_data();
     void recordNumbersThatAreNoKeyBrowseOnly();
+    void recordNumbersThatAreNotWholeBrowseOnly_data();
+    void recordNumbersThatAreNotWholeBrowseOnly();
     void uniqueRecordNumbersThatAreNotTheRowidTakeEveryChange();
     void hardInputSurvivesAndShows();
     void extremeRecordNumbersArePickedAndSaved();
@@ -313,6 +315,54 @@ void TestBadFiles::recordNumbersThatAreNoKeyBrowseOnly()
     QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
     QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("xAl"));
     QVERIFY(m_fixture->control<QWidget>("cUpdate")->isEnabled());
+    QCOMPARE(digestOf(path), before);
+}
+
+void TestBadFiles::recordNumbersThatAreNotWholeBrowseOnly_data()
+{
+    QTest::addColumn<QString>("idDeclaration");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("stepped");
+    const QStringList adamsClark{QStringLiteral("Adams, Al"), QStringLiteral("Clark, Cy")};
+    QTest::newRow("a fraction, not read as the whole number before it")
+        << QStringLiteral("ID REAL UNIQUE") << QStringLiteral("(1, 'Adams', 'Al'), (1.5, 'Baker', 'Bea'), (2, 'Clark', 'Cy')")
+        << adamsClark;
+    QTest::newRow("a text, not read as 0")
+        << QStringLiteral("ID UNIQUE") << QStringLiteral("(1, 'Adams', 'Al'), ('b2', 'Baker', 'Bea'), (0, 'Clark', 'Cy')")
+        << adamsClark;
+    QTest::newRow("a text of digits among numbers")
+        << QStringLiteral("ID UNIQUE") << QStringLiteral("(1, 'Adams', 'Al'), ('2', 'Baker', 'Bea'), (3, 'Clark', 'Cy')")
+        << adamsClark;
+    QTest::newRow("whole numbers stored as REAL")
+        << QStringLiteral("ID REAL UNIQUE") << QStringLiteral("(1, 'Adams', 'Al'), (2, 'Clark', 'Cy')") << adamsClark;
+}
+
+void TestBadFiles::recordNumbersThatAreNotWholeBrowseOnly()
+{
+    QFETCH(QString, idDeclaration);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, stepped);
+    const QString path = m_fixture->path();
+    createForeignPhoneList(path, idDeclaration);
+    Fixture::execute(path, QStringLiteral("INSERT INTO PhoneList (ID, LastName, FirstName) VALUES ") + rows);
+    const QByteArray before = digestOf(path);
+    QVERIFY(m_fixture->load());
+    QCOMPARE(MessageBox::takeShown(),
+             (QList<Shown>{{QStringLiteral("The record numbers (column ID) of this address book are not a unique key, so "
+                                           "one person cannot be told from another: it is opened for browsing only."),
+                            0, QStringLiteral("Quellory")}}));
+    // Each person the bar reaches is shown once, as themselves.
+    QStringList seen{caption()};
+    for (int step = 0; step < 4; ++step) {
+        QTest::mouseClick(m_fixture->control<QWidget>("Next"), Qt::LeftButton);
+        if (caption() != seen.last())
+            seen << caption();
+    }
+    QCOMPARE(seen, stepped);
+    QCOMPARE(lineEdit("tFName")->text(), QStringLiteral("Cy"));
+    QTest::keyClicks(lineEdit("tFName"), QStringLiteral("x"));
+    click("cUpdate");
+    QCOMPARE(MessageBox::takeShown(), QList<Shown>{NotUpdatable});
     QCOMPARE(digestOf(path), before);
 }
 

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 using Fixture::Person;
@@ -25,6 +27,9 @@ private slots:
     void scrollBarWhenTheTextIsLongerThanTheField();
     void stepShowsTheNextTextFromItsStart_data();
     void stepShowsTheNextTextFromItsStart();
+
+    void longLinesAreLaidOutOnlyAsFarAsSeen_data();
+    void longLinesAreLaidOutOnlyAsFarAsSeen();
 
 private:
     void load(const QString &text);
@@ -184,6 +189,48 @@ void TestMultiLineTextField::stepShowsTheNextTextFromItsStart()
     QVERIFY(!address->textCursor().hasSelection());
     QCOMPARE(address->verticalScrollBar()->value(), 0);
     QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
+}
+
+void TestMultiLineTextField::longLinesAreLaidOutOnlyAsFarAsSeen_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString digits = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    QString picture;
+    for (int i = 0; picture.size() < 200'000; ++i)
+        picture += digits.at((i * 7 + i / 64) % digits.size());
+    QTest::newRow("pasted picture, no space or line break") << picture;
+    QTest::newRow("paragraph of words without a line break") << QStringLiteral("lorem ipsum dolor ").repeated(11'000);
+    QTest::newRow("long lines between short ones")
+        << QStringLiteral("Links:\n") + QString(70'000, QLatin1Char('w')) + QStringLiteral("\nthen\n\n")
+            + QString(70'000, QLatin1Char('v')) + QStringLiteral("\nend");
+    QTest::newRow("characters beyond the first plane, never cut in half") << QStringLiteral("\U0001F600").repeated(60'000);
+    QTest::newRow("line separators inside one long line") << QStringLiteral("abc\u2028").repeated(40'000);
+}
+
+void TestMultiLineTextField::longLinesAreLaidOutOnlyAsFarAsSeen()
+{
+    QFETCH(QString, text);
+    load(text);
+    QTest::mouseClick(m_fixture->control<QLabel>("Label3"), Qt::LeftButton);
+    QPlainTextEdit *notes = field("tNotes");
+    notes->viewport()->repaint();
+    // A block is laid out whole; what is laid out to show the start must not grow with the text.
+    qsizetype laidOut = 0;
+    for (QTextBlock block = notes->document()->begin(); block.isValid(); block = block.next())
+        if (block.layout() && block.layout()->lineCount() > 0)
+            laidOut += block.length();
+    QVERIFY2(laidOut < 20'000, qPrintable(QStringLiteral("%1 characters laid out").arg(laidOut)));
+    // Typed at both ends, so the change spans every place the text was cut for showing: none of them is stored.
+    QTest::keyClick(notes, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(notes, Qt::Key_A);
+    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(notes, Qt::Key_Z);
+    QTest::mouseClick(m_fixture->control<QWidget>("cUpdate"), Qt::LeftButton);
+    QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
+    const QString expected = QStringLiteral("a") + QString(text).replace(QChar::LineSeparator, QLatin1Char('\n')) + QStringLiteral("z");
+    QCOMPARE(stored("Notes").toString().size(), expected.size());
+    QVERIFY(stored("Notes").toString() == expected);
+    QCOMPARE(stored("WorkAddress").toString(), text);
 }
 
 QTEST_MAIN(TestMultiLineTextField)
