@@ -113,6 +113,9 @@ class Quellory:
             return rows[occurrence] if len(rows) > occurrence else None
         return wait_until(find, 5, f"the index item {name!r}")
 
+    def item_states(self, name, occurrence=0):
+        return states(self.index_item(name, occurrence))
+
     def field(self, name):
         return text_of(self.control(name, "text"))
 

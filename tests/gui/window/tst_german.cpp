@@ -60,6 +60,8 @@ void TestGerman::controlsReadGerman()
     QCOMPARE(m_fixture->control<QLabel>("Label2")->text(), QStringLiteral("Arbeit"));
     QCOMPARE(m_fixture->control<QLabel>("Label4")->text(), QStringLiteral("Nachname:"));
     QCOMPARE(m_fixture->control<QWidget>("tPhone", 1)->accessibleName(), QStringLiteral("Telefon (Arbeit)"));
+    QCOMPARE(m_fixture->control<QWidget>("Line1")->accessibleName(), QStringLiteral("Trennlinie"));
+    QCOMPARE(m_fixture->control<QWidget>("pTab2")->accessibleName(), QStringLiteral("Seitenreiter, Arbeit vorn"));
     QCOMPARE(m_fixture->window().findChild<QToolButton *>(QStringLiteral("Next"))->toolTip(),
              QStringLiteral("Nächster Datensatz"));
 }

@@ -174,10 +174,12 @@ void TestPhone::windowIsFixedWithItsFontsAndFocus()
     QTRY_COMPARE(QApplication::focusWidget(), m_fixture->control<QWidget>("tLName"));
     QVERIFY(!m_fixture->control<QPushButton>("cUpdate")->isEnabled());
     QVERIFY(m_fixture->control<QPushButton>("cNew")->isEnabled());
-    // Every control can be found by screen readers and UI automation.
+    // Every control can be found by screen readers and UI automation, by words rather than its object name.
     for (QWidget *control : window.findChildren<QWidget *>())
-        if (!control->objectName().isEmpty() && !control->objectName().startsWith(QLatin1String("qt_")))
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith(QLatin1String("qt_"))) {
             QVERIFY2(!control->accessibleName().isEmpty() || qobject_cast<QLabel *>(control), qPrintable(control->objectName()));
+            QVERIFY2(control->accessibleName() != control->objectName(), qPrintable(control->objectName()));
+        }
     // Every label fits its text in the chosen face.
     for (QLabel *label : window.findChildren<QLabel *>())
         if (label->objectName().startsWith(QLatin1String("Label")))
