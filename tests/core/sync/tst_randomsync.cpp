@@ -1,23 +1,48 @@
 #include "common/fixture.h"
+#include "common/misbehavingfront.h"
 #include "common/radicaleserver.h"
 #include "core/exchange/cardeditor.h"
+#include "core/exchange/exchangeerror.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 using Column = ContactTable::Column;
+using Fault = MisbehavingFront::Fault;
 
-// Two address book files and the server, random edits on all three, syncs in random order, then a final round:
-// all three hold the same people, and the last value typed into any field is still there, as the field or in Notes.
+namespace {
+
+const QByteArray GroupCard4 = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:chess\r\nKIND:group\r\nFN:Chess club\r\nN:club;Chess;;;\r\n"
+                              "MEMBER:urn:uuid:someone\r\nEND:VCARD\r\n";
+const QByteArray GroupCardApple = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:books\r\nN:Book club;;;;\r\nFN:Book club\r\n"
+                                  "X-ADDRESSBOOKSERVER-KIND:group\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:someone\r\nEND:VCARD\r\n";
+// A group another device makes while the files are being synced, so that it meets the front's faults as news.
+const QByteArray GroupCardLater = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:choir\r\nKIND:group\r\nFN:Choir\r\nN:Choir;;;;\r\n"
+                                  "MEMBER:urn:uuid:someone\r\nEND:VCARD\r\n";
+
+// How a card of the test's people starts on the server, in the XML around it and in a PUT: "N:P12;".
+QString nameLine(const QString &lastName)
+{
+    return QStringLiteral("N:") + lastName + QLatin1Char(';');
+}
+
+}
+
+// Two address book files and the server, random edits on all three, syncs in random order through a front that
+// now and then answers as broken servers and proxies do, then a final round that it passes on as it is. After it
+// all three hold the same people; the last value typed into any field is still there, as the field or in Notes;
+// everyone who was ever on a file and on the server and whom no user deleted is there once on all three; and the
+// contact groups on the server are as they were, byte for byte.
 class TestRandomSync : public QObject
 {
     Q_OBJECT
@@ -27,25 +52,107 @@ private slots:
     void session();
 
 private:
-    struct Side {
-        QString file;
-    };
-    void sync(const QString &file);
+    // One sync of the file through the front, spoiled as the seed chose; what it did goes into the log.
+    void sync(const QString &file, const QString &side, QRandomGenerator *spoiler = nullptr);
+    // The front's fault for one sync of a side, at random; "" when the sync goes through unspoiled.
+    QString spoil(QRandomGenerator &random, const QString &file, const QString &side);
+    // Everyone on the file who is also on the server has been confirmed on both sides.
+    void confirm(const QString &file);
     // Everyone as sorted text, from a file or from the server's cards.
     static QStringList people(const QList<Contact> &rows);
     static QList<Contact> rowsOf(const QString &file);
-    QList<Contact> rowsOnServer();
+    // The people among the server's cards, without its contact groups.
+    static QList<Contact> rowsOf(const QMap<QString, QByteArray> &cards);
+    // Each person the test asserts about was there once everywhere; the problems found, each as a line.
+    QStringList missingOrDoubled(const QString &a, const QString &b, const QMap<QString, QByteArray> &cards);
 
     std::unique_ptr<RadicaleServer> m_server;
+    std::unique_ptr<MisbehavingFront> m_front;
     QUrl m_book;
+    QStringList m_log;
+    QStringList m_problems;
+    QSet<QString> m_confirmed;
+    QSet<QString> m_deletedByUser;
+    // People each side added or changed since its last sync: the ones a refused PUT can hit.
+    QMap<QString, QStringList> m_changedSinceSync;
+    // People the server or the other side added or changed since a side's last sync: the cards it will fetch.
+    QMap<QString, QStringList> m_changedElsewhere;
 };
 
-void TestRandomSync::sync(const QString &file)
+QString TestRandomSync::spoil(QRandomGenerator &random, const QString &file, const QString &side)
 {
-    DavClient client(m_book, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
-    SyncEngine engine(file, m_book, client);
+    if (random.bounded(2) == 0) {
+        m_front->setFault(Fault::None);
+        return {};
+    }
+    // A card changed elsewhere since this side's last sync is one the sync asks for; "N:P1" spoils P1 and P10 to P19.
+    const QStringList changed = m_changedElsewhere.value(side);
+    const QString some = changed.isEmpty() ? QStringLiteral("N:P%1").arg(random.bounded(10))
+                                           : nameLine(changed.at(random.bounded(int(changed.size()))));
+    switch (random.bounded(4)) {
+    case 0:
+        m_front->setFault(Fault::DropFromMultiget, some);
+        return QStringLiteral("dropping %1 from a multiget").arg(some);
+    case 1:
+        m_front->setFault(Fault::FailInPropstat, some);
+        return QStringLiteral("answering %1 with 500 in a propstat").arg(some);
+    case 2: {
+        const int kept = 1 + random.bounded(3);
+        m_front->setFault(Fault::TruncateListing, {}, kept);
+        return QStringLiteral("cutting the listing short after %1 with 507").arg(kept);
+    }
+    default: {
+        QStringList candidates = m_changedSinceSync.value(side);
+        if (candidates.isEmpty())
+            for (const Contact &row : rowsOf(file))
+                candidates << row.value(Column::LastName);
+        if (candidates.isEmpty()) {
+            m_front->setFault(Fault::None);
+            return {};
+        }
+        const QString refused = nameLine(candidates.at(random.bounded(int(candidates.size()))));
+        m_front->setFault(Fault::RefusePut, refused, 0, 413);
+        return QStringLiteral("refusing the PUT of %1 with 413").arg(refused);
+    }
+    }
+}
+
+void TestRandomSync::sync(const QString &file, const QString &side, QRandomGenerator *spoiler)
+{
+    const QString spoiled = spoiler ? spoil(*spoiler, file, side) : QString();
+    if (!spoiler)
+        m_front->setFault(Fault::None);
+    const QUrl url = m_front->through(m_book);
+    DavClient client(url, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    SyncEngine engine(file, url, client);
     engine.setToday(QStringLiteral("2026-01-02"));
-    engine.run();
+    // The test's users delete freely: the guard against losing many at once must not hide a delete on no evidence.
+    engine.setAllowMassDelete(true);
+    const QString what = QStringLiteral("sync %1%2").arg(side, spoiled.isEmpty() ? QString() : QStringLiteral(", the front ") + spoiled);
+    try {
+        const SyncEngine::Summary summary = engine.run();
+        m_log << what + QStringLiteral(": ") + summary.line();
+        for (const QString &note : summary.notes)
+            m_log << QStringLiteral("    ") + note;
+    } catch (const ExchangeError &error) {
+        // A spoiled answer about some cards is no failure of the server: the run goes on with the others.
+        m_log << what + QStringLiteral(": failed: ") + error.text();
+        m_problems << what + QStringLiteral(" failed: ") + error.text();
+    }
+    m_front->setFault(Fault::None);
+    m_changedSinceSync.remove(side);
+    m_changedElsewhere.remove(side);
+    confirm(file);
+}
+
+void TestRandomSync::confirm(const QString &file)
+{
+    QSet<QString> onServer;
+    for (const Contact &row : rowsOf(m_server->cardsInOneReport(m_book)))
+        onServer.insert(row.value(Column::LastName));
+    for (const Contact &row : rowsOf(file))
+        if (onServer.contains(row.value(Column::LastName)))
+            m_confirmed.insert(row.value(Column::LastName));
 }
 
 QList<Contact> TestRandomSync::rowsOf(const QString &file)
@@ -62,10 +169,12 @@ QList<Contact> TestRandomSync::rowsOf(const QString &file)
     return rows;
 }
 
-QList<Contact> TestRandomSync::rowsOnServer()
+QList<Contact> TestRandomSync::rowsOf(const QMap<QString, QByteArray> &cards)
 {
     QList<Contact> rows;
-    for (const QByteArray &card : m_server->cards(m_book)) {
+    for (const QByteArray &card : cards) {
+        if (CardEditor::isGroup(card))
+            continue;
         Contact unreadable;
         unreadable[Column::Notes] = QStringLiteral("unreadable");
         rows << CardEditor::read(card).contact.value_or(unreadable);
@@ -87,12 +196,32 @@ QStringList TestRandomSync::people(const QList<Contact> &rows)
     return all;
 }
 
+QStringList TestRandomSync::missingOrDoubled(const QString &a, const QString &b, const QMap<QString, QByteArray> &cards)
+{
+    const std::array<std::pair<QString, QList<Contact>>, 3> sides{
+        {{QStringLiteral("A"), rowsOf(a)}, {QStringLiteral("B"), rowsOf(b)}, {QStringLiteral("the server"), rowsOf(cards)}}};
+    QStringList problems;
+    for (const auto &[side, rows] : sides) {
+        QMap<QString, int> count;
+        for (const Contact &row : rows)
+            ++count[row.value(Column::LastName)];
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (it.value() > 1)
+                problems << QStringLiteral("%1 is %2 times on %3").arg(it.key()).arg(it.value()).arg(side);
+        QStringList kept = (m_confirmed - m_deletedByUser).values();
+        kept.sort();
+        for (const QString &name : std::as_const(kept))
+            if (!count.contains(name))
+                problems << QStringLiteral("%1, confirmed on both sides and deleted by nobody, is gone from %2").arg(name, side);
+    }
+    return problems;
+}
+
 void TestRandomSync::session_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("seed 1") << 1u;
-    QTest::newRow("seed 2") << 2u;
-    QTest::newRow("seed 3") << 3u;
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
 }
 
 void TestRandomSync::session()
@@ -100,26 +229,50 @@ void TestRandomSync::session()
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
     QTemporaryDir folderA, folderB;
+    m_log.clear();
+    m_problems.clear();
+    m_confirmed.clear();
+    m_deletedByUser.clear();
+    m_changedSinceSync.clear();
+    m_changedElsewhere.clear();
     m_server = std::make_unique<RadicaleServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
     m_book = m_server->makeAddressBook(QStringLiteral("contacts"));
+    m_front = std::make_unique<MisbehavingFront>(quint16(m_server->root().port()));
+    QVERIFY(m_front->start());
+
+    // Contact groups another device keeps on the server, which nobody here edits.
+    QMap<QString, QByteArray> groups;
+    const auto addGroup = [&](const QString &name, const QByteArray &card) {
+        const QUrl url = m_book.resolved(QUrl(name));
+        const int status = m_server->request("PUT", url, card, "text/vcard").status;
+        groups.insert(url.path(), m_server->request("GET", url).body);
+        return status;
+    };
+    QCOMPARE(addGroup(QStringLiteral("chess.vcf"), GroupCard4), 201);
+    QCOMPARE(addGroup(QStringLiteral("books.vcf"), GroupCardApple), 201);
+    const int groupLater = random.bounded(50);
 
     QList<Fixture::Person> start;
     for (int i = 0; i < 12; ++i)
         start.append({QStringLiteral("P%1").arg(i), QStringLiteral("Start")});
     const QString a = Fixture::createPhoneFile(folderA.path(), start);
     const QString b = Fixture::createPhoneFile(folderB.path(), {});
-    sync(a);
-    sync(b);
+    sync(a, QStringLiteral("A"));
+    sync(b, QStringLiteral("B"));
 
     const QList<Column> fields{Column::HomePhone, Column::WorkCity, Column::HomeAddress, Column::Notes, Column::WorkPostalCode};
     // The last value typed into each person's field, anywhere: it must survive, unless the person is deleted later.
     QMap<std::pair<QString, Column>, QString> lastTyped;
-    const auto forget = [&lastTyped](const QString &name) {
+    const auto forget = [&](const QString &name) {
+        m_deletedByUser.insert(name);
         for (auto it = lastTyped.begin(); it != lastTyped.end();)
             it = it.key().first == name ? lastTyped.erase(it) : std::next(it);
     };
-    QStringList log;
+    const auto changed = [this](const QString &where, const QString &name) {
+        for (const QString &side : {QStringLiteral("A"), QStringLiteral("B")})
+            (side == where ? m_changedSinceSync : m_changedElsewhere)[side] << name;
+    };
     int nextPerson = 12;
     int token = 0;
     // Notes are added to, as a person adds a line: replacing them would rightly drop a conflict kept there.
@@ -135,10 +288,16 @@ void TestRandomSync::session()
         }
     };
 
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 50; ++step) {
+        if (step == groupLater) {
+            QCOMPARE(addGroup(QStringLiteral("choir.vcf"), GroupCardLater), 201);
+            changed(QStringLiteral("S"), QStringLiteral("Choir"));
+            m_log << QStringLiteral("S adds the group Choir");
+        }
         const int where = random.bounded(3);
         const int what = random.bounded(10);
         if (where < 2) {
+            const QString side = where == 0 ? QStringLiteral("A") : QStringLiteral("B");
             const QString file = where == 0 ? a : b;
             SqliteConnection connection(file);
             const QList<Contact> rows = rowsOf(file);
@@ -150,25 +309,28 @@ void TestRandomSync::session()
                 SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(ContactTable::columnName(field)))
                     .execute({added(person.value(field), field, typed), name});
                 lastTyped[{name, field}] = typed;
-                log << QStringLiteral("%1 %2.%3 = %4").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name, ContactTable::columnName(field), typed);
+                changed(side, name);
+                m_log << QStringLiteral("%1 %2.%3 = %4").arg(side, name, ContactTable::columnName(field), typed);
             } else if (what < 8) {
                 const QString name = QStringLiteral("P%1").arg(nextPerson++);
-                log << QStringLiteral("%1 adds %2").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name);
+                m_log << QStringLiteral("%1 adds %2").arg(side, name);
                 SqliteStatement(connection, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES (?, ?)"))
                     .execute({name, QStringLiteral("New")});
+                changed(side, name);
             } else if (!rows.isEmpty()) {
                 const QString name = rows.at(random.bounded(int(rows.size()))).value(Column::LastName);
                 SqliteStatement(connection, QStringLiteral("DELETE FROM PhoneList WHERE LastName = ?")).execute({name});
                 forget(name);
-                log << QStringLiteral("%1 deletes %2").arg(where == 0 ? QLatin1String("A") : QLatin1String("B"), name);
+                m_log << QStringLiteral("%1 deletes %2").arg(side, name);
             }
         } else {
-            const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+            const QMap<QString, QByteArray> cards = m_server->cardsInOneReport(m_book);
             // In the order of the names on the cards, not of their hrefs, which are random: the seed alone decides.
             QMap<QString, QString> byName;
             for (auto it = cards.cbegin(); it != cards.cend(); ++it)
-                byName.insert(CardEditor::read(it.value()).contact.value_or(Contact()).value(Column::LastName) + QLatin1Char('|') + it.key(),
-                              it.key());
+                if (!CardEditor::isGroup(it.value()))
+                    byName.insert(CardEditor::read(it.value()).contact.value_or(Contact()).value(Column::LastName) + QLatin1Char('|') + it.key(),
+                                  it.key());
             const QStringList hrefs = byName.values();
             if (what < 6 && !hrefs.isEmpty()) {
                 const QString href = hrefs.at(random.bounded(int(hrefs.size())));
@@ -182,7 +344,8 @@ void TestRandomSync::session()
                 const QByteArray text = CardEditor::edited(current.body, after);
                 QCOMPARE(m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
                 lastTyped[{before.value(Column::LastName), field}] = typed;
-                log << QStringLiteral("S %1.%2 = %3").arg(before.value(Column::LastName), ContactTable::columnName(field), typed);
+                changed(QStringLiteral("S"), before.value(Column::LastName));
+                m_log << QStringLiteral("S %1.%2 = %3").arg(before.value(Column::LastName), ContactTable::columnName(field), typed);
             } else if (what < 8) {
                 const QString name = QStringLiteral("P%1").arg(nextPerson++);
                 Contact person;
@@ -190,45 +353,52 @@ void TestRandomSync::session()
                 person[Column::FirstName] = QStringLiteral("Server");
                 const QByteArray card = CardEditor::newCard(person, name);
                 QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(name + QStringLiteral(".vcf"))), card, "text/vcard").status, 201);
-                log << QStringLiteral("S adds %1").arg(name);
+                changed(QStringLiteral("S"), name);
+                m_log << QStringLiteral("S adds %1").arg(name);
             } else if (!hrefs.isEmpty()) {
                 const QString href = hrefs.at(random.bounded(int(hrefs.size())));
                 const QString name = CardEditor::read(cards.value(href)).contact.value_or(Contact()).value(Column::LastName);
-                log << QStringLiteral("S deletes %1").arg(name);
+                m_log << QStringLiteral("S deletes %1").arg(name);
                 forget(name);
                 QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
             }
         }
         if (random.bounded(3) == 0) {
             const bool first = random.bounded(2) == 0;
-            sync(first ? a : b);
-            log << (first ? QStringLiteral("sync A") : QStringLiteral("sync B"));
+            sync(first ? a : b, first ? QStringLiteral("A") : QStringLiteral("B"), &random);
         }
     }
-    sync(a);
-    sync(b);
-    sync(a);
+    m_log << QStringLiteral("final round");
+    sync(a, QStringLiteral("A"));
+    sync(b, QStringLiteral("B"));
+    sync(a, QStringLiteral("A"));
 
-    const QStringList onServer = people(rowsOnServer());
-    QCOMPARE(people(rowsOf(a)), onServer);
-    QCOMPARE(people(rowsOf(b)), onServer);
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    QStringList problems = m_problems + missingOrDoubled(a, b, cards);
+    const QStringList onServer = people(rowsOf(cards));
+    if (people(rowsOf(a)) != onServer)
+        problems << QStringLiteral("A and the server hold different people");
+    if (people(rowsOf(b)) != onServer)
+        problems << QStringLiteral("B and the server hold different people");
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        if (cards.value(it.key()) != it.value())
+            problems << QStringLiteral("the group %1 changed:\n%2").arg(it.key(), QString::fromUtf8(cards.value(it.key())));
     const QList<Contact> finalRows = rowsOf(a);
     for (auto it = lastTyped.cbegin(); it != lastTyped.cend(); ++it) {
         const QString &name = it.key().first;
-        QList<Contact> named;
-        for (const Contact &row : finalRows)
-            if (row.value(Column::LastName) == name)
-                named << row;
         bool found = false;
-        for (const Contact &row : named)
-            found = found || row.value(it.key().second) == it.value() || row.value(Column::Notes).contains(it.value());
-        QStringList rows;
-        for (const Contact &row : named)
-            rows << people({row});
+        for (const Contact &row : finalRows)
+            found = found
+                || (row.value(Column::LastName) == name
+                    && (row.value(it.key().second) == it.value() || row.value(Column::Notes).contains(it.value())));
         if (!found)
-            qInfo().noquote() << log.join(QLatin1Char('\n')) << "\nnow:" << rows.join(QLatin1Char('\n'));
-        QVERIFY2(found, qPrintable(QStringLiteral("%1's %2 \"%3\" is lost").arg(name, ContactTable::columnName(it.key().second), it.value())));
+            problems << QStringLiteral("%1's %2 \"%3\" is lost").arg(name, ContactTable::columnName(it.key().second), it.value());
     }
+    if (!problems.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("seed %1:\n%2\n\nwhat happened:\n%3\n\nA now:\n%4\n\nB now:\n%5\n\nthe server now:\n%6")
+                             .arg(seed)
+                             .arg(problems.join(QLatin1Char('\n')), m_log.join(QLatin1Char('\n')), people(rowsOf(a)).join(QLatin1Char('\n')),
+                                  people(rowsOf(b)).join(QLatin1Char('\n')), onServer.join(QLatin1Char('\n')))));
 }
 
 QTEST_GUILESS_MAIN(TestRandomSync)
