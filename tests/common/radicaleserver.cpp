@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -122,6 +123,17 @@ bool RadicaleServer::restartEmpty()
     stop();
     QDir(m_folder.filePath(QStringLiteral("collections"))).removeRecursively();
     return start();
+}
+
+void RadicaleServer::forgetSyncTokens()
+{
+    QDirIterator caches(m_folder.filePath(QStringLiteral("collections")), {QStringLiteral(".Radicale.cache")},
+                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList tokens;
+    while (caches.hasNext())
+        tokens << QDir(caches.next()).filePath(QStringLiteral("sync-token"));
+    for (const QString &folder : std::as_const(tokens))
+        QDir(folder).removeRecursively();
 }
 
 QUrl RadicaleServer::root() const

@@ -28,6 +28,8 @@ public:
     void stop();
     // Stopped, its storage folder emptied and started again on the same port: a server that lost everything.
     bool restartEmpty();
+    // The server forgets every sync token it gave, as one whose cache was cleared: each asks for a whole listing.
+    void forgetSyncTokens();
     QString error() const { return m_error; }
 
     QUrl root() const;

@@ -56,8 +56,10 @@ private:
     void sync(const QString &file, const QString &side, QRandomGenerator *spoiler = nullptr);
     // The front's fault for one sync of a side, at random; "" when the sync goes through unspoiled.
     QString spoil(QRandomGenerator &random, const QString &file, const QString &side);
-    // Everyone on the file who is also on the server has been confirmed on both sides.
-    void confirm(const QString &file);
+    // After a sync of the file: nobody confirmed and deleted by no user is gone from the server, or from the file
+    // that held them before; then everyone on both has been confirmed on both sides.
+    void confirm(const QString &file, const QSet<QString> &before, const QString &sync);
+    static QSet<QString> namesOf(const QList<Contact> &rows);
     // Everyone as sorted text, from a file or from the server's cards.
     static QStringList people(const QList<Contact> &rows);
     static QList<Contact> rowsOf(const QString &file);
@@ -128,6 +130,7 @@ void TestRandomSync::sync(const QString &file, const QString &side, QRandomGener
     engine.setToday(QStringLiteral("2026-01-02"));
     // The test's users delete freely: the guard against losing many at once must not hide a delete on no evidence.
     engine.setAllowMassDelete(true);
+    const QSet<QString> before = namesOf(rowsOf(file));
     const QString what = QStringLiteral("sync %1%2").arg(side, spoiled.isEmpty() ? QString() : QStringLiteral(", the front ") + spoiled);
     try {
         const SyncEngine::Summary summary = engine.run();
@@ -142,17 +145,30 @@ void TestRandomSync::sync(const QString &file, const QString &side, QRandomGener
     m_front->setFault(Fault::None);
     m_changedSinceSync.remove(side);
     m_changedElsewhere.remove(side);
-    confirm(file);
+    confirm(file, before, what);
 }
 
-void TestRandomSync::confirm(const QString &file)
+void TestRandomSync::confirm(const QString &file, const QSet<QString> &before, const QString &sync)
 {
-    QSet<QString> onServer;
-    for (const Contact &row : rowsOf(m_server->cardsInOneReport(m_book)))
-        onServer.insert(row.value(Column::LastName));
-    for (const Contact &row : rowsOf(file))
-        if (onServer.contains(row.value(Column::LastName)))
-            m_confirmed.insert(row.value(Column::LastName));
+    const QSet<QString> onServer = namesOf(rowsOf(m_server->cardsInOneReport(m_book)));
+    const QSet<QString> here = namesOf(rowsOf(file));
+    QStringList kept = (m_confirmed - m_deletedByUser).values();
+    kept.sort();
+    for (const QString &name : std::as_const(kept)) {
+        if (!onServer.contains(name))
+            m_problems << QStringLiteral("after %1: %2, confirmed on both sides and deleted by nobody, is gone from the server").arg(sync, name);
+        if (before.contains(name) && !here.contains(name))
+            m_problems << QStringLiteral("after %1: %2, confirmed on both sides and deleted by nobody, is gone from the file").arg(sync, name);
+    }
+    m_confirmed += here & onServer;
+}
+
+QSet<QString> TestRandomSync::namesOf(const QList<Contact> &rows)
+{
+    QSet<QString> names;
+    for (const Contact &row : rows)
+        names.insert(row.value(Column::LastName));
+    return names;
 }
 
 QList<Contact> TestRandomSync::rowsOf(const QString &file)
@@ -362,6 +378,11 @@ void TestRandomSync::session()
                 forget(name);
                 QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
             }
+        }
+        if (random.bounded(12) == 0) {
+            // The next sync of each side asks for a whole listing, which the front may cut short.
+            m_server->forgetSyncTokens();
+            m_log << QStringLiteral("S forgets its sync tokens");
         }
         if (random.bounded(3) == 0) {
             const bool first = random.bounded(2) == 0;
