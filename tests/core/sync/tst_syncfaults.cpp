@@ -63,6 +63,7 @@ private slots:
     void confirmedButNeverListed();
     void cardMovedOnTheServer_data();
     void cardMovedOnTheServer();
+    void newCardWhoseUidIsThere_data();
     void newCardWhoseUidIsThere();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
@@ -359,10 +360,19 @@ void TestSyncFaults::cardMovedOnTheServer()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
+void TestSyncFaults::newCardWhoseUidIsThere_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("409 for the new card, its UID is at another href") << 409;
+    QTest::newRow("412 for the new card, with nothing at our href") << 412;
+}
+
 // An imported person's card is already on the server under another href, which no listing of this run shows:
-// the server refuses the new card (409, the UID is there) and the person is paired with the card that holds it.
+// the server refuses the new card (409 as the UID is there, or 412 as some servers say it) and the person is
+// paired with the card that holds it.
 void TestSyncFaults::newCardWhoseUidIsThere()
 {
+    QFETCH(int, refusal);
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:turing\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
                             "TEL;TYPE=CELL:+44 161 1\r\nEND:VCARD\r\n";
     QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("turing.vcf"))), card, "text/vcard").status, 201);
@@ -380,8 +390,12 @@ void TestSyncFaults::newCardWhoseUidIsThere()
     out.write(card);
     out.close();
     QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+    // Radicale answers 409 itself; the 412 comes from the front, so the new href stays empty.
+    if (refusal == 412)
+        m_front->setFault(Fault::RefusePut, QStringLiteral("Turing"), 0, 412);
 
     const SyncEngine::Summary result = sync();
+    m_front->setFault(Fault::None);
     const QString notes = result.notes.join(QLatin1Char('\n'));
     QVERIFY2(notes.startsWith(QLatin1String("paired Alan Turing with the card at ")) && !notes.contains(QLatin1String("not sent")),
              qPrintable(notes));
