@@ -61,6 +61,8 @@ private slots:
     void massDelete_data();
     void massDelete();
     void confirmedButNeverListed();
+    void wholeListingNamingDeletes_data();
+    void wholeListingNamingDeletes();
     void cardMovedOnTheServer_data();
     void cardMovedOnTheServer();
     void newCardWhoseUidIsThere_data();
@@ -320,6 +322,47 @@ void TestSyncFaults::confirmedButNeverListed()
     QCOMPARE(sync().deletedHere, 1);
     QVERIFY(!lastNames(m_file).contains(QStringLiteral("Lamarr")));
     QVERIFY(lastNames(m_file).contains(QStringLiteral("Hopper")));
+}
+
+void TestSyncFaults::wholeListingNamingDeletes_data()
+{
+    QTest::addColumn<int>("deletedThere");
+    QTest::addColumn<bool>("editedHere");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("a card deleted there and changed here is named once and sent once")
+        << 1 << true << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("three cards deleted there are three deletes, not six and a mass delete")
+        << 3 << false << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
+}
+
+// A server asked for a whole listing after it forgot our token also names the cards deleted since, as 404s
+// (Radicale does): each of them is still one card gone.
+void TestSyncFaults::wholeListingNamingDeletes()
+{
+    QFETCH(int, deletedThere);
+    QFETCH(bool, editedHere);
+    QFETCH(QString, summary);
+
+    const QStringList names{QStringLiteral("Curie"), QStringLiteral("Euler"), QStringLiteral("Gauss")};
+    for (const QString &name : names.mid(0, deletedThere))
+        QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(hrefOf(name)))).status, 200);
+    if (editedHere)
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Paris' WHERE LastName = 'Curie'"));
+    Fixture::execute(m_file, QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'"));
+
+    SyncEngine::Summary result;
+    try {
+        result = sync();
+    } catch (const ExchangeError &error) {
+        QFAIL(qPrintable(error.text()));
+    }
+    QCOMPARE(result.line(), summary);
+    const QString notes = result.notes.join(QLatin1Char('\n'));
+    QCOMPARE(notes.count(QLatin1String("Sam Curie")), editedHere ? 1 : 0);
+    QCOMPARE(lastNames(m_file).size(), editedHere ? 8 : 8 - deletedThere);
+    QCOMPARE(m_server->cards(m_book).size(), 8 - deletedThere + (editedHere ? 1 : 0));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 void TestSyncFaults::cardMovedOnTheServer_data()
