@@ -68,7 +68,8 @@ void TestFindCommand::findsInNameOrderInEachFormat_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain, name order, a city and part of another")
-        << QStringLiteral("köln") << QStringLiteral("plain") << QStringLiteral("Young, Yara\t+49 (30) 555-0101\t\tKöln\t\n");
+        << QStringLiteral("köln") << QStringLiteral("plain")
+        << QStringLiteral("Adams, Al\t\t\t\tKolnbrook\nYoung, Yara\t+49 (30) 555-0101\t\tKöln\t\n");
     QTest::newRow("plain, one letter, in name order")
         << QStringLiteral("y") << QStringLiteral("plain")
         << QStringLiteral("Young, Yara\t+49 (30) 555-0101\t\tKöln\t\n");
