@@ -18,6 +18,8 @@ private slots:
     void init();
     void findsInNameOrderInEachFormat_data();
     void findsInNameOrderInEachFormat();
+    void leavesOutWhatIsNotTextAsExportDoes_data();
+    void leavesOutWhatIsNotTextAsExportDoes();
     void nobodyFoundEndsWithOne();
     void refusesAnEmptyText_data();
     void refusesAnEmptyText();
@@ -101,6 +103,49 @@ void TestFindCommand::findsInNameOrderInEachFormat()
     } else {
         QCOMPARE(output, expected);
     }
+}
+
+void TestFindCommand::leavesOutWhatIsNotTextAsExportDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("named");
+    const QString young = QStringLiteral("Young, Yara: what was not text (a NUL byte, bytes that are not UTF-8) was left out\n");
+    QTest::newRow("plain, a NUL byte in a city left out and the person named")
+        << QStringLiteral("young") << QStringLiteral("plain") << QStringLiteral("Young, Yara\t+49 (30) 555-0101\t\tKöln\t\n")
+        << young;
+    QTest::newRow("vcf, a NUL byte in a city left out and the person named")
+        << QStringLiteral("young") << QStringLiteral("vcf") << QStringLiteral(";Köln;") << young;
+    QTest::newRow("plain, bytes that are not UTF-8 as U+FFFD and the person named")
+        << QStringLiteral("moss") << QStringLiteral("plain") << QStringLiteral("Moss, Mia\t\t\t\tLe\uFFFDds\n")
+        << QStringLiteral("Moss, Mia: what was not text (a NUL byte, bytes that are not UTF-8) was left out\n");
+    QTest::newRow("json escapes a NUL byte, nobody named")
+        << QStringLiteral("young") << QStringLiteral("json") << QStringLiteral("Kö\u0000ln") << QString();
+}
+
+void TestFindCommand::leavesOutWhatIsNotTextAsExportDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QFETCH(QString, named);
+    Fixture::execute(m_path, QStringLiteral("UPDATE PhoneList SET HomeCity = 'Kö' || char(0) || 'ln' WHERE LastName = 'Young';"
+                                            "UPDATE PhoneList SET WorkCity = CAST(X'4C65FF6473' AS TEXT) WHERE LastName = 'Moss'"));
+    QString output;
+    QString errors;
+    QCOMPARE(run({QStringLiteral("find"), text, QStringLiteral("--from"), m_path, QStringLiteral("--format"), format}, &output, &errors), 0);
+    if (format == QLatin1String("json")) {
+        const QJsonArray people = QJsonDocument::fromJson(output.toUtf8()).array();
+        QCOMPARE(people.size(), 1);
+        QCOMPARE(people.first().toObject().value(QStringLiteral("HomeCity")).toString(), shown);
+    } else if (format == QLatin1String("vcf")) {
+        QVERIFY2(output.contains(shown), qPrintable(output));
+        QVERIFY(!output.contains(QChar(u'\0')));
+    } else {
+        QCOMPARE(output, shown);
+    }
+    QCOMPARE(errors, named);
 }
 
 void TestFindCommand::nobodyFoundEndsWithOne()
