@@ -1,9 +1,9 @@
 #include "common/fixture.h"
+#include "common/toolprocess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,18 +50,14 @@ void TestFindCommand::init()
 
 int TestFindCommand::run(const QStringList &arguments, QString *output, QString *errors)
 {
-    QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder->filePath(QStringLiteral("cache")));
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
-    if (!tool.waitForFinished(120000))
-        return -1;
+    const ToolProcess::Result result = ToolProcess::run(arguments, environment);
     if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
+        *output = result.output;
     if (errors)
-        *errors = QString::fromUtf8(tool.readAllStandardError());
-    return tool.exitCode();
+        *errors = result.errors;
+    return result.status;
 }
 
 void TestFindCommand::findsInNameOrderInEachFormat_data()
