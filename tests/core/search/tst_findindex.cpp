@@ -66,6 +66,7 @@ const QList<Person> People{
     {QStringLiteral("Işık"), QStringLiteral("Zoë"), with({{QStringLiteral("Notes"), QStringLiteral("Cœur de Lion, Griﬃn Road")}})},
     // The accent of the first name as a mark of its own after the letter, as some systems store it.
     {QStringLiteral("Muñoz"), QStringLiteral("Jose\u0301"), with({{QStringLiteral("WorkCity"), QStringLiteral("Zaragoza")}})},
+    {QStringLiteral("김"), QStringLiteral("철수"), with({{QStringLiteral("HomeCity"), QStringLiteral("서울")}})},
 };
 
 }
@@ -131,6 +132,8 @@ void TestFindIndex::findsAnyPartOfAnyField_data()
     QTest::newRow("dotless ı typed as i") << u"ISIK"_s << QStringList{u"Işık, Zoë"_s};
     QTest::newRow("ligature typed as its letters") << u"griffin"_s << QStringList{u"Işık, Zoë"_s};
     QTest::newRow("ë typed as e, below a trigram") << u"oe"_s << QStringList{u"Işık, Zoë"_s};
+    QTest::newRow("a Hangul syllable") << u"철"_s << QStringList{u"김, 철수"_s};
+    QTest::newRow("a Hangul syllable never by a part of another") << u"기"_s << QStringList{};
     QTest::newRow("a mark of its own as the accented letter") << u"JOSÉ"_s << QStringList{u"Muñoz, Jose\u0301"_s};
 }
 
