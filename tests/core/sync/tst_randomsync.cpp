@@ -30,6 +30,14 @@ const QByteArray GroupCardApple = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:books\r\nN:
 const QByteArray GroupCardLater = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:choir\r\nKIND:group\r\nFN:Choir\r\nN:Choir;;;;\r\n"
                                   "MEMBER:urn:uuid:someone\r\nEND:VCARD\r\n";
 
+const QList<Column> Fields{Column::HomePhone, Column::WorkCity, Column::HomeAddress, Column::Notes, Column::WorkPostalCode};
+
+// Notes are added to, as a person adds a line: replacing them would rightly drop a conflict kept there.
+QString withTyped(const QString &before, Column field, const QString &typed)
+{
+    return field == Column::Notes && !before.isEmpty() ? before + QLatin1Char('\n') + typed : typed;
+}
+
 // How a card of the test's people starts on the server, in the XML around it and in a PUT: "N:P12;".
 QString nameLine(const QString &lastName)
 {
@@ -67,6 +75,15 @@ private:
     static QList<Contact> rowsOf(const QMap<QString, QByteArray> &cards);
     // Each person the test asserts about was there once everywhere; the problems found, each as a line.
     QStringList missingOrDoubled(const QString &a, const QString &b, const QMap<QString, QByteArray> &cards);
+    // What a user does between two syncs: a field typed into, a person added or deleted, in a file or on the server.
+    void editFile(QRandomGenerator &random, const QString &side, const QString &file);
+    void editServer(QRandomGenerator &random);
+    QString typed(QRandomGenerator &random);
+    void changed(const QString &where, const QString &name);
+    void deleted(const QString &name);
+    bool addGroup(const QString &name, const QByteArray &card);
+    // Everything found wrong once the final round is over, each as a line.
+    QStringList problemsAtTheEnd(const QString &a, const QString &b);
 
     std::unique_ptr<RadicaleServer> m_server;
     std::unique_ptr<MisbehavingFront> m_front;
@@ -79,6 +96,12 @@ private:
     QMap<QString, QStringList> m_changedSinceSync;
     // People the server or the other side added or changed since a side's last sync: the cards it will fetch.
     QMap<QString, QStringList> m_changedElsewhere;
+    // The last value typed into each person's field, anywhere: it must survive, unless the person is deleted later.
+    QMap<std::pair<QString, Column>, QString> m_lastTyped;
+    // The contact groups by path, as the server held them when they were made.
+    QMap<QString, QByteArray> m_groups;
+    int m_nextPerson = 12;
+    int m_token = 0;
 };
 
 QString TestRandomSync::spoil(QRandomGenerator &random, const QString &file, const QString &side)
@@ -122,8 +145,6 @@ QString TestRandomSync::spoil(QRandomGenerator &random, const QString &file, con
 void TestRandomSync::sync(const QString &file, const QString &side, QRandomGenerator *spoiler)
 {
     const QString spoiled = spoiler ? spoil(*spoiler, file, side) : QString();
-    if (!spoiler)
-        m_front->setFault(Fault::None);
     const QUrl url = m_front->through(m_book);
     DavClient client(url, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
     SyncEngine engine(file, url, client);
@@ -233,6 +254,135 @@ QStringList TestRandomSync::missingOrDoubled(const QString &a, const QString &b,
     return problems;
 }
 
+QString TestRandomSync::typed(QRandomGenerator &random)
+{
+    ++m_token;
+    switch (random.bounded(3)) {
+    case 0: return QStringLiteral("t%1").arg(m_token);
+    case 1: return QStringLiteral("t%1; ü, ñ").arg(m_token);
+    default: return QStringLiteral("t%1\nsecond line").arg(m_token);
+    }
+}
+
+void TestRandomSync::changed(const QString &where, const QString &name)
+{
+    for (const QString &side : {QStringLiteral("A"), QStringLiteral("B")})
+        (side == where ? m_changedSinceSync : m_changedElsewhere)[side] << name;
+}
+
+void TestRandomSync::deleted(const QString &name)
+{
+    m_deletedByUser.insert(name);
+    for (auto it = m_lastTyped.begin(); it != m_lastTyped.end();)
+        it = it.key().first == name ? m_lastTyped.erase(it) : std::next(it);
+}
+
+void TestRandomSync::editFile(QRandomGenerator &random, const QString &side, const QString &file)
+{
+    const int what = random.bounded(10);
+    SqliteConnection connection(file);
+    const QList<Contact> rows = rowsOf(file);
+    if (what < 6 && !rows.isEmpty()) {
+        const Contact &person = rows.at(random.bounded(int(rows.size())));
+        const QString name = person.value(Column::LastName);
+        const Column field = Fields.at(random.bounded(int(Fields.size())));
+        const QString value = typed(random);
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(ContactTable::columnName(field)))
+            .execute({withTyped(person.value(field), field, value), name});
+        m_lastTyped[{name, field}] = value;
+        changed(side, name);
+        m_log << QStringLiteral("%1 %2.%3 = %4").arg(side, name, ContactTable::columnName(field), value);
+    } else if (what < 8) {
+        const QString name = QStringLiteral("P%1").arg(m_nextPerson++);
+        SqliteStatement(connection, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES (?, ?)"))
+            .execute({name, QStringLiteral("New")});
+        changed(side, name);
+        m_log << QStringLiteral("%1 adds %2").arg(side, name);
+    } else if (!rows.isEmpty()) {
+        const QString name = rows.at(random.bounded(int(rows.size()))).value(Column::LastName);
+        SqliteStatement(connection, QStringLiteral("DELETE FROM PhoneList WHERE LastName = ?")).execute({name});
+        deleted(name);
+        m_log << QStringLiteral("%1 deletes %2").arg(side, name);
+    }
+}
+
+void TestRandomSync::editServer(QRandomGenerator &random)
+{
+    const int what = random.bounded(10);
+    const QMap<QString, QByteArray> cards = m_server->cardsInOneReport(m_book);
+    // In the order of the names on the cards, not of their hrefs, which are random: the seed alone decides.
+    QMap<QString, QString> byName;
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+        if (!CardEditor::isGroup(it.value()))
+            byName.insert(CardEditor::read(it.value()).contact.value_or(Contact()).value(Column::LastName) + QLatin1Char('|') + it.key(),
+                          it.key());
+    const QStringList hrefs = byName.values();
+    if (what < 6 && !hrefs.isEmpty()) {
+        const QUrl url = m_server->root().resolved(QUrl(hrefs.at(random.bounded(int(hrefs.size())))));
+        const RadicaleServer::Answer current = m_server->request("GET", url);
+        const Contact before = CardEditor::read(current.body).contact.value_or(Contact());
+        const QString name = before.value(Column::LastName);
+        Contact after = before;
+        const Column field = Fields.at(random.bounded(int(Fields.size())));
+        const QString value = typed(random);
+        after[field] = withTyped(before.value(field), field, value);
+        QCOMPARE(m_server->request("PUT", url, CardEditor::edited(current.body, after), "text/vcard", {{"If-Match", current.etag}}).status,
+                 201);
+        m_lastTyped[{name, field}] = value;
+        changed(QStringLiteral("S"), name);
+        m_log << QStringLiteral("S %1.%2 = %3").arg(name, ContactTable::columnName(field), value);
+    } else if (what < 8) {
+        const QString name = QStringLiteral("P%1").arg(m_nextPerson++);
+        Contact person;
+        person[Column::LastName] = name;
+        person[Column::FirstName] = QStringLiteral("Server");
+        QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(name + QStringLiteral(".vcf"))), CardEditor::newCard(person, name), "text/vcard")
+                     .status,
+                 201);
+        changed(QStringLiteral("S"), name);
+        m_log << QStringLiteral("S adds %1").arg(name);
+    } else if (!hrefs.isEmpty()) {
+        const QString href = hrefs.at(random.bounded(int(hrefs.size())));
+        const QString name = CardEditor::read(cards.value(href)).contact.value_or(Contact()).value(Column::LastName);
+        QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
+        deleted(name);
+        m_log << QStringLiteral("S deletes %1").arg(name);
+    }
+}
+
+bool TestRandomSync::addGroup(const QString &name, const QByteArray &card)
+{
+    const QUrl url = m_book.resolved(QUrl(name));
+    if (m_server->request("PUT", url, card, "text/vcard").status != 201)
+        return false;
+    m_groups.insert(url.path(), m_server->request("GET", url).body);
+    return true;
+}
+
+QStringList TestRandomSync::problemsAtTheEnd(const QString &a, const QString &b)
+{
+    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
+    QStringList problems = m_problems + missingOrDoubled(a, b, cards);
+    const QStringList onServer = people(rowsOf(cards));
+    if (people(rowsOf(a)) != onServer)
+        problems << QStringLiteral("A and the server hold different people");
+    if (people(rowsOf(b)) != onServer)
+        problems << QStringLiteral("B and the server hold different people");
+    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it)
+        if (cards.value(it.key()) != it.value())
+            problems << QStringLiteral("the group %1 changed:\n%2").arg(it.key(), QString::fromUtf8(cards.value(it.key())));
+    const QList<Contact> finalRows = rowsOf(a);
+    for (auto it = m_lastTyped.cbegin(); it != m_lastTyped.cend(); ++it) {
+        const auto &[name, field] = it.key();
+        const bool found = std::any_of(finalRows.cbegin(), finalRows.cend(), [&](const Contact &row) {
+            return row.value(Column::LastName) == name && (row.value(field) == it.value() || row.value(Column::Notes).contains(it.value()));
+        });
+        if (!found)
+            problems << QStringLiteral("%1's %2 \"%3\" is lost").arg(name, ContactTable::columnName(field), it.value());
+    }
+    return problems;
+}
+
 void TestRandomSync::session_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -251,134 +401,43 @@ void TestRandomSync::session()
     m_deletedByUser.clear();
     m_changedSinceSync.clear();
     m_changedElsewhere.clear();
+    m_lastTyped.clear();
+    m_groups.clear();
+    m_nextPerson = 12;
+    m_token = 0;
     m_server = std::make_unique<RadicaleServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
     m_book = m_server->makeAddressBook(QStringLiteral("contacts"));
     m_front = std::make_unique<MisbehavingFront>(quint16(m_server->root().port()));
     QVERIFY(m_front->start());
-
     // Contact groups another device keeps on the server, which nobody here edits.
-    QMap<QString, QByteArray> groups;
-    const auto addGroup = [&](const QString &name, const QByteArray &card) {
-        const QUrl url = m_book.resolved(QUrl(name));
-        const int status = m_server->request("PUT", url, card, "text/vcard").status;
-        groups.insert(url.path(), m_server->request("GET", url).body);
-        return status;
-    };
-    QCOMPARE(addGroup(QStringLiteral("chess.vcf"), GroupCard4), 201);
-    QCOMPARE(addGroup(QStringLiteral("books.vcf"), GroupCardApple), 201);
+    QVERIFY(addGroup(QStringLiteral("chess.vcf"), GroupCard4));
+    QVERIFY(addGroup(QStringLiteral("books.vcf"), GroupCardApple));
     const int groupLater = random.bounded(50);
 
     QList<Fixture::Person> start;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < m_nextPerson; ++i)
         start.append({QStringLiteral("P%1").arg(i), QStringLiteral("Start")});
     const QString a = Fixture::createPhoneFile(folderA.path(), start);
     const QString b = Fixture::createPhoneFile(folderB.path(), {});
     sync(a, QStringLiteral("A"));
     sync(b, QStringLiteral("B"));
 
-    const QList<Column> fields{Column::HomePhone, Column::WorkCity, Column::HomeAddress, Column::Notes, Column::WorkPostalCode};
-    // The last value typed into each person's field, anywhere: it must survive, unless the person is deleted later.
-    QMap<std::pair<QString, Column>, QString> lastTyped;
-    const auto forget = [&](const QString &name) {
-        m_deletedByUser.insert(name);
-        for (auto it = lastTyped.begin(); it != lastTyped.end();)
-            it = it.key().first == name ? lastTyped.erase(it) : std::next(it);
-    };
-    const auto changed = [this](const QString &where, const QString &name) {
-        for (const QString &side : {QStringLiteral("A"), QStringLiteral("B")})
-            (side == where ? m_changedSinceSync : m_changedElsewhere)[side] << name;
-    };
-    int nextPerson = 12;
-    int token = 0;
-    // Notes are added to, as a person adds a line: replacing them would rightly drop a conflict kept there.
-    const auto added = [](const QString &before, Column field, const QString &typed) {
-        return field == Column::Notes && !before.isEmpty() ? before + QLatin1Char('\n') + typed : typed;
-    };
-    const auto value = [&]() {
-        ++token;
-        switch (random.bounded(3)) {
-        case 0: return QStringLiteral("t%1").arg(token);
-        case 1: return QStringLiteral("t%1; ü, ñ").arg(token);
-        default: return QStringLiteral("t%1\nsecond line").arg(token);
-        }
-    };
-
     for (int step = 0; step < 50; ++step) {
         if (step == groupLater) {
-            QCOMPARE(addGroup(QStringLiteral("choir.vcf"), GroupCardLater), 201);
+            QVERIFY(addGroup(QStringLiteral("choir.vcf"), GroupCardLater));
             changed(QStringLiteral("S"), QStringLiteral("Choir"));
             m_log << QStringLiteral("S adds the group Choir");
         }
         const int where = random.bounded(3);
-        const int what = random.bounded(10);
-        if (where < 2) {
-            const QString side = where == 0 ? QStringLiteral("A") : QStringLiteral("B");
-            const QString file = where == 0 ? a : b;
-            SqliteConnection connection(file);
-            const QList<Contact> rows = rowsOf(file);
-            if (what < 6 && !rows.isEmpty()) {
-                const Contact &person = rows.at(random.bounded(int(rows.size())));
-                const QString name = person.value(Column::LastName);
-                const Column field = fields.at(random.bounded(int(fields.size())));
-                const QString typed = value();
-                SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET %1 = ? WHERE LastName = ?").arg(ContactTable::columnName(field)))
-                    .execute({added(person.value(field), field, typed), name});
-                lastTyped[{name, field}] = typed;
-                changed(side, name);
-                m_log << QStringLiteral("%1 %2.%3 = %4").arg(side, name, ContactTable::columnName(field), typed);
-            } else if (what < 8) {
-                const QString name = QStringLiteral("P%1").arg(nextPerson++);
-                m_log << QStringLiteral("%1 adds %2").arg(side, name);
-                SqliteStatement(connection, QStringLiteral("INSERT INTO PhoneList (LastName, FirstName) VALUES (?, ?)"))
-                    .execute({name, QStringLiteral("New")});
-                changed(side, name);
-            } else if (!rows.isEmpty()) {
-                const QString name = rows.at(random.bounded(int(rows.size()))).value(Column::LastName);
-                SqliteStatement(connection, QStringLiteral("DELETE FROM PhoneList WHERE LastName = ?")).execute({name});
-                forget(name);
-                m_log << QStringLiteral("%1 deletes %2").arg(side, name);
-            }
-        } else {
-            const QMap<QString, QByteArray> cards = m_server->cardsInOneReport(m_book);
-            // In the order of the names on the cards, not of their hrefs, which are random: the seed alone decides.
-            QMap<QString, QString> byName;
-            for (auto it = cards.cbegin(); it != cards.cend(); ++it)
-                if (!CardEditor::isGroup(it.value()))
-                    byName.insert(CardEditor::read(it.value()).contact.value_or(Contact()).value(Column::LastName) + QLatin1Char('|') + it.key(),
-                                  it.key());
-            const QStringList hrefs = byName.values();
-            if (what < 6 && !hrefs.isEmpty()) {
-                const QString href = hrefs.at(random.bounded(int(hrefs.size())));
-                const QUrl url = m_server->root().resolved(QUrl(href));
-                const RadicaleServer::Answer current = m_server->request("GET", url);
-                const Contact before = CardEditor::read(current.body).contact.value_or(Contact());
-                Contact after = before;
-                const Column field = fields.at(random.bounded(int(fields.size())));
-                const QString typed = value();
-                after[field] = added(before.value(field), field, typed);
-                const QByteArray text = CardEditor::edited(current.body, after);
-                QCOMPARE(m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status, 201);
-                lastTyped[{before.value(Column::LastName), field}] = typed;
-                changed(QStringLiteral("S"), before.value(Column::LastName));
-                m_log << QStringLiteral("S %1.%2 = %3").arg(before.value(Column::LastName), ContactTable::columnName(field), typed);
-            } else if (what < 8) {
-                const QString name = QStringLiteral("P%1").arg(nextPerson++);
-                Contact person;
-                person[Column::LastName] = name;
-                person[Column::FirstName] = QStringLiteral("Server");
-                const QByteArray card = CardEditor::newCard(person, name);
-                QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(name + QStringLiteral(".vcf"))), card, "text/vcard").status, 201);
-                changed(QStringLiteral("S"), name);
-                m_log << QStringLiteral("S adds %1").arg(name);
-            } else if (!hrefs.isEmpty()) {
-                const QString href = hrefs.at(random.bounded(int(hrefs.size())));
-                const QString name = CardEditor::read(cards.value(href)).contact.value_or(Contact()).value(Column::LastName);
-                m_log << QStringLiteral("S deletes %1").arg(name);
-                forget(name);
-                QCOMPARE(m_server->request("DELETE", m_server->root().resolved(QUrl(href))).status, 200);
-            }
-        }
+        if (where == 0)
+            editFile(random, QStringLiteral("A"), a);
+        else if (where == 1)
+            editFile(random, QStringLiteral("B"), b);
+        else
+            editServer(random);
+        if (QTest::currentTestFailed())
+            return;
         if (random.bounded(12) == 0) {
             // The next sync of each side asks for a whole listing, which the front may cut short.
             m_server->forgetSyncTokens();
@@ -394,32 +453,13 @@ void TestRandomSync::session()
     sync(b, QStringLiteral("B"));
     sync(a, QStringLiteral("A"));
 
-    const QMap<QString, QByteArray> cards = m_server->cards(m_book);
-    QStringList problems = m_problems + missingOrDoubled(a, b, cards);
-    const QStringList onServer = people(rowsOf(cards));
-    if (people(rowsOf(a)) != onServer)
-        problems << QStringLiteral("A and the server hold different people");
-    if (people(rowsOf(b)) != onServer)
-        problems << QStringLiteral("B and the server hold different people");
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        if (cards.value(it.key()) != it.value())
-            problems << QStringLiteral("the group %1 changed:\n%2").arg(it.key(), QString::fromUtf8(cards.value(it.key())));
-    const QList<Contact> finalRows = rowsOf(a);
-    for (auto it = lastTyped.cbegin(); it != lastTyped.cend(); ++it) {
-        const QString &name = it.key().first;
-        bool found = false;
-        for (const Contact &row : finalRows)
-            found = found
-                || (row.value(Column::LastName) == name
-                    && (row.value(it.key().second) == it.value() || row.value(Column::Notes).contains(it.value())));
-        if (!found)
-            problems << QStringLiteral("%1's %2 \"%3\" is lost").arg(name, ContactTable::columnName(it.key().second), it.value());
-    }
+    const QStringList problems = problemsAtTheEnd(a, b);
     if (!problems.isEmpty())
         QFAIL(qPrintable(QStringLiteral("seed %1:\n%2\n\nwhat happened:\n%3\n\nA now:\n%4\n\nB now:\n%5\n\nthe server now:\n%6")
                              .arg(seed)
                              .arg(problems.join(QLatin1Char('\n')), m_log.join(QLatin1Char('\n')), people(rowsOf(a)).join(QLatin1Char('\n')),
-                                  people(rowsOf(b)).join(QLatin1Char('\n')), onServer.join(QLatin1Char('\n')))));
+                                  people(rowsOf(b)).join(QLatin1Char('\n')),
+                                  people(rowsOf(m_server->cards(m_book))).join(QLatin1Char('\n')))));
 }
 
 QTEST_GUILESS_MAIN(TestRandomSync)
