@@ -218,6 +218,7 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
     changes.complete = asked.isEmpty();
     // A server that cuts its answer short says so with a 507 for the collection itself; the rest comes with the
     // token it gave, and the listing is whole only when an answer comes without that mark.
+    QSet<QString> gone;
     for (int page = 0;; ++page) {
         const Multistatus answer = multistatusOf(response, m_collection);
         bool truncated = false;
@@ -231,9 +232,14 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
                 continue;
             if (resource.status == 404) {
                 changes.etags.remove(*href);
-                changes.removed << *href;
+                // A later page may name a card gone again; it is still one card.
+                if (!gone.contains(*href)) {
+                    gone.insert(*href);
+                    changes.removed << *href;
+                }
             } else if (!resource.etag.isEmpty()) {
-                changes.removed.removeAll(*href);
+                if (gone.remove(*href))
+                    changes.removed.removeAll(*href);
                 changes.etags.insert(*href, resource.etag);
             }
         }
