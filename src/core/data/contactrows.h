@@ -62,7 +62,11 @@ public:
 
     // Adds the person, and their card when there is one and the file keeps cards.
     qint64 insert(const Contact &contact);
+    // The columns alone: the kept card stays as it is.
     void update(qint64 record, const Contact &contact);
+    // The person's kept card becomes the contact's, or goes when the contact has none; nothing in a file that
+    // keeps no cards.
+    void keepCard(qint64 record, const Contact &contact);
     void remove(qint64 record);
     // Someone up to that record number holds the same names, letter case included, and the same text in every
     // other column, where no value and an empty text are the same.
@@ -81,5 +85,5 @@ private:
     SqliteConnection &m_connection;
     QByteArray m_buffer;
     std::optional<bool> m_keepsCards;
-    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_holdsUid, m_insertCard;
+    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_holdsUid, m_insertCard, m_deleteCard;
 };

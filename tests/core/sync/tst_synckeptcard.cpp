@@ -1,10 +1,14 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
+#include "core/exchange/exporter.h"
 #include "core/exchange/importer.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
+#include "gui/window/phone.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +36,27 @@ const QByteArray PhoneCard = "BEGIN:VCARD\r\n"
                              "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUG\r\n"
                              "NOTE:Met at the conference\r\n"
                              "END:VCARD\r\n";
+
+// A card another client wrote, with a detail of every kind that has no column of its own.
+const QByteArray OtherClientsCard = "BEGIN:VCARD\r\n"
+                                    "VERSION:3.0\r\n"
+                                    "UID:ada-from-the-web\r\n"
+                                    "N:Lovelace;Ada;;;\r\n"
+                                    "FN:Ada Lovelace\r\n"
+                                    "EMAIL;TYPE=INTERNET,HOME:ada@home.example.org\r\n"
+                                    "EMAIL;TYPE=INTERNET,WORK:ada@engines.example.com\r\n"
+                                    "TEL;TYPE=CELL:+44 7700 900123\r\n"
+                                    "TEL;TYPE=HOME:+44 20 7946 0001\r\n"
+                                    "TEL;TYPE=WORK:+44 20 7946 0002\r\n"
+                                    "BDAY:1815-12-10\r\n"
+                                    "ORG:Analytical Engines Ltd\r\n"
+                                    "TITLE:Programmer\r\n"
+                                    "URL:https://ada.example.org/\r\n"
+                                    "NICKNAME:Countess\r\n"
+                                    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQE\r\n"
+                                    "X-FOO:bar\r\n"
+                                    "NOTE:Met at the engine\r\n"
+                                    "END:VCARD\r\n";
 
 // The card's logical lines, folds undone.
 QStringList linesOf(const QByteArray &card)
@@ -69,11 +94,15 @@ private slots:
     void uploadCarriesTheKeptCard();
     void editOfAPairedImport_data();
     void editOfAPairedImport();
+    void aCardFromAnotherClientComesBackWhole();
 
 private:
     SyncEngine::Summary sync();
     void importPhoneCard();
+    void putOnTheServer(const QByteArray &card);
     QByteArray theServersCard();
+    QStringList exported(VCardWriter::Version version);
+    QString notesInTheWindow();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
@@ -113,6 +142,36 @@ void TestSyncKeptCard::importPhoneCard()
     out.write(PhoneCard);
     out.close();
     QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+}
+
+void TestSyncKeptCard::putOnTheServer(const QByteArray &card)
+{
+    const int status = m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("other-client.vcf"))), card, "text/vcard").status;
+    QVERIFY2(status == 201 || status == 204, qPrintable(QString::number(status)));
+}
+
+QStringList TestSyncKeptCard::exported(VCardWriter::Version version)
+{
+    const QString target = m_folder->filePath(QStringLiteral("everyone.vcf"));
+    Exporter::exportFile(m_file, target, ExchangeFormat::VCard, true, {}, false, version);
+    QFile in(target);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return linesOf(in.readAll());
+}
+
+QString TestSyncKeptCard::notesInTheWindow()
+{
+    Phone window(m_folder->path());
+    if (!window.Load())
+        return QStringLiteral("(the window did not load)");
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return QStringLiteral("(the window was never shown)");
+    // The page headed Notes, as a user opens it.
+    QTest::mouseClick(window.findChild<QLabel *>(QStringLiteral("Label3")), Qt::LeftButton);
+    const auto *notes = window.findChild<QPlainTextEdit *>(QStringLiteral("tNotes"));
+    return notes && notes->isVisible() ? notes->toPlainText() : QStringLiteral("(no notes shown)");
 }
 
 QByteArray TestSyncKeptCard::theServersCard()
@@ -190,5 +249,51 @@ void TestSyncKeptCard::editOfAPairedImport()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
-QTEST_GUILESS_MAIN(TestSyncKeptCard)
+// A card put on the server by another client and received into an empty book used to keep its columns alone:
+// its e-mail addresses, mobile, birthday and the rest showed nowhere here and an export left them out.
+void TestSyncKeptCard::aCardFromAnotherClientComesBackWhole()
+{
+    putOnTheServer(OtherClientsCard);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const QStringList original = linesOf(OtherClientsCard);
+    const QString photo = QStringLiteral("/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQE");
+    for (const auto &[version, photoLine] :
+         {std::pair(VCardWriter::Version::V40, QStringLiteral("PHOTO;TYPE=JPEG:data:image/jpeg;base64,") + photo),
+          std::pair(VCardWriter::Version::V30, QStringLiteral("PHOTO;TYPE=JPEG;ENCODING=b:") + photo)}) {
+        const QStringList lines = exported(version);
+        const QString shown = lines.join(QLatin1Char('\n'));
+        // Every line of the card once, as it was, the version and the form of the photo aside.
+        QCOMPARE(lines.size(), original.size());
+        for (const QString &line : original)
+            if (!line.startsWith(QLatin1String("VERSION:")) && !line.startsWith(QLatin1String("PHOTO")))
+                QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" missing from\n") + shown));
+        QVERIFY2(lines.contains(photoLine), qPrintable(shown));
+    }
+    QCOMPARE(notesInTheWindow(), QStringLiteral("Met at the engine\n"
+                                                "--- Also on the card ---\n"
+                                                "BDAY: 1815-12-10\n"
+                                                "EMAIL (home,internet): ada@home.example.org\n"
+                                                "EMAIL (internet,work): ada@engines.example.com\n"
+                                                "NICKNAME: Countess\n"
+                                                "ORG: Analytical Engines Ltd\n"
+                                                "PHOTO: (a picture or other data, kept with the card)\n"
+                                                "TITLE: Programmer\n"
+                                                "URL: https://ada.example.org/\n"
+                                                "X-FOO: bar\n"
+                                                "Mobile: +44 7700 900123"));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, 'ada@engines.example.com', 'ada@babbage.example.com')"));
+    QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+    const QStringList there = linesOf(theServersCard());
+    QCOMPARE(valuesOf(there, QStringLiteral("EMAIL")),
+             (QStringList{QStringLiteral("ada@babbage.example.com"), QStringLiteral("ada@home.example.org")}));
+    QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{QStringLiteral("Met at the engine")});
+    for (const QString &property : {QStringLiteral("TEL"), QStringLiteral("BDAY"), QStringLiteral("ORG"), QStringLiteral("TITLE"),
+                                    QStringLiteral("URL"), QStringLiteral("NICKNAME"), QStringLiteral("PHOTO"), QStringLiteral("X-FOO")})
+        QCOMPARE(valuesOf(there, property).size(), valuesOf(original, property).size());
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+QTEST_MAIN(TestSyncKeptCard)
 #include "tst_synckeptcard.moc"
