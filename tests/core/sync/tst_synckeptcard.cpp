@@ -92,8 +92,8 @@ private slots:
     void init();
     void cleanup();
     void uploadCarriesTheKeptCard();
-    void editOfAPairedImport_data();
-    void editOfAPairedImport();
+    void editHereReachesTheKeptCard_data();
+    void editHereReachesTheKeptCard();
     void aCardFromAnotherClientComesBackWhole();
 
 private:
@@ -199,47 +199,77 @@ void TestSyncKeptCard::uploadCarriesTheKeptCard()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
-void TestSyncKeptCard::editOfAPairedImport_data()
+void TestSyncKeptCard::editHereReachesTheKeptCard_data()
 {
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<QByteArray>("card");
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("property");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("a column edited here sends no notes block")
-        << QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto' WHERE WorkCity = 'Cupertino'") << QStringLiteral("ADR")
-        << QStringList{QStringLiteral("item2.;;1 Infinite Loop;Palo Alto;CA;95014;United States")};
-    QTest::newRow("an address edited in the block changes its property in its group")
-        << QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, 'johnny@example.com', 'johnny@example.org')")
-        << QStringLiteral("EMAIL") << QStringList{QStringLiteral("item1.johnny@example.org"), QStringLiteral("jo@work.example.com")};
-    QTest::newRow("a line deleted from the block takes its property away")
-        << QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, char(10) || 'NICKNAME: Jo', '')")
-        << QStringLiteral("NICKNAME") << QStringList{};
-    QTest::newRow("a line added to the block adds its property")
-        << QStringLiteral("UPDATE PhoneList SET Notes = Notes || char(10) || 'EMAIL (home): johnny@home.example.net'")
-        << QStringLiteral("EMAIL")
-        << QStringList{QStringLiteral("item1.johnny@example.com"), QStringLiteral("jo@work.example.com"),
-                       QStringLiteral("johnny@home.example.net")};
+    const QString columnEdit = QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto' WHERE WorkCity = 'Cupertino'");
+    const QStringList movedAddress{QStringLiteral("item2.;;1 Infinite Loop;Palo Alto;CA;95014;United States")};
+    const QString blockEdit = QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, 'johnny@example.com', 'johnny@example.org')");
+    const QStringList editedAddresses{QStringLiteral("item1.johnny@example.org"), QStringLiteral("jo@work.example.com")};
+    const QString freeNotesEdit = QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, 'Met at the conference', 'Met at the conference in May')");
+    const QStringList editedNote{QStringLiteral("Met at the conference in May")};
+    QByteArray titled = PhoneCard;
+    titled.replace("N:Appleseed;Johnny;;;", "N:Appleseed;Johnny;;Dr.;");
+    for (const bool received : {false, true}) {
+        const char *arrival = received ? "received: " : "imported: ";
+        QTest::addRow("%sa column edited here sends no notes block", arrival)
+            << received << PhoneCard << columnEdit << QStringLiteral("ADR") << movedAddress;
+        QTest::addRow("%san address edited in the block changes its property in its group", arrival)
+            << received << PhoneCard << blockEdit << QStringLiteral("EMAIL") << editedAddresses;
+        QTest::addRow("%sa line deleted from the block takes its property away", arrival)
+            << received << PhoneCard << QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, char(10) || 'NICKNAME: Jo', '')")
+            << QStringLiteral("NICKNAME") << QStringList{};
+        QTest::addRow("%sa line added to the block adds its property", arrival)
+            << received << PhoneCard
+            << QStringLiteral("UPDATE PhoneList SET Notes = Notes || char(10) || 'EMAIL (home): johnny@home.example.net'")
+            << QStringLiteral("EMAIL")
+            << QStringList{QStringLiteral("item1.johnny@example.com"), QStringLiteral("jo@work.example.com"),
+                           QStringLiteral("johnny@home.example.net")};
+        QTest::addRow("%sthe free notes edited go up as NOTE without the block", arrival)
+            << received << PhoneCard << freeNotesEdit << QStringLiteral("NOTE") << editedNote;
+    }
+    // The reader shows a title of the name in the block; sent as NOTE it would say so twice.
+    QTest::newRow("received with a title: a column edited here sends no notes block")
+        << true << titled << columnEdit << QStringLiteral("ADR") << movedAddress;
+    QTest::newRow("received with a title: the free notes edited go up alone")
+        << true << titled << freeNotesEdit << QStringLiteral("NOTE") << editedNote;
 }
 
-// The phone's card on the server, the same card imported here: an edit here used to send the whole notes block as
-// NOTE, each e-mail address then on the card twice, and the block's own edits never reached the card.
-void TestSyncKeptCard::editOfAPairedImport()
+// The phone's card on the server, the same card imported here or received from there: an edit here used to send
+// the whole notes block as NOTE, each e-mail address then on the card twice, and the block's own edits never
+// reached the card.
+void TestSyncKeptCard::editHereReachesTheKeptCard()
 {
+    QFETCH(bool, received);
+    QFETCH(QByteArray, card);
     QFETCH(QString, edit);
     QFETCH(QString, property);
     QFETCH(QStringList, expected);
-    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("johnny.vcf"))), PhoneCard, "text/vcard").status, 201);
-    importPhoneCard();
-    const SyncEngine::Summary paired = sync();
-    QCOMPARE(paired.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
-    // The same card on both sides is the same person, with nothing to name.
-    QCOMPARE(paired.notes, QStringList{});
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("johnny.vcf"))), card, "text/vcard").status, 201);
+    if (received) {
+        QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    } else {
+        importPhoneCard();
+        const SyncEngine::Summary paired = sync();
+        QCOMPARE(paired.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+        // The same card on both sides is the same person, with nothing to name.
+        QCOMPARE(paired.notes, QStringList{});
+    }
+    const QString notesBefore = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QVERIFY2(notesBefore.contains(QLatin1String("--- Also on the card ---\n")), qPrintable(notesBefore));
     Fixture::execute(m_file, edit);
     QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
     const QStringList there = linesOf(theServersCard());
     const QString shown = there.join(QLatin1Char('\n'));
-    QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{QStringLiteral("Met at the conference")});
+    if (property != QLatin1String("NOTE"))
+        QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{QStringLiteral("Met at the conference")});
     QCOMPARE(valuesOf(there, property), expected);
     QVERIFY2(there.contains(QStringLiteral("UID:johnny-on-the-phone")), qPrintable(shown));
+    QCOMPARE(valuesOf(there, QStringLiteral("N")), valuesOf(linesOf(card), QStringLiteral("N")));
     QCOMPARE(valuesOf(there, QStringLiteral("PHOTO")).size(), 1);
     QCOMPARE(valuesOf(there, QStringLiteral("ADR")).size(), 1);
     QCOMPARE(valuesOf(there, QStringLiteral("ADR")).first().startsWith(QLatin1String("item2.")), true);
