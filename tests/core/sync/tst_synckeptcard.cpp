@@ -95,6 +95,8 @@ private slots:
     void editHereReachesTheKeptCard_data();
     void editHereReachesTheKeptCard();
     void aCardFromAnotherClientComesBackWhole();
+    void aChangeThereKeepsTheBlockHere_data();
+    void aChangeThereKeepsTheBlockHere();
 
 private:
     SyncEngine::Summary sync();
@@ -322,6 +324,61 @@ void TestSyncKeptCard::aCardFromAnotherClientComesBackWhole()
     for (const QString &property : {QStringLiteral("TEL"), QStringLiteral("BDAY"), QStringLiteral("ORG"), QStringLiteral("TITLE"),
                                     QStringLiteral("URL"), QStringLiteral("NICKNAME"), QStringLiteral("PHOTO"), QStringLiteral("X-FOO")})
         QCOMPARE(valuesOf(there, property).size(), valuesOf(original, property).size());
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+void TestSyncKeptCard::aChangeThereKeepsTheBlockHere_data()
+{
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("gone");
+    for (const bool received : {false, true}) {
+        const char *arrival = received ? "received: " : "imported: ";
+        QTest::addRow("%sa new e-mail address there is shown in the block", arrival)
+            << received << QByteArray("jo@work.example.com") << QByteArray("jo@newjob.example.com")
+            << QStringLiteral("jo@newjob.example.com") << QStringLiteral("jo@work.example.com");
+        QTest::addRow("%sa new note there keeps the block under it", arrival)
+            << received << QByteArray("NOTE:Met at the conference") << QByteArray("NOTE:Met at the gala")
+            << QStringLiteral("Met at the gala\n--- Also on the card ---\n") << QStringLiteral("Met at the conference");
+        QTest::addRow("%sa property deleted there leaves the block", arrival)
+            << received << QByteArray("NICKNAME:Jo\r\n") << QByteArray() << QStringLiteral("--- Also on the card ---\n")
+            << QStringLiteral("NICKNAME");
+    }
+}
+
+// The server changed a person who kept a card and was left unchanged here: the card's NOTE used to replace Notes,
+// the block went though the kept card stayed, and an export still gave the old details.
+void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
+{
+    QFETCH(bool, received);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, shown);
+    QFETCH(QString, gone);
+    const QUrl url = m_book.resolved(QUrl(QStringLiteral("johnny.vcf")));
+    QCOMPARE(m_server->request("PUT", url, PhoneCard, "text/vcard").status, 201);
+    if (!received)
+        importPhoneCard();
+    QCOMPARE(sync().received, received ? 1 : 0);
+    const RadicaleServer::Answer current = m_server->request("GET", url);
+    QByteArray changed = current.body;
+    QVERIFY2(changed.contains(from), current.body.constData());
+    changed.replace(from, to);
+    QCOMPARE(m_server->request("PUT", url, changed, "text/vcard", {{"If-Match", current.etag}}).status, 201);
+
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const QString notes = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QVERIFY2(notes.contains(shown) && !notes.contains(gone), qPrintable(notes));
+    QCOMPARE(notes.count(QLatin1String("--- Also on the card ---")), 1);
+    QVERIFY2(notes.contains(QLatin1String("\nEMAIL (internet): johnny@example.com\n")), qPrintable(notes));
+    // The kept card follows the server's, and an export gives what the server now holds.
+    const QString kept = Fixture::scalar(m_file, QStringLiteral("SELECT CAST(Card AS TEXT) FROM ContactCard")).toString();
+    QVERIFY2(!kept.contains(gone), qPrintable(kept));
+    const QString exported = this->exported(VCardWriter::Version::V40).join(QLatin1Char('\n'));
+    QVERIFY2(!exported.contains(gone) && !exported.contains(QLatin1String("--- Also on the card ---")), qPrintable(exported));
+    QVERIFY2(to.isEmpty() || exported.contains(QString::fromUtf8(to)), qPrintable(exported));
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
