@@ -1,9 +1,13 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
+#include "core/data/contactrows.h"
+#include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
 #include "core/exchange/exporter.h"
 #include "core/exchange/importer.h"
 #include "core/sync/davclient.h"
 #include "core/sync/syncengine.h"
+#include "core/sync/syncstate.h"
 #include "gui/window/phone.h"
 
 #include <QFile>
@@ -58,6 +62,20 @@ const QByteArray OtherClientsCard = "BEGIN:VCARD\r\n"
                                     "NOTE:Met at the engine\r\n"
                                     "END:VCARD\r\n";
 
+// A card with both a home and a work address and telephone, and a detail that has no column.
+const QByteArray HomeAndWorkCard = "BEGIN:VCARD\r\n"
+                                   "VERSION:3.0\r\n"
+                                   "UID:grace-at-home-and-at-work\r\n"
+                                   "N:Hopper;Grace;;;\r\n"
+                                   "FN:Grace Hopper\r\n"
+                                   "TEL;TYPE=HOME:+1 703 555 0101\r\n"
+                                   "TEL;TYPE=WORK:+1 202 555 0202\r\n"
+                                   "ADR;TYPE=HOME:;;1 Quiet Lane;Arlington;VA;22201;USA\r\n"
+                                   "ADR;TYPE=WORK:;;2 Navy Yard;Washington;DC;20374;USA\r\n"
+                                   "EMAIL;TYPE=INTERNET:grace@example.org\r\n"
+                                   "NOTE:Pioneer\r\n"
+                                   "END:VCARD\r\n";
+
 // The card's logical lines, folds undone.
 QStringList linesOf(const QByteArray &card)
 {
@@ -97,6 +115,8 @@ private slots:
     void aCardFromAnotherClientComesBackWhole();
     void aChangeThereKeepsTheBlockHere_data();
     void aChangeThereKeepsTheBlockHere();
+    void firstSyncOfAnOlderFileSendsNothing_data();
+    void firstSyncOfAnOlderFileSendsNothing();
 
 private:
     SyncEngine::Summary sync();
@@ -105,6 +125,7 @@ private:
     QByteArray theServersCard();
     QStringList exported(VCardWriter::Version version);
     QString notesInTheWindow();
+    void makeItAFileOfTheVersionBefore();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
@@ -380,6 +401,61 @@ void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
     QVERIFY2(!exported.contains(gone) && !exported.contains(QLatin1String("--- Also on the card ---")), qPrintable(exported));
     QVERIFY2(to.isEmpty() || exported.contains(QString::fromUtf8(to)), qPrintable(exported));
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// What the version before the kept cards left after a sync: the card's HOME in the Home columns, which the page
+// headed "Work" shows, Notes without the block, no table of kept cards, and the sync state's digest of that row.
+void TestSyncKeptCard::makeItAFileOfTheVersionBefore()
+{
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkPhone = HomePhone, HomePhone = WorkPhone, WorkAddress = HomeAddress, "
+                                            "HomeAddress = WorkAddress, WorkCity = HomeCity, HomeCity = WorkCity, WorkRegion = HomeRegion, "
+                                            "HomeRegion = WorkRegion, WorkCountry = HomeCountry, HomeCountry = WorkCountry, "
+                                            "WorkPostalCode = HomePostalCode, HomePostalCode = WorkPostalCode, Notes = 'Pioneer';"
+                                            "DROP TABLE ContactCard"));
+    SqliteConnection connection(m_file);
+    ContactRows rows(connection);
+    const std::optional<Contact> person = rows.read(1);
+    QVERIFY(person);
+    SqliteStatement(connection, QStringLiteral("UPDATE CardDavItem SET Digest = ?")).execute({SyncState::digest(*person)});
+}
+
+void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing_data()
+{
+    QTest::addColumn<bool>("windowFirst");
+    QTest::newRow("brought up by the sync itself") << false;
+    QTest::newRow("brought up by the window, then synced") << true;
+}
+
+// The one-time move of a synced person's pages must not look like an edit here: the first sync after it would send
+// every card of the book with nothing changed, or take the server's card for a change there.
+void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing()
+{
+    QFETCH(bool, windowFirst);
+    const QUrl url = m_book.resolved(QUrl(QStringLiteral("grace.vcf")));
+    QCOMPARE(m_server->request("PUT", url, HomeAndWorkCard, "text/vcard").status, 201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    makeItAFileOfTheVersionBefore();
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT HomeCity FROM PhoneList")).toString(), QStringLiteral("Arlington"));
+    const RadicaleServer::Answer before = m_server->request("GET", url);
+    QVERIFY(!before.etag.isEmpty());
+
+    if (windowFirst)
+        QCOMPARE(notesInTheWindow(), QStringLiteral("Pioneer"));
+    const SyncEngine::Summary first = sync();
+    QCOMPARE(first.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(first.notes, QStringList{});
+    // The page headed Home shows the card's HOME; the server's card is the one it was, never written again.
+    const QVariantMap person = Fixture::rows(m_file).value(0);
+    QCOMPARE(person.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Arlington"));
+    QCOMPARE(person.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+1 703 555 0101"));
+    QCOMPARE(person.value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Washington"));
+    QCOMPARE(person.value(QStringLiteral("Notes")).toString(), QStringLiteral("Pioneer"));
+    const RadicaleServer::Answer after = m_server->request("GET", url);
+    QCOMPARE(after.etag, before.etag);
+    QCOMPARE(after.body, before.body);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(m_server->request("GET", url).etag, before.etag);
+    QCOMPARE(Fixture::rows(m_file).value(0), person);
 }
 
 QTEST_MAIN(TestSyncKeptCard)
