@@ -632,11 +632,19 @@ void SyncRun::push(Item item, ServerSide server)
             tooLarge(ours, readBack);
             return;
         }
-        const Contact sent = hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
-        if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
+        // Merged over the server's card, the person here becomes the merged card as a received one does, so that
+        // what the server changed of the kept lines shows in the block and reaches the kept card too.
+        const bool merged = server.kind == ServerSide::Present && readBack.contact;
+        const Contact sent = merged ? asStoredHere(*readBack.contact) : hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
+        const Kept kept = m_kept.value(record);
+        const bool keptChanged = merged && (kept.card != sent.card || kept.uid != sent.uid || kept.placed != sent.placed);
+        if (!CardEditor::sameColumns(sent, m_rows[record].row) || keptChanged) {
             if (!stillAsRead(record))
                 return;
-            writeRow(record, sent);
+            if (merged)
+                writeReceived(record, *readBack.contact);
+            else
+                writeRow(record, sent);
         }
         if (server.kind != ServerSide::Gone && text == onto) {
             item.card = onto;

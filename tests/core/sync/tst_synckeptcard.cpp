@@ -355,22 +355,30 @@ void TestSyncKeptCard::aChangeThereKeepsTheBlockHere_data()
     QTest::addColumn<QByteArray>("to");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("gone");
+    QTest::addColumn<bool>("editedHere");
     for (const bool received : {false, true}) {
         const char *arrival = received ? "received: " : "imported: ";
         QTest::addRow("%sa new e-mail address there is shown in the block", arrival)
             << received << QByteArray("jo@work.example.com") << QByteArray("jo@newjob.example.com")
-            << QStringLiteral("jo@newjob.example.com") << QStringLiteral("jo@work.example.com");
+            << QStringLiteral("jo@newjob.example.com") << QStringLiteral("jo@work.example.com") << false;
         QTest::addRow("%sa new note there keeps the block under it", arrival)
             << received << QByteArray("NOTE:Met at the conference") << QByteArray("NOTE:Met at the gala")
-            << QStringLiteral("Met at the gala\n--- Also on the card ---\n") << QStringLiteral("Met at the conference");
+            << QStringLiteral("Met at the gala\n--- Also on the card ---\n") << QStringLiteral("Met at the conference") << false;
         QTest::addRow("%sa property deleted there leaves the block", arrival)
             << received << QByteArray("NICKNAME:Jo\r\n") << QByteArray() << QStringLiteral("--- Also on the card ---\n")
-            << QStringLiteral("NICKNAME");
+            << QStringLiteral("NICKNAME") << false;
+        QTest::addRow("%sa new e-mail address there, a column edited here: both are kept", arrival)
+            << received << QByteArray("jo@work.example.com") << QByteArray("jo@newjob.example.com")
+            << QStringLiteral("jo@newjob.example.com") << QStringLiteral("jo@work.example.com") << true;
+        QTest::addRow("%sa property deleted there, a column edited here: it leaves the block", arrival)
+            << received << QByteArray("NICKNAME:Jo\r\n") << QByteArray() << QStringLiteral("--- Also on the card ---\n")
+            << QStringLiteral("NICKNAME") << true;
     }
 }
 
-// The server changed a person who kept a card and was left unchanged here: the card's NOTE used to replace Notes,
-// the block went though the kept card stayed, and an export still gave the old details.
+// The server changed a person who kept a card: the card's NOTE used to replace Notes here, the block went though
+// the kept card stayed, and an export still gave the old details; with an edit here as well, the server's new
+// details never showed here.
 void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
 {
     QFETCH(bool, received);
@@ -378,6 +386,7 @@ void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
     QFETCH(QByteArray, to);
     QFETCH(QString, shown);
     QFETCH(QString, gone);
+    QFETCH(bool, editedHere);
     const QUrl url = m_book.resolved(QUrl(QStringLiteral("johnny.vcf")));
     QCOMPARE(m_server->request("PUT", url, PhoneCard, "text/vcard").status, 201);
     if (!received)
@@ -388,8 +397,13 @@ void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
     QVERIFY2(changed.contains(from), current.body.constData());
     changed.replace(from, to);
     QCOMPARE(m_server->request("PUT", url, changed, "text/vcard", {{"If-Match", current.etag}}).status, 201);
+    if (editedHere)
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto'"));
 
-    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(sync().line(), editedHere ? QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts")
+                                       : QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const QString there = linesOf(theServersCard()).join(QLatin1Char('\n'));
+    QVERIFY2(!there.contains(gone) && there.contains(QLatin1String("Palo Alto")) == editedHere, qPrintable(there));
     const QString notes = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
     QVERIFY2(notes.contains(shown) && !notes.contains(gone), qPrintable(notes));
     QCOMPARE(notes.count(QLatin1String("--- Also on the card ---")), 1);
