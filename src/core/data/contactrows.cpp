@@ -130,7 +130,7 @@ bool ContactRows::isOwnShape()
     return ownKey && missing.isEmpty();
 }
 
-void ContactRows::upgradeFile()
+void ContactRows::upgradeFile(Busy busy)
 {
     if (m_connection.isReadOnly())
         return;
@@ -144,7 +144,8 @@ void ContactRows::upgradeFile()
     if (!hasTable(ContactTable::TableName) || keepsCards() || !isOwnShape())
         return;
     // Opening waits for nobody; a file another program is writing is brought up to date another time.
-    m_connection.setBusyTimeout(0);
+    if (busy == Busy::LeaveIt)
+        m_connection.setBusyTimeout(0);
     try {
         Transaction transaction(m_connection, Transaction::Mode::Immediate);
         if (hasTable(QStringLiteral("CardDavItem"))) {

@@ -51,8 +51,10 @@ public:
     // Brings a file last written by a version before the kept cards up to this one, once: the people a sync
     // brought in then, whose card's HOME went to the Home columns that the page headed "Work" shows, move to
     // the page their card meant, and the table of kept cards is made, which marks the file as done. Leaves a
-    // read-only, busy or foreign file as it is, for the next time.
-    void upgradeFile();
+    // read-only or foreign file as it is, for the next time, and a busy one too unless told to wait for the other
+    // writer as long as any write does.
+    enum class Busy { LeaveIt, Wait };
+    void upgradeFile(Busy busy = Busy::LeaveIt);
 
     // Every person with their record number and kept card; the texts are SQLite's own.
     void forEachText(Order order, const std::function<void(const RowTexts &row)> &visit);

@@ -70,14 +70,6 @@ Contact columnsOf(const Contact &contact)
     return columns;
 }
 
-// The person a server's card makes here, stored as an import stores them: what has no column is shown in the
-// notes block and kept beside the columns as the card's own lines.
-Contact asStoredHere(Contact fromCard)
-{
-    fromCard.keepDetailsInNotes();
-    return fromCard;
-}
-
 // The card an export writes for the person, under this UID.
 QByteArray exportedCard(const Contact &row, const QByteArray &kept, const QString &uid, const QByteArray &placed)
 {
@@ -120,6 +112,14 @@ QString withoutWhatTheCardSays(const QString &notes, const QByteArray &card)
     if (!block.isEmpty())
         lines << ContactNotes::Heading << block;
     return lines.join(QLatin1Char('\n'));
+}
+
+// The person a server's card makes here, stored as an import stores them: what has no column is shown in the
+// notes block and kept beside the columns as the card's own lines.
+Contact storedHere(Contact fromCard)
+{
+    fromCard.keepDetailsInNotes();
+    return fromCard;
 }
 
 // The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
@@ -336,7 +336,7 @@ void SyncRun::writeRow(qint64 record, const Contact &row)
 void SyncRun::writeReceived(qint64 record, const Contact &fromCard)
 {
     beginWrites();
-    const Contact here = asStoredHere(fromCard);
+    const Contact here = storedHere(fromCard);
     m_contactRows.update(record, here);
     m_contactRows.keepCard(record, here);
     m_rows[record] = LocalPerson{columnsOf(here), SyncState::digest(here)};
@@ -347,7 +347,7 @@ void SyncRun::writeReceived(qint64 record, const Contact &fromCard)
 qint64 SyncRun::insertRow(const Contact &fromCard)
 {
     beginWrites();
-    const Contact here = asStoredHere(fromCard);
+    const Contact here = storedHere(fromCard);
     const qint64 record = m_contactRows.insert(here);
     m_rows.insert(record, LocalPerson{columnsOf(here), SyncState::digest(here)});
     keepAsRead(record, here);
@@ -635,7 +635,7 @@ void SyncRun::push(Item item, ServerSide server)
         // Merged over the server's card, the person here becomes the merged card as a received one does, so that
         // what the server changed of the kept lines shows in the block and reaches the kept card too.
         const bool merged = server.kind == ServerSide::Present && readBack.contact;
-        const Contact sent = merged ? asStoredHere(*readBack.contact) : hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
+        const Contact sent = merged ? storedHere(*readBack.contact) : hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
         const Kept kept = m_kept.value(record);
         const bool keptChanged = merged && (kept.card != sent.card || kept.uid != sent.uid || kept.placed != sent.placed);
         if (!CardEditor::sameColumns(sent, m_rows[record].row) || keptChanged) {

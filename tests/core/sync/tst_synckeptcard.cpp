@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <latch>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -115,6 +118,7 @@ private slots:
     void aCardFromAnotherClientComesBackWhole();
     void aChangeThereKeepsTheBlockHere_data();
     void aChangeThereKeepsTheBlockHere();
+    void aFileBusyAtTheFirstSyncIsBroughtUpAllTheSame();
     void firstSyncOfAnOlderFileSendsNothing_data();
     void firstSyncOfAnOlderFileSendsNothing();
 
@@ -470,6 +474,40 @@ void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_server->request("GET", url).etag, before.etag);
     QCOMPARE(Fixture::rows(m_file).value(0), person);
+}
+
+// A fresh file that another program was writing when its first sync began was synced without the table of kept
+// cards; the next opening took it for an older file and moved every received person's home to the Work page,
+// and the sync after that sent their HOME numbers and addresses to the server as WORK.
+void TestSyncKeptCard::aFileBusyAtTheFirstSyncIsBroughtUpAllTheSame()
+{
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ContactCard'")).toInt(), 0);
+    const QUrl url = m_book.resolved(QUrl(QStringLiteral("grace.vcf")));
+    QCOMPARE(m_server->request("PUT", url, HomeAndWorkCard, "text/vcard").status, 201);
+    std::latch holding(1);
+    std::thread writer([this, &holding] {
+        SqliteConnection other(m_file);
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        holding.count_down();
+        // Well inside the sync's wait for the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        other.execute(QStringLiteral("COMMIT"));
+    });
+    holding.wait();
+    const QString line = sync().line();
+    writer.join();
+    QCOMPARE(line, QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(notesInTheWindow(), QStringLiteral("Pioneer\n--- Also on the card ---\nEMAIL (internet): grace@example.org"));
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT WorkCity FROM PhoneList")).toString(), QStringLiteral("Arlington"));
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET Notes = replace(Notes, 'Pioneer', 'Rear admiral')"));
+    QCOMPARE(sync().line(), QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts"));
+    const QStringList there = linesOf(theServersCard());
+    QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{QStringLiteral("Rear admiral")});
+    const QString shown = there.join(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("TEL;TYPE=HOME:\\+1 703 555 0101"), QRegularExpression::CaseInsensitiveOption)),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("ADR;TYPE=HOME:;;1 Quiet Lane;Arlington"), QRegularExpression::CaseInsensitiveOption)),
+             qPrintable(shown));
 }
 
 QTEST_MAIN(TestSyncKeptCard)
