@@ -116,6 +116,7 @@ private slots:
     void editHereReachesTheKeptCard_data();
     void editHereReachesTheKeptCard();
     void aCardFromAnotherClientComesBackWhole();
+    void theSameCardImportedAfterwardsIsNobodyNew();
     void aChangeThereKeepsTheBlockHere_data();
     void aChangeThereKeepsTheBlockHere();
     void aFileBusyAtTheFirstSyncIsBroughtUpAllTheSame();
@@ -124,6 +125,7 @@ private slots:
 
 private:
     SyncEngine::Summary sync();
+    QString phoneCardFile();
     void importPhoneCard();
     void putOnTheServer(const QByteArray &card);
     QByteArray theServersCard();
@@ -161,14 +163,18 @@ SyncEngine::Summary TestSyncKeptCard::sync()
     return engine.run();
 }
 
-void TestSyncKeptCard::importPhoneCard()
+QString TestSyncKeptCard::phoneCardFile()
 {
     const QString vcf = m_folder->filePath(QStringLiteral("phone.vcf"));
     QFile out(vcf);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(PhoneCard);
-    out.close();
-    QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+    if (!out.open(QIODevice::WriteOnly) || out.write(PhoneCard) != PhoneCard.size())
+        return {};
+    return vcf;
+}
+
+void TestSyncKeptCard::importPhoneCard()
+{
+    QCOMPARE(Importer::importFile(phoneCardFile(), ExchangeFormat::VCard, m_file).added, 1);
 }
 
 void TestSyncKeptCard::putOnTheServer(const QByteArray &card)
@@ -349,6 +355,19 @@ void TestSyncKeptCard::aCardFromAnotherClientComesBackWhole()
     for (const QString &property : {QStringLiteral("TEL"), QStringLiteral("BDAY"), QStringLiteral("ORG"), QStringLiteral("TITLE"),
                                     QStringLiteral("URL"), QStringLiteral("NICKNAME"), QStringLiteral("PHOTO"), QStringLiteral("X-FOO")})
         QCOMPARE(valuesOf(there, property).size(), valuesOf(original, property).size());
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// The phone's card received from the server, then the phone's own export imported: the person came in a second
+// time, as nothing told the import that the received one was the same card.
+void TestSyncKeptCard::theSameCardImportedAfterwardsIsNobodyNew()
+{
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("johnny.vcf"))), PhoneCard, "text/vcard").status, 201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const ImportReport report = Importer::importFile(phoneCardFile(), ExchangeFormat::VCard, m_file);
+    QCOMPARE(report.added, 0);
+    QCOMPARE(report.alreadyHeldByUid, 1);
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 1);
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
