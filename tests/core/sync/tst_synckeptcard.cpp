@@ -117,6 +117,7 @@ private slots:
     void editHereReachesTheKeptCard();
     void aCardFromAnotherClientComesBackWhole();
     void theSameCardImportedAfterwardsIsNobodyNew();
+    void aPersonTypedHereTakesTheRestOfTheirCard();
     void aChangeThereKeepsTheBlockHere_data();
     void aChangeThereKeepsTheBlockHere();
     void aFileBusyAtTheFirstSyncIsBroughtUpAllTheSame();
@@ -368,6 +369,29 @@ void TestSyncKeptCard::theSameCardImportedAfterwardsIsNobodyNew()
     QCOMPARE(report.added, 0);
     QCOMPARE(report.alreadyHeldByUid, 1);
     QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 1);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// Someone typed here with the very columns of a card on the server is paired at the first sync; what else the card
+// held stayed there alone, shown nowhere here and left out of an export.
+void TestSyncKeptCard::aPersonTypedHereTakesTheRestOfTheirCard()
+{
+    QVERIFY(QFile::remove(m_file));
+    m_file = Fixture::createPhoneFile(m_folder->path(),
+                                      {{QStringLiteral("Lovelace"), QStringLiteral("Ada"),
+                                        {{QStringLiteral("WorkPhone"), QStringLiteral("+44 20 7946 0001")},
+                                         {QStringLiteral("HomePhone"), QStringLiteral("+44 20 7946 0002")},
+                                         {QStringLiteral("Notes"), QStringLiteral("Met at the engine")}}}});
+    putOnTheServer(OtherClientsCard);
+    const SyncEngine::Summary paired = sync();
+    QCOMPARE(paired.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(paired.notes, QStringList{});
+    const QString notes = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QVERIFY2(notes.startsWith(QLatin1String("Met at the engine\n--- Also on the card ---\nBDAY: 1815-12-10\n")), qPrintable(notes));
+    const QStringList lines = exported(VCardWriter::Version::V30);
+    for (const QString &line : linesOf(OtherClientsCard))
+        if (!line.startsWith(QLatin1String("PHOTO")))
+            QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" missing from\n") + lines.join(QLatin1Char('\n'))));
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
