@@ -138,3 +138,26 @@ QByteArrayView PrefetchedColumns::text(qsizetype row, int slot) const
         in += code == 0 ? 0 : code - 1;
     }
 }
+
+void PrefetchedColumns::take(qsizetype row, QByteArrayView *texts)
+{
+    // The place is found first: the walk to it may start in the block of the row before.
+    const Place place = placeOf(row);
+    for (; m_blocksFreed < m_unneededBlocks; ++m_blocksFreed)
+        m_blocks[m_blocksFreed].reset();
+    const char *in = m_blocks[place.block].get() + place.offset;
+    for (int slot = 0; slot < m_columns.size(); ++slot) {
+        size_t code = 0;
+        in = readLength(in, code);
+        texts[slot] = code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
+        in += code == 0 ? 0 : code - 1;
+    }
+    if (m_taken.empty())
+        m_taken.assign(size_t(m_rows), false);
+    m_taken[size_t(row)] = true;
+    while (m_firstUntaken < m_rows && m_taken[size_t(m_firstUntaken)])
+        ++m_firstUntaken;
+    // Any row left is found from the place of its group of sixty-four, which lies no earlier than this one.
+    m_unneededBlocks = m_firstUntaken == m_rows ? m_blocks.size()
+                                                : m_everySixtyFourth[size_t(m_firstUntaken / RowsAPlace)].block;
+}
