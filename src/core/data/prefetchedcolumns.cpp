@@ -5,6 +5,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -41,6 +47,20 @@ const char *readLength(const char *in, size_t &code)
         if (!(byte & 0x80))
             return in;
     }
+}
+
+// Frees a block whose pages go back to the system at once: the allocator keeps a freed block from the middle
+// of the heap for later, where the texts a walk builds meanwhile, reserved ahead, never reuse it.
+void giveBack(std::unique_ptr<char[]> &block, size_t used)
+{
+#if defined(__linux__)
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (uintptr_t(block.get()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(block.get()) + used) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+#endif
+    block.reset();
 }
 
 }
@@ -144,7 +164,7 @@ void PrefetchedColumns::take(qsizetype row, QByteArrayView *texts)
     // The place is found first: the walk to it may start in the block of the row before.
     const Place place = placeOf(row);
     for (; m_blocksFreed < m_unneededBlocks; ++m_blocksFreed)
-        m_blocks[m_blocksFreed].reset();
+        giveBack(m_blocks[m_blocksFreed], m_blockUsed[m_blocksFreed]);
     const char *in = m_blocks[place.block].get() + place.offset;
     for (int slot = 0; slot < m_columns.size(); ++slot) {
         size_t code = 0;
