@@ -172,11 +172,16 @@ void PrefetchedColumns::take(qsizetype row, QByteArrayView *texts)
         texts[slot] = code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
         in += code == 0 ? 0 : code - 1;
     }
-    if (m_taken.empty())
-        m_taken.assign(size_t(m_rows), false);
-    m_taken[size_t(row)] = true;
-    while (m_firstUntaken < m_rows && m_taken[size_t(m_firstUntaken)])
+    // Rows taken in order need no mark, only the ones taken ahead of it.
+    if (row != m_firstUntaken) {
+        if (m_taken.empty())
+            m_taken.assign(size_t(m_rows), false);
+        m_taken[size_t(row)] = true;
+    } else {
         ++m_firstUntaken;
+        while (!m_taken.empty() && m_firstUntaken < m_rows && m_taken[size_t(m_firstUntaken)])
+            ++m_firstUntaken;
+    }
     // Any row left is found from the place of its group of sixty-four, which lies no earlier than this one.
     m_unneededBlocks = m_firstUntaken == m_rows ? m_blocks.size()
                                                 : m_everySixtyFourth[size_t(m_firstUntaken / RowsAPlace)].block;

@@ -51,7 +51,7 @@ private:
     size_t m_blockSize = 0;
     std::vector<Place> m_everySixtyFourth;
     qsizetype m_rows = 0;
-    // For take: the rows taken, the first row not taken yet, and the blocks no row from there on needs.
+    // For take: the rows taken ahead of the first one not taken yet, and the blocks no row from there on needs.
     std::vector<bool> m_taken;
     qsizetype m_firstUntaken = 0;
     size_t m_blocksFreed = 0;

@@ -56,17 +56,18 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int 
     // bytes that are no UTF-8 read as the replacement character that showing them gives.
     const qsizetype start = m_text.size();
     qsizetype length = 0;
-    bool ascii = true;
-    for (QByteArrayView piece : pieces) {
+    for (QByteArrayView piece : pieces)
         length += piece.size();
-        ascii = ascii && isAscii(piece);
+    m_text.resize(start + length);
+    char *const text = m_text.data() + start;
+    char *out = text;
+    for (QByteArrayView piece : pieces) {
+        if (!piece.isEmpty())
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+        out += piece.size();
     }
-    if (ascii) {
-        m_text.resize(start + length);
-        char *out = m_text.data() + start;
-        for (QByteArrayView piece : pieces)
-            out = std::copy(piece.begin(), piece.end(), out);
-    } else {
+    if (!isAscii(QByteArrayView(text, length))) {
+        m_text.truncate(start);
         for (QByteArrayView piece : pieces)
             m_text += QString::fromUtf8(piece).toUtf8();
     }
