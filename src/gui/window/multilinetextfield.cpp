@@ -248,8 +248,29 @@ void MultiLineTextField::keyPressEvent(QKeyEvent *event)
         event, [this](int &code) { emit KeyPress(code); },
         [this](QKeyEvent *key) {
             finishShowing();
-            QPlainTextEdit::keyPressEvent(key);
+            if (!deleteAcrossACut(key))
+                QPlainTextEdit::keyPressEvent(key);
         });
+}
+
+bool MultiLineTextField::deleteAcrossACut(const QKeyEvent *key)
+{
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection() || isReadOnly())
+        return false;
+    const bool backspace = key->key() == Qt::Key_Backspace && !(key->modifiers() & ~Qt::ShiftModifier);
+    const QTextBlock block = caret.block();
+    if (backspace && caret.atBlockStart() && block.userState() == AfterSoftBreak) {
+        caret.setPosition(caret.position() - 1);
+        caret.deletePreviousChar();
+    } else if (key->matches(QKeySequence::Delete) && caret.atBlockEnd() && block.next().userState() == AfterSoftBreak) {
+        caret.setPosition(caret.position() + 1);
+        caret.deleteChar();
+    } else {
+        return false;
+    }
+    setTextCursor(caret);
+    return true;
 }
 
 void MultiLineTextField::inputMethodEvent(QInputMethodEvent *event)

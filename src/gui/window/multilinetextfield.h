@@ -43,6 +43,9 @@ private:
     // Puts in the rest of the value, so what the user does next lands in the whole text and can be undone.
     void finishShowing();
     void markBlocks(int first, const std::vector<int> &cutBlocks);
+    // A cut is no character of the text: Backspace just after one or Delete just before one takes the character
+    // beyond it and leaves the blocks as they are, so an undo cannot bring the cut back as a line break.
+    bool deleteAcrossACut(const QKeyEvent *key);
     QString typedText() const;
 
     QString m_dataField;
