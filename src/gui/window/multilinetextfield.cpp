@@ -55,36 +55,34 @@ void MultiLineTextField::showValue(const QVariant &value)
 
 namespace {
 
-// What the document shows of a text: each line break (CR LF, a lone CR, a line or paragraph separator) as LF and
-// a no-break space as a space. origin[k] is where shown character k starts in the text; one more entry ends it.
-QString shownForm(const QString &text, std::vector<qsizetype> &origin)
+// The document shows each line break of a text (CR LF, a lone CR, a line or paragraph separator) as LF and a
+// no-break space as a space. The shown character that starts at i in the text, with i moved past it.
+QChar shownFrom(const QString &text, qsizetype &i)
 {
-    QString shown;
-    shown.reserve(text.size());
-    origin.clear();
-    origin.reserve(size_t(text.size()) + 1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        origin.push_back(i);
-        const char16_t character = text.at(i).unicode();
-        switch (character) {
-        case u'\r':
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            shown += QLatin1Char('\n');
-            break;
-        case u'\u2028':
-        case u'\u2029':
-            shown += QLatin1Char('\n');
-            break;
-        case u'\u00a0':
-            shown += QLatin1Char(' ');
-            break;
-        default:
-            shown += QChar(character);
-        }
+    const QChar character = text.at(i++);
+    switch (character.unicode()) {
+    case u'\r':
+        if (i < text.size() && text.at(i) == QLatin1Char('\n'))
+            ++i;
+        return QLatin1Char('\n');
+    case u'\u2028':
+    case u'\u2029':
+        return QLatin1Char('\n');
+    case u'\u00a0':
+        return QLatin1Char(' ');
+    default:
+        return character;
     }
-    origin.push_back(text.size());
-    return shown;
+}
+
+// The shown character that ends at i in the text, with i moved back to its start.
+QChar shownBefore(const QString &text, qsizetype &i)
+{
+    qsizetype start = --i;
+    if (text.at(start) == QLatin1Char('\n') && start > 0 && text.at(start - 1) == QLatin1Char('\r'))
+        --start;
+    i = start;
+    return shownFrom(text, start);
 }
 
 // A block that begins after a cut made for display, which is no line break of the text.
@@ -101,20 +99,34 @@ QString MultiLineTextField::text() const
     if (m_deferred.isPending() || !document()->isModified())
         return m_deferred.value();
     // The document gives back its own line breaks and spaces, so only the stretch from the first to the last
-    // character that differs from what was shown is taken from it; the rest is the stored text as it was.
+    // character that differs from what was shown is taken from it; the rest is the stored text as it was. Walked
+    // in place, since a copy of a long text in its shown form would cost several times its size.
     const QString typed = typedText();
-    std::vector<qsizetype> origin;
     const QString &stored = m_deferred.value();
-    const QString shown = shownForm(stored, origin);
-    const qsizetype common = std::min(shown.size(), typed.size());
-    qsizetype prefix = 0;
-    while (prefix < common && shown.at(prefix) == typed.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == typed.at(typed.size() - 1 - suffix))
-        ++suffix;
-    return stored.left(origin[size_t(prefix)]) + typed.mid(prefix, typed.size() - prefix - suffix)
-        + stored.mid(origin[size_t(shown.size() - suffix)]);
+    qsizetype storedStart = 0;
+    qsizetype typedStart = 0;
+    while (storedStart < stored.size() && typedStart < typed.size()) {
+        qsizetype next = storedStart;
+        if (shownFrom(stored, next) != typed.at(typedStart))
+            break;
+        storedStart = next;
+        ++typedStart;
+    }
+    qsizetype storedEnd = stored.size();
+    qsizetype typedEnd = typed.size();
+    while (storedEnd > storedStart && typedEnd > typedStart) {
+        qsizetype previous = storedEnd;
+        if (shownBefore(stored, previous) != typed.at(typedEnd - 1) || previous < storedStart)
+            break;
+        storedEnd = previous;
+        --typedEnd;
+    }
+    QString value;
+    value.reserve(storedStart + (typedEnd - typedStart) + (stored.size() - storedEnd));
+    value += QStringView(stored).left(storedStart);
+    value += QStringView(typed).mid(typedStart, typedEnd - typedStart);
+    value += QStringView(stored).mid(storedEnd);
+    return value;
 }
 
 QString MultiLineTextField::typedText() const
@@ -128,16 +140,15 @@ QString MultiLineTextField::typedText() const
             typed += QLatin1Char('\n');
         typed += block.text();
     }
-    if (!m_pieces.atEnd()) {
-        std::vector<qsizetype> origin;
-        typed += shownForm(m_pieces.rest().toString(), origin);
-    }
     for (QChar &character : typed) {
         if (character == QChar::LineSeparator)
             character = QLatin1Char('\n');
         else if (character == QChar::Nbsp)
             character = QLatin1Char(' ');
     }
+    const QString rest = m_pieces.rest().toString();
+    for (qsizetype i = 0; i < rest.size();)
+        typed += shownFrom(rest, i);
     return typed;
 }
 
