@@ -147,6 +147,8 @@ void TestDesktopKeyring::passwordFromTheKeyring_data()
         << int(Unlocked) << user << true << QStringLiteral("s3cret-wrong") << false << 1 << QStringLiteral("*refused the login (401).\n*");
     QTest::newRow("another user's password is not taken") << int(Unlocked) << QStringLiteral("bob") << true << password << false << 1 << noEntry;
     QTest::newRow("another address book's password is not taken") << int(Unlocked) << user << false << password << false << 1 << noEntry;
+    QTest::newRow("an empty line kept there is no password, not a locked keyring")
+        << int(Unlocked) << user << true << QStringLiteral("\n") << false << 1 << noEntry;
     QTest::newRow("an empty keyring says how to keep the password there") << int(Unlocked) << QString() << true << QString() << false << 1
                                                                           << noEntry;
     QTest::newRow("a locked keyring says to unlock it, not that there is nothing")

@@ -58,6 +58,13 @@ QString unreachable(const QString &said)
         .arg(said);
 }
 
+QString nothingKept(const QString &url, const QString &user)
+{
+    return Text::tr("the desktop keyring holds no password for %1 at %2: keep one there with quellory-db sync --url %2 "
+                    "--user %1 --store-password-in-keyring")
+        .arg(user, url);
+}
+
 }
 
 std::optional<QString> lookup(const QString &url, const QString &user, QString *problem)
@@ -70,6 +77,10 @@ std::optional<QString> lookup(const QString &url, const QString &user, QString *
         line.chop(1);
     if (found->status == 0 && !line.isEmpty())
         return QString::fromUtf8(line);
+    if (found->status == 0) {
+        *problem = nothingKept(url, user);
+        return std::nullopt;
+    }
     if (!found->said.isEmpty()) {
         *problem = unreachable(found->said);
         return std::nullopt;
@@ -84,9 +95,7 @@ std::optional<QString> lookup(const QString &url, const QString &user, QString *
     else if (listed->status != 0 && !listed->said.isEmpty())
         *problem = unreachable(listed->said);
     else
-        *problem = Text::tr("the desktop keyring holds no password for %1 at %2: keep one there with quellory-db sync --url %2 "
-                            "--user %1 --store-password-in-keyring")
-                       .arg(user, url);
+        *problem = nothingKept(url, user);
     return std::nullopt;
 }
 
