@@ -289,7 +289,7 @@ void TestScripts::syncTimerRefusesWhatItCannotRun_data()
                                               << QStringLiteral("--sync-timer needs --url URL and --user NAME");
     QTest::newRow("a line break in a value, which would start another setting of the unit")
         << QStringList{QStringLiteral("--sync-timer"), QStringLiteral("--url"), QStringLiteral("https://dav.example.org/"), QStringLiteral("--user"),
-                       QStringLiteral("ada\nExecStartPre=/bin/rm -rf /")}
+                       QStringLiteral("ada\nExecStartPre=/bin/false")}
         << QStringLiteral("a value for the timer holds a control character");
     QTest::newRow("the timer's values without the timer")
         << QStringList{QStringLiteral("--url"), QStringLiteral("https://dav.example.org/")} << QStringLiteral("are for --sync-timer");
