@@ -107,13 +107,14 @@ bool SecretService::startBus()
 {
     const QString settings = m_folder.filePath(QStringLiteral("bus.conf"));
     QFile file(settings);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QString::fromLatin1(BusSettings).arg(m_folder.filePath(QStringLiteral("bus"))).toUtf8()) < 0) {
+    const QByteArray text = QString::fromLatin1(BusSettings).arg(m_folder.filePath(QStringLiteral("bus"))).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         m_error = QStringLiteral("cannot write the bus's settings");
         return false;
     }
     file.close();
-    if (!QDir(m_folder.path()).mkdir(QStringLiteral("runtime")) || !QFile::setPermissions(m_folder.filePath(QStringLiteral("runtime")),
-                                                                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    const QString runtime = m_folder.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkdir(runtime) || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         m_error = QStringLiteral("cannot make the session's runtime folder");
         return false;
     }

@@ -247,13 +247,16 @@ void TestScripts::installPutsASyncTimer()
     QCOMPARE(recorded(QStringLiteral("systemctl")).endsWith(turnedOn), userManager);
 
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
-    if (analyze.isEmpty())
+    if (analyze.isEmpty()) {
+        qInfo("systemd-analyze is not on this machine, so the units were not read as systemd reads them");
         return;
+    }
+    // It needs a runtime folder of the user's, not a running systemd.
+    const QString runtime = m_folder->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(runtime) && QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QProcess verify;
     QProcessEnvironment environment = m_environment;
-    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("runtime")));
-    QVERIFY(QFile::setPermissions(m_folder->filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder->filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     verify.setProcessEnvironment(environment);
     verify.setProcessChannelMode(QProcess::MergedChannels);
     verify.start(analyze, {QStringLiteral("--user"), QStringLiteral("verify"), timer.fileName(), service.fileName()});

@@ -189,7 +189,8 @@ void TestDesktopKeyring::passwordFromTheKeyring()
 
     const Run run = tool(sync({QStringLiteral("--password-keyring")}));
     QCOMPARE(run.status, status);
-    QVERIFY2(saysAsExpected(status == 0 ? run.out.left(run.out.indexOf(QLatin1Char('\n')) + 1) : run.err, said, m_book), qPrintable(run.out + run.err));
+    const QString summary = run.out.left(run.out.indexOf(QLatin1Char('\n')) + 1);
+    QVERIFY2(saysAsExpected(status == 0 ? summary : run.err, said, m_book), qPrintable(run.out + run.err));
     QVERIFY2(!run.out.contains(QLatin1String(RadicaleServer::Password)) && !run.err.contains(QLatin1String(RadicaleServer::Password)),
              qPrintable(run.out + run.err));
     const bool reachedTheServer = said.contains(QLatin1String("sent")) || said.contains(QLatin1String("login"));
@@ -285,8 +286,10 @@ void TestDesktopKeyring::passwordKeptFromATerminal()
 void TestDesktopKeyring::oneWayToThePasswordAtATime()
 {
     startSession(NoBus);
-    for (const QStringList &options : {QStringList{QStringLiteral("--password-keyring"), QStringLiteral("--password-command"), QStringLiteral("true")},
-                                       QStringList{QStringLiteral("--store-password-in-keyring"), QStringLiteral("--password-keyring")}}) {
+    const QList<QStringList> twoWays{
+        {QStringLiteral("--password-keyring"), QStringLiteral("--password-command"), QStringLiteral("true")},
+        {QStringLiteral("--store-password-in-keyring"), QStringLiteral("--password-keyring")}};
+    for (const QStringList &options : twoWays) {
         const Run run = tool(sync(options));
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.startsWith(QLatin1String("quellory-db: --password-command, --password-keyring and --store-password-in-keyring go "
