@@ -280,6 +280,10 @@
         <source>%1 already exists; it was left as it is (--force replaces it).</source>
         <translation>%1 gibt es schon; die Datei bleibt unverändert (--force ersetzt sie).</translation>
     </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
 </context>
 <context>
     <name>FindCommand</name>
@@ -770,10 +774,6 @@
     <message>
         <source>There was no address book at %1, so an empty one was made.</source>
         <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
-    </message>
-    <message>
-        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
-        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
     </message>
     <message>
         <source>an empty or blank argument is no file name; nothing was done</source>

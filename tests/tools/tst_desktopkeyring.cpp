@@ -1,6 +1,7 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
 #include "common/secretservice.h"
+#include "common/toolprocess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,13 +35,11 @@ private slots:
 private:
     // The session a desktop user would have, or lack; the keyring, when there is one, still empty.
     void startSession(Session session);
-    // The tool in that session, input on its standard input: its exit status, standard output and standard error.
-    struct Run {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    Run tool(const QStringList &arguments, const QByteArray &input = {});
+    // The tool in that session, input on its standard input.
+    ToolProcess::Result tool(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        return ToolProcess::run(arguments, m_environment, input);
+    }
     QStringList sync(const QStringList &options) const;
     QStringList attributes(const QString &url, const QString &user) const;
     QStringList backups() const { return QDir(m_folder->filePath(QStringLiteral("backups"))).entryList(QDir::Files); }
@@ -86,18 +85,6 @@ void TestDesktopKeyring::startSession(Session session)
         m_environment = m_keyring->environment();
     }
     m_environment.remove(QStringLiteral("QUELLORY_DAV_PASSWORD"));
-}
-
-TestDesktopKeyring::Run TestDesktopKeyring::tool(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 QStringList TestDesktopKeyring::sync(const QStringList &options) const
@@ -187,12 +174,12 @@ void TestDesktopKeyring::passwordFromTheKeyring()
     if (withoutSecretTool)
         m_environment.insert(QStringLiteral("PATH"), m_folder->path());
 
-    const Run run = tool(sync({QStringLiteral("--password-keyring")}));
+    const ToolProcess::Result run = tool(sync({QStringLiteral("--password-keyring")}));
     QCOMPARE(run.status, status);
-    const QString summary = run.out.left(run.out.indexOf(QLatin1Char('\n')) + 1);
-    QVERIFY2(saysAsExpected(status == 0 ? summary : run.err, said, m_book), qPrintable(run.out + run.err));
-    QVERIFY2(!run.out.contains(QLatin1String(RadicaleServer::Password)) && !run.err.contains(QLatin1String(RadicaleServer::Password)),
-             qPrintable(run.out + run.err));
+    const QString summary = run.output.left(run.output.indexOf(QLatin1Char('\n')) + 1);
+    QVERIFY2(saysAsExpected(status == 0 ? summary : run.errors, said, m_book), qPrintable(run.output + run.errors));
+    QVERIFY2(!run.output.contains(QLatin1String(RadicaleServer::Password)) && !run.errors.contains(QLatin1String(RadicaleServer::Password)),
+             qPrintable(run.output + run.errors));
     const bool reachedTheServer = said.contains(QLatin1String("sent")) || said.contains(QLatin1String("login"));
     QCOMPARE(backups().size(), reachedTheServer ? 1 : 0);
     QCOMPARE(m_server->cards(m_book).size(), status == 0 ? 1 : 0);
@@ -241,17 +228,17 @@ void TestDesktopKeyring::passwordKeptInTheKeyring()
         QVERIFY2(m_keyring->lock(), qPrintable(m_keyring->error()));
     const QDateTime before = QFileInfo(m_file).lastModified();
 
-    const Run keeping = tool(sync({QStringLiteral("--store-password-in-keyring")}), given);
+    const ToolProcess::Result keeping = tool(sync({QStringLiteral("--store-password-in-keyring")}), given);
     QCOMPARE(keeping.status, status);
-    QVERIFY2(saysAsExpected(status == 0 ? keeping.out : keeping.err, said, m_book), qPrintable(keeping.out + keeping.err));
-    QVERIFY2(!keeping.out.contains(QLatin1String(RadicaleServer::Password)) && !keeping.err.contains(QLatin1String(RadicaleServer::Password)),
-             qPrintable(keeping.out + keeping.err));
+    QVERIFY2(saysAsExpected(status == 0 ? keeping.output : keeping.errors, said, m_book), qPrintable(keeping.output + keeping.errors));
+    QVERIFY2(!keeping.output.contains(QLatin1String(RadicaleServer::Password)) && !keeping.errors.contains(QLatin1String(RadicaleServer::Password)),
+             qPrintable(keeping.output + keeping.errors));
     QCOMPARE(QFileInfo(m_file).lastModified(), before);
     QVERIFY(backups().isEmpty());
     QCOMPARE(m_server->cards(m_book).size(), 0);
 
-    const Run syncing = tool(sync({QStringLiteral("--password-keyring")}));
-    QVERIFY2(saysAsExpected(syncing.status == 0 ? syncing.out : syncing.err, syncSays, m_book), qPrintable(syncing.out + syncing.err));
+    const ToolProcess::Result syncing = tool(sync({QStringLiteral("--password-keyring")}));
+    QVERIFY2(saysAsExpected(syncing.status == 0 ? syncing.output : syncing.errors, syncSays, m_book), qPrintable(syncing.output + syncing.errors));
     QCOMPARE(m_server->cards(m_book).size(), status == 0 ? 1 : 0);
 }
 
@@ -278,8 +265,8 @@ void TestDesktopKeyring::passwordKeptFromATerminal()
     QVERIFY2(shown.contains(QLatin1String("is in the desktop keyring")), qPrintable(shown));
     QVERIFY2(!shown.contains(QLatin1String(RadicaleServer::Password)), qPrintable(shown));
 
-    const Run syncing = tool(sync({QStringLiteral("--password-keyring")}));
-    QVERIFY2(syncing.status == 0, qPrintable(syncing.err));
+    const ToolProcess::Result syncing = tool(sync({QStringLiteral("--password-keyring")}));
+    QVERIFY2(syncing.status == 0, qPrintable(syncing.errors));
     QCOMPARE(m_server->cards(m_book).size(), 1);
 }
 
@@ -290,11 +277,11 @@ void TestDesktopKeyring::oneWayToThePasswordAtATime()
         {QStringLiteral("--password-keyring"), QStringLiteral("--password-command"), QStringLiteral("true")},
         {QStringLiteral("--store-password-in-keyring"), QStringLiteral("--password-keyring")}};
     for (const QStringList &options : twoWays) {
-        const Run run = tool(sync(options));
+        const ToolProcess::Result run = tool(sync(options));
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.err.startsWith(QLatin1String("quellory-db: --password-command, --password-keyring and --store-password-in-keyring go "
+        QVERIFY2(run.errors.startsWith(QLatin1String("quellory-db: --password-command, --password-keyring and --store-password-in-keyring go "
                                                   "one at a time\n")),
-                 qPrintable(run.err));
+                 qPrintable(run.errors));
     }
 }
 

@@ -253,8 +253,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written.people), file) << "\n";
     for (const QString &name : std::as_const(written.textOnly))
-        out << "  " << Text::tr("%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out").arg(name)
-            << "\n";
+        out << "  " << Exporter::textOnlyNote(name) << "\n";
     return 0;
 }
 

@@ -205,14 +205,22 @@ void ContactRows::forEach(Order order, const std::function<void(qint64, const Co
 
 std::optional<Contact> ContactRows::read(qint64 record)
 {
+    std::optional<Contact> contact;
+    readTexts(record, [&contact](const RowTexts &row) { contact = contactOf(row); });
+    return contact;
+}
+
+bool ContactRows::readTexts(qint64 record, const std::function<void(const RowTexts &)> &visit)
+{
     SqliteStatement &one = prepared(m_one, select(QStringLiteral("WHERE p.%1 = ?").arg(ContactTable::IdColumn)));
     const bool withCard = keepsCards();
     one.start();
     one.bindInt64(1, record);
     const ResetAtEnd reset{one};
     if (!one.step())
-        return std::nullopt;
-    return contactOf(textsOf(one, withCard));
+        return false;
+    visit(textsOf(one, withCard));
+    return true;
 }
 
 void ContactRows::bindColumns(SqliteStatement &statement, const Contact &contact)

@@ -59,6 +59,9 @@ public:
     void forEach(Order order, const std::function<void(qint64 record, const Contact &contact)> &visit);
     // The person's columns and kept card.
     std::optional<Contact> read(qint64 record);
+    // The same as the table's own texts, handed to visit; false when there is no such person.
+    bool readTexts(qint64 record, const std::function<void(const RowTexts &row)> &visit);
+    static Contact contactOf(const RowTexts &row);
 
     // Adds the person, and their card when there is one and the file keeps cards.
     qint64 insert(const Contact &contact);
@@ -75,7 +78,6 @@ private:
     SqliteStatement &prepared(std::unique_ptr<SqliteStatement> &statement, const QString &sql);
     // Binds the columns to parameters 1 to 15 from one buffer that is reused, so SQLite converts and copies nothing.
     void bindColumns(SqliteStatement &statement, const Contact &contact);
-    static Contact contactOf(const RowTexts &row);
     QString select(const QString &tail);
 
     SqliteConnection &m_connection;
