@@ -31,6 +31,8 @@ private slots:
     void passwordKeptInTheKeyring();
     void passwordKeptFromATerminal();
     void oneWayToThePasswordAtATime();
+    void saysWhatToDoInGerman_data();
+    void saysWhatToDoInGerman();
 
 private:
     // The session a desktop user would have, or lack; the keyring, when there is one, still empty.
@@ -283,6 +285,39 @@ void TestDesktopKeyring::oneWayToThePasswordAtATime()
                                                   "one at a time\n")),
                  qPrintable(run.errors));
     }
+}
+
+void TestDesktopKeyring::saysWhatToDoInGerman_data()
+{
+    QTest::addColumn<int>("session");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a locked keyring") << int(Locked)
+                                      << QStringLiteral("quellory-db: der Schlüsselbund des Desktops ist gesperrt: entsperren Sie ihn (die "
+                                                        "Anmeldung am Desktop tut das) und gleichen Sie erneut ab.\n");
+    QTest::newRow("no password kept, the user and the address book each in its place")
+        << int(Unlocked)
+        << QStringLiteral("quellory-db: der Schlüsselbund des Desktops hat kein Passwort für alice bei BOOK: legen Sie eines dort ab mit "
+                          "quellory-db sync --url BOOK --user alice --store-password-in-keyring.\n");
+}
+
+// On a German desktop the way out is told in German, with the user and the address book where the sentence needs them.
+void TestDesktopKeyring::saysWhatToDoInGerman()
+{
+    QFETCH(int, session);
+    QFETCH(QString, said);
+    startSession(Session(session));
+    if (QTest::currentTestFailed())
+        return;
+    if (session == Locked) {
+        QVERIFY(m_keyring->store(attributes(m_book.toString(), QLatin1String(RadicaleServer::User)), RadicaleServer::Password));
+        QVERIFY2(m_keyring->lock(), qPrintable(m_keyring->error()));
+    }
+    for (const char *stronger : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        m_environment.remove(QString::fromLatin1(stronger));
+    m_environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    const ToolProcess::Result run = tool(sync({QStringLiteral("--password-keyring")}));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(saysAsExpected(run.errors, said, m_book), qPrintable(run.errors));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopKeyring)
