@@ -849,8 +849,10 @@ CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString>
     removed = changes.removed;
     m_listedNow = QSet<QString>(changes.etags.keyBegin(), changes.etags.keyEnd());
     if (changes.complete) {
+        // A whole listing may name the cards deleted since as well (Radicale's does): each is still one card gone.
+        const QSet<QString> named(removed.cbegin(), removed.cend());
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-            if (changes.etags.contains(it.key()) || it.value().pending())
+            if (changes.etags.contains(it.key()) || it.value().pending() || named.contains(it.key()))
                 continue;
             // A server may answer 201 to a PUT and keep nothing: only a card it once listed is missed when it is gone.
             if (it.value().listed)
