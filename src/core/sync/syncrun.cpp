@@ -600,13 +600,16 @@ void SyncRun::push(Item item, ServerSide server)
     if (CardEditor::isGroup(item.card))
         return;
     const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
+    // What the person's edits of the block started from; an attempt that merged stores the merged card before
+    // its PUT, which may still meet a newer card.
+    const QByteArray keptAtStart = m_kept.value(record).card;
     bool conflicted = false;
     for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
         Contact toSend = ours;
         QByteArray onto = item.card;
         QByteArray ifMatch = item.etag;
         // A card made anew takes every kept line; any other only what the person changed of them.
-        QByteArray keptBefore = m_kept.value(record).card;
+        QByteArray keptBefore = keptAtStart;
         if (server.kind == ServerSide::Gone) {
             ifMatch.clear();
             if (onto.isEmpty()) {

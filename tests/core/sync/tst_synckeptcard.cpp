@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -120,12 +121,13 @@ private slots:
     void aPersonTypedHereTakesTheRestOfTheirCard();
     void aChangeThereKeepsTheBlockHere_data();
     void aChangeThereKeepsTheBlockHere();
+    void aCardChangedAgainWhileMergedKeepsBothChanges();
     void aFileBusyAtTheFirstSyncIsBroughtUpAllTheSame();
     void firstSyncOfAnOlderFileSendsNothing_data();
     void firstSyncOfAnOlderFileSendsNothing();
 
 private:
-    SyncEngine::Summary sync();
+    SyncEngine::Summary sync(std::function<void(int)> afterRequest = {});
     QString phoneCardFile();
     void importPhoneCard();
     void putOnTheServer(const QByteArray &card);
@@ -156,9 +158,10 @@ void TestSyncKeptCard::cleanup()
     m_folder.reset();
 }
 
-SyncEngine::Summary TestSyncKeptCard::sync()
+SyncEngine::Summary TestSyncKeptCard::sync(std::function<void(int)> afterRequest)
 {
     DavClient client(m_book, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    client.setAfterRequest(std::move(afterRequest));
     SyncEngine engine(m_file, m_book, client);
     engine.setToday(QStringLiteral("2026-01-02"));
     return engine.run();
@@ -478,6 +481,42 @@ void TestSyncKeptCard::makeItAFileOfTheVersionBefore()
     const std::optional<Contact> person = rows.read(1);
     QVERIFY(person);
     SqliteStatement(connection, QStringLiteral("UPDATE CardDavItem SET Digest = ?")).execute({SyncState::digest(*person)});
+}
+
+// A merge stores the merged card here before its PUT; when that PUT met a card changed once more, the next attempt
+// took the first change's lines for the person's own and, as the person's block lacked them, deleted them.
+void TestSyncKeptCard::aCardChangedAgainWhileMergedKeepsBothChanges()
+{
+    const QUrl url = m_book.resolved(QUrl(QStringLiteral("johnny.vcf")));
+    QCOMPARE(m_server->request("PUT", url, PhoneCard, "text/vcard").status, 201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const auto changeThere = [this, &url](const QByteArray &from, const QByteArray &to) {
+        const RadicaleServer::Answer current = m_server->request("GET", url);
+        QByteArray text = current.body;
+        text.replace(from, to);
+        return m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status;
+    };
+    QCOMPARE(changeThere("END:VCARD", "EMAIL;TYPE=HOME:johnny@home.example.net\r\nEND:VCARD"), 201);
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto'"));
+    // After the listing and the fetch of the changed card, before the PUT.
+    int changedAgain = 0;
+    const SyncEngine::Summary merged = sync([&](int request) {
+        if (request == 2)
+            changedAgain = changeThere("NOTE:Met at the conference", "NOTE:Met at the gala");
+    });
+    QCOMPARE(changedAgain, 201);
+    QCOMPARE(merged.line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const QStringList there = linesOf(theServersCard());
+    QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{QStringLiteral("Met at the gala")});
+    QCOMPARE(valuesOf(there, QStringLiteral("EMAIL")),
+             (QStringList{QStringLiteral("item1.johnny@example.com"), QStringLiteral("jo@work.example.com"),
+                          QStringLiteral("johnny@home.example.net")}));
+    QVERIFY(valuesOf(there, QStringLiteral("ADR")).value(0).contains(QLatin1String("Palo Alto")));
+    const QString notes = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QVERIFY2(notes.startsWith(QLatin1String("Met at the gala\n--- Also on the card ---\n"))
+                 && notes.contains(QLatin1String("johnny@home.example.net")),
+             qPrintable(notes));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing_data()
