@@ -229,6 +229,30 @@
         <source>the server sent %1 bytes in %2 seconds, too slowly to go on</source>
         <translation>der Server hat in %2 Sekunden %1 Bytes geschickt, zu langsam, um weiterzumachen</translation>
     </message>
+    <message>
+        <source>Cannot read %1: it is a folder</source>
+        <translation>%1 kann nicht gelesen werden: es ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)</source>
+        <translation>%1 enthält kein Zertifikat im PEM-Format (-----BEGIN CERTIFICATE-----)</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, another server, over plain http; nothing was sent there, since the password goes to another server only over https.</source>
+        <translation>%1 führt über unverschlüsseltes http zu %2, einem anderen Server; dorthin wurde nichts gesendet, denn an einen anderen Server geht das Passwort nur über https.</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, on another host: %3. Nothing was sent there; if the password may go to %3, give --allow-host %3.</source>
+        <translation>%1 führt zu %2 auf einem anderen Host: %3. Dorthin wurde nichts gesendet; wenn das Passwort an %3 gehen darf, geben Sie --allow-host %3 an.</translation>
+    </message>
+    <message>
+        <source>the certificate of %1 is not trusted (%2); a certificate of your own is trusted with --ca-file FILE</source>
+        <translation>dem Zertifikat von %1 wird nicht vertraut (%2); einem eigenen Zertifikat vertrauen Sie mit --ca-file DATEI</translation>
+    </message>
 </context>
 <context>
     <name>DeletePerson</name>
@@ -794,6 +818,7 @@
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--password-command CMD] [--allow-mass-delete] [--dry-run] [FILE]
+                        [--allow-host HOST]... [--ca-file FILE]
        quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -812,6 +837,9 @@
   is the first line CMD prints (run by /bin/sh), or comes from QUELLORY_DAV_PASSWORD, or is asked for on
   the terminal. A sync that would delete more than 5 people and 10 % of either side stops unchanged
   unless --allow-mass-delete is given.
+  The password goes to the server of URL, and elsewhere only over https: to the same host, a host of the
+  same domain (dav.example.org for example.org) or one named with --allow-host (once for each host);
+  --ca-file trusts the certificates of a PEM FILE, such as a server's own, besides the system's.
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
@@ -822,6 +850,7 @@
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
        quellory-db sync --url URL --user NAME [--password-command BEFEHL] [--allow-mass-delete] [--dry-run] [DATEI]
+                        [--allow-host HOST]... [--ca-file DATEI]
        quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -840,6 +869,9 @@
   haben; das Passwort ist die erste Zeile, die BEFEHL ausgibt (ausgeführt von /bin/sh), oder kommt aus
   QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr als 5 Personen und 10 %
   einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  Das Passwort geht an den Server von URL, anderswohin nur über https: an denselben Host, einen Host derselben
+  Domain (dav.example.org zu example.org) oder einen mit --allow-host genannten (einmal für jeden Host);
+  --ca-file vertraut den Zertifikaten einer PEM-DATEI, etwa dem eines eigenen Servers, neben denen des Systems.
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
@@ -1197,7 +1229,7 @@
         <source>kept %1: the server confirmed their card at %2 but has never listed it, so its absence there is no delete</source>
         <translation>%1 behalten: der Server hat die Karte unter %2 bestätigt, aber nie aufgeführt; dass sie dort fehlt, ist keine Löschung</translation>
     </message>
-<message>
+    <message>
         <source>paired %1 with the card at %2, which holds the same UID</source>
         <translation>%1 mit der Karte unter %2 gepaart, die dieselbe UID trägt</translation>
     </message>

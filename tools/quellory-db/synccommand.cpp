@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSslCertificate>
 
 #include <cstdio>
 #include <unistd.h>
@@ -66,7 +67,9 @@ int status(const QString &file, QTextStream &out, QTextStream &err)
 int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user"), QStringLiteral("--password-command")},
+    const auto line = CommandLine::parse(arguments,
+                                         {QStringLiteral("--url"), QStringLiteral("--user"), QStringLiteral("--password-command"),
+                                          QStringLiteral("--allow-host"), QStringLiteral("--ca-file")},
                                          {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run"), QStringLiteral("--status")}, &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
@@ -83,6 +86,17 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     if (const auto why = DavClient::refusal(server)) {
         err << "quellory-db: " << *why << ".\n";
         return 1;
+    }
+    // A certificate file that cannot be used ends the run before the password is asked.
+    QList<QSslCertificate> certificates;
+    if (line->values.contains(QStringLiteral("--ca-file"))) {
+        QString why;
+        const auto read = DavClient::certificatesIn(line->values.value(QStringLiteral("--ca-file")), &why);
+        if (!read) {
+            err << "quellory-db: " << why << ".\n";
+            return 1;
+        }
+        certificates = *read;
     }
     std::optional<QString> password;
     if (line->values.contains(QStringLiteral("--password-command"))) {
@@ -108,6 +122,8 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     // Named after the summary, or after the failure, since work before a failure is kept; a dry run changes nothing.
     const QString kept = QFileInfo::exists(file) && !dryRun ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
+    client.allowHosts(line->values.values(QStringLiteral("--allow-host")));
+    client.trustCertificates(certificates);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
     engine.setDryRun(dryRun);
