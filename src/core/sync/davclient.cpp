@@ -38,23 +38,6 @@ bool isLoopback(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// A host as typed or as a URL holds it: lower case, an IPv6 address without its brackets, no trailing dot.
-QString hostName(QString host)
-{
-    host = host.trimmed();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (host.endsWith(QLatin1Char('.')))
-        host.chop(1);
-    return host.toLower();
-}
-
-bool sameHost(const QString &a, const QString &b)
-{
-    const QHostAddress address(hostName(a));
-    return address.isNull() ? QUrl::toAce(hostName(a)) == QUrl::toAce(hostName(b)) : address.isEqual(QHostAddress(hostName(b)));
-}
-
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
@@ -102,8 +85,7 @@ std::optional<QString> DavClient::refusal(const QUrl &url)
 
 void DavClient::allowHosts(const QStringList &hosts)
 {
-    for (const QString &host : hosts)
-        m_allowedHosts << hostName(host);
+    m_allowedHosts += hosts;
 }
 
 std::optional<QList<QSslCertificate>> DavClient::certificatesIn(const QString &pemFile, QString *problem)
@@ -144,9 +126,10 @@ bool DavClient::mayHaveThePassword(const QUrl &url) const
         return true;
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return false;
-    const QString host = hostName(url.host());
-    return sameHost(host, m_server.host()) || PublicSuffixList::system().sameSite(host, hostName(m_server.host()))
-        || std::any_of(m_allowedHosts.cbegin(), m_allowedHosts.cend(), [&host](const QString &allowed) { return sameHost(allowed, host); });
+    const QString host = url.host();
+    return PublicSuffixList::system().sameSite(host, m_server.host())
+        || std::any_of(m_allowedHosts.cbegin(), m_allowedHosts.cend(),
+                       [&host](const QString &allowed) { return PublicSuffixList::sameHost(allowed, host); });
 }
 
 std::optional<QString> DavClient::refusalElsewhere(const QUrl &url) const

@@ -7,13 +7,21 @@
 
 namespace {
 
-// Lower case, no trailing dot, international labels in their xn-- form; empty when it is no host name.
-QString asciiHost(const QString &host)
+// A host as typed or as a URL holds it, without blanks, brackets around an address or a trailing dot.
+QString bareHost(const QString &host)
 {
     QString name = host.trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
     if (name.endsWith(QLatin1Char('.')))
         name.chop(1);
-    return QString::fromLatin1(QUrl::toAce(name)).toLower();
+    return name;
+}
+
+// Lower case, international labels in their xn-- form; empty when it is no host name.
+QString asciiHost(const QString &host)
+{
+    return QString::fromLatin1(QUrl::toAce(bareHost(host))).toLower();
 }
 
 }
@@ -49,7 +57,7 @@ const PublicSuffixList &PublicSuffixList::system()
 
 QString PublicSuffixList::registrableDomain(const QString &host) const
 {
-    if (isEmpty() || !QHostAddress(host).isNull())
+    if (isEmpty() || !QHostAddress(bareHost(host)).isNull())
         return {};
     const QString name = asciiHost(host);
     const QStringList labels = name.split(QLatin1Char('.'));
@@ -76,11 +84,16 @@ QString PublicSuffixList::registrableDomain(const QString &host) const
 
 bool PublicSuffixList::sameSite(const QString &host, const QString &other) const
 {
-    if (const QHostAddress address(host); !address.isNull())
-        return address.isEqual(QHostAddress(other));
-    const QString name = asciiHost(host);
-    if (!name.isEmpty() && name == asciiHost(other))
+    if (sameHost(host, other))
         return true;
     const QString domain = registrableDomain(host);
     return !domain.isEmpty() && domain == registrableDomain(other);
+}
+
+bool PublicSuffixList::sameHost(const QString &host, const QString &other)
+{
+    if (const QHostAddress address(bareHost(host)); !address.isNull())
+        return address.isEqual(QHostAddress(bareHost(other)));
+    const QString name = asciiHost(host);
+    return !name.isEmpty() && name == asciiHost(other);
 }

@@ -22,6 +22,8 @@ public:
     QString registrableDomain(const QString &host) const;
     // The same host, or two hosts of one registrable domain.
     bool sameSite(const QString &host, const QString &other) const;
+    // Two spellings of one host: letter case, a trailing dot, an IPv6 address in brackets and IDN forms aside.
+    static bool sameHost(const QString &host, const QString &other);
 
 private:
     // Rules in ASCII form: plain ones, those of "*.rest" by their rest, and those of "!name" by their name.

@@ -99,6 +99,10 @@ void TestOtherHost::registrableDomain_data()
                                                            << "127.0.0.1" << QString() << true;
     QTest::newRow("an IPv6 address in two spellings is one host") << true << "::1"
                                                                   << "0:0:0:0:0:0:0:1" << QString() << true;
+    QTest::newRow("an IPv6 address in brackets, as typed, is that address") << true << "[::1]"
+                                                                            << "::1" << QString() << true;
+    QTest::newRow("a name is not the address it stands for") << true << "localhost"
+                                                             << "127.0.0.1" << QString() << false;
     QTest::newRow("an address that looks like a name under a suffix is no domain") << true << "192.168.1.10"
                                                                                    << "10.168.1.10" << QString() << false;
     QTest::newRow("a single label has no domain") << true << "localhost"
