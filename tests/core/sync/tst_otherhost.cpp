@@ -216,6 +216,8 @@ void TestOtherHost::passwordGoesElsewhereOnlyWhenAllowed()
         const QString found = QStringLiteral("https://%1:%2/alice/contacts/").arg(host).arg(port);
         QVERIFY2(summary.notes.join(QLatin1Char('\n')).contains(found), qPrintable(summary.notes.join(QLatin1Char('\n'))));
         QCOMPARE(elsewhere.cards(elsewhere.root().resolved(QUrl(QStringLiteral("/alice/contacts/")))).size(), 1);
+        // The next run searches again, by the same rule, and finds the same address book it keeps.
+        QCOMPARE(SyncEngine(file, url, client).run().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
         return;
     }
     for (QString part : std::as_const(refusal))
