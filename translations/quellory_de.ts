@@ -1090,6 +1090,10 @@
         <source>Last sync of %1, finished %2:</source>
         <translation>Letzter Abgleich von %1, beendet %2:</translation>
     </message>
+    <message>
+        <source>--allow-host takes a host name or address alone, not %1</source>
+        <translation>--allow-host nimmt nur einen Hostnamen oder eine Adresse, nicht %1</translation>
+    </message>
 </context>
 <context>
     <name>SyncEngine</name>

@@ -473,6 +473,15 @@ void TestSyncCommand::certificatesAndOtherHosts_data()
     QTest::newRow("--allow-host given twice names both hosts")
         << true << QStringList{allowHost, QStringLiteral("127.0.0.2"), allowHost, QStringLiteral("127.0.0.3"), caFile, QStringLiteral("SERVER_PEM")}
         << 0 << sent << 1;
+    QTest::newRow("--allow-host with a URL for a host is a usage error")
+        << true << QStringList{allowHost, QStringLiteral("https://127.0.0.2/")} << 2
+        << QStringLiteral("quellory-db: --allow-host takes a host name or address alone, not https://127.0.0.2/\n") << 0;
+    QTest::newRow("--allow-host with a port is a usage error")
+        << true << QStringList{allowHost, QStringLiteral("127.0.0.2:8443")} << 2
+        << QStringLiteral("quellory-db: --allow-host takes a host name or address alone, not 127.0.0.2:8443\n") << 0;
+    QTest::newRow("--allow-host with an IPv6 address in brackets is a host, though not this one")
+        << true << QStringList{allowHost, QStringLiteral("[::1]"), caFile, QStringLiteral("SERVER_PEM")} << 1
+        << QStringLiteral("give --allow-host 127.0.0.2.\n") << 0;
     QTest::newRow("--allow-host without a host is a usage error") << true << QStringList{allowHost} << 2
                                                                   << QStringLiteral("quellory-db: --allow-host needs a value\n") << 0;
 }

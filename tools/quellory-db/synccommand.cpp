@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSslCertificate>
 
 #include <cstdio>
@@ -81,6 +82,13 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     const QString user = line->values.value(QStringLiteral("--user"));
     if (url.isEmpty() || user.isEmpty())
         return CommandLine::usageError(err, Text::tr("sync needs --url URL and --user NAME"));
+    // A URL or a port would never match the host a search leads to, and the password would be refused there.
+    for (const QString &host : line->values.values(QStringLiteral("--allow-host"))) {
+        const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
+        const bool address = !QHostAddress(bracketed ? host.mid(1, host.size() - 2) : host).isNull();
+        if (host.contains(QLatin1Char('/')) || (host.contains(QLatin1Char(':')) && !address))
+            return CommandLine::usageError(err, Text::tr("--allow-host takes a host name or address alone, not %1").arg(host));
+    }
     const QString file = line->files.value(0, defaultFile);
     const QUrl server = QUrl::fromUserInput(url);
     if (const auto why = DavClient::refusal(server)) {
