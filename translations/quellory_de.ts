@@ -303,6 +303,10 @@
         <source>%1 already exists; it was left as it is (--force replaces it).</source>
         <translation>%1 gibt es schon; die Datei bleibt unverändert (--force ersetzt sie).</translation>
     </message>
+    <message>
+        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
+        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
+    </message>
 </context>
 <context>
     <name>FindCommand</name>
@@ -795,10 +799,6 @@
         <translation>Unter %1 gab es kein Adressbuch, darum wurde ein leeres angelegt.</translation>
     </message>
     <message>
-        <source>%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out</source>
-        <translation>%1: was kein Text war (ein NUL-Byte, Bytes, die kein UTF-8 sind), wurde weggelassen</translation>
-    </message>
-    <message>
         <source>an empty or blank argument is no file name; nothing was done</source>
         <translation>ein leeres Argument ist kein Dateiname; nichts wurde getan</translation>
     </message>
@@ -817,8 +817,9 @@
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--password-command CMD] [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --url URL --user NAME [--password-command CMD | --password-keyring] [--allow-mass-delete] [--dry-run] [FILE]
                         [--allow-host HOST]... [--ca-file FILE]
+       quellory-db sync --url URL --user NAME --store-password-in-keyring
        quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -834,9 +835,10 @@
   take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  is the first line CMD prints (run by /bin/sh), or comes from QUELLORY_DAV_PASSWORD, or is asked for on
-  the terminal. A sync that would delete more than 5 people and 10 % of either side stops unchanged
-  unless --allow-mass-delete is given.
+  is the first line CMD prints (run by /bin/sh), or the one the desktop keyring keeps for URL and NAME
+  (--store-password-in-keyring asks for it and keeps it there, and syncs nothing), or comes from
+  QUELLORY_DAV_PASSWORD, or is asked for on the terminal. A sync that would delete more than 5 people
+  and 10 % of either side stops unchanged unless --allow-mass-delete is given.
   The password goes to the server of URL, and elsewhere only over https: to the same host, a host of the
   same domain (dav.example.org for example.org) or one named with --allow-host (once for each host);
   --ca-file trusts the certificates of a PEM FILE, such as a server's own, besides the system's.
@@ -849,8 +851,9 @@
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--password-command BEFEHL] [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --url URL --user NAME [--password-command BEFEHL | --password-keyring] [--allow-mass-delete] [--dry-run] [DATEI]
                         [--allow-host HOST]... [--ca-file DATEI]
+       quellory-db sync --url URL --user NAME --store-password-in-keyring
        quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -866,9 +869,11 @@
   legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort ist die erste Zeile, die BEFEHL ausgibt (ausgeführt von /bin/sh), oder kommt aus
-  QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr als 5 Personen und 10 %
-  einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  haben; das Passwort ist die erste Zeile, die BEFEHL ausgibt (ausgeführt von /bin/sh), oder das, welches der
+  Schlüsselbund des Desktops für URL und NAME aufbewahrt (--store-password-in-keyring fragt danach, legt es
+  dort ab und gleicht nichts ab), oder kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein
+  Abgleich, der mehr als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit
+  --allow-mass-delete.
   Das Passwort geht an den Server von URL, anderswohin nur über https: an denselben Host, einen Host derselben
   Domain (dav.example.org zu example.org) oder einen mit --allow-host genannten (einmal für jeden Host);
   --ca-file vertraut den Zertifikaten einer PEM-DATEI, etwa dem eines eigenen Servers, neben denen des Systems.
@@ -1075,10 +1080,6 @@
         <translation>der Passwortbefehl '%1' lieferte kein Passwort</translation>
     </message>
     <message>
-        <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>
-        <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD oder starten Sie das Programm in einem Terminal.</translation>
-    </message>
-    <message>
         <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
         <translation>Nichts wurde geändert; ein Abgleich würde %1 senden, %2 empfangen und %3 hier löschen.</translation>
     </message>
@@ -1093,6 +1094,54 @@
     <message>
         <source>--allow-host takes a host name or address alone, not %1</source>
         <translation>--allow-host nimmt nur einen Hostnamen oder eine Adresse, nicht %1</translation>
+    </message>
+    <message>
+        <source>secret-tool, which reads the desktop keyring, was not found: install it (on Debian, the package libsecret-tools)</source>
+        <translation>secret-tool, das den Schlüsselbund des Desktops liest, wurde nicht gefunden: installieren Sie es (unter Debian das Paket libsecret-tools)</translation>
+    </message>
+    <message>
+        <source>secret-tool did not run to its end</source>
+        <translation>secret-tool lief nicht bis zu seinem Ende</translation>
+    </message>
+    <message>
+        <source>the desktop keyring could not be reached (%1): run the sync in a desktop session, or start a Secret Service such as gnome-keyring</source>
+        <translation>der Schlüsselbund des Desktops war nicht zu erreichen (%1): gleichen Sie in einer Desktop-Sitzung ab, oder starten Sie einen Secret Service wie gnome-keyring</translation>
+    </message>
+    <message>
+        <source>the desktop keyring is locked: unlock it (logging in to the desktop does) and sync again</source>
+        <translation>der Schlüsselbund des Desktops ist gesperrt: entsperren Sie ihn (die Anmeldung am Desktop tut das) und gleichen Sie erneut ab</translation>
+    </message>
+    <message>
+        <source>the desktop keyring holds no password for %1 at %2: keep one there with quellory-db sync --url %2 --user %1 --store-password-in-keyring</source>
+        <translation>der Schlüsselbund des Desktops hat kein Passwort für %1 bei %2: legen Sie eines dort ab mit quellory-db sync --url %2 --user %1 --store-password-in-keyring</translation>
+    </message>
+    <message>
+        <source>quellory-db: %1 at %2</source>
+        <translation>quellory-db: %1 bei %2</translation>
+    </message>
+    <message>
+        <source>the desktop keyring did not keep the password (%1)</source>
+        <translation>der Schlüsselbund des Desktops hat das Passwort nicht aufgenommen (%1)</translation>
+    </message>
+    <message>
+        <source>secret-tool ended with status %1</source>
+        <translation>secret-tool endete mit dem Status %1</translation>
+    </message>
+    <message>
+        <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD, give --password-command or --password-keyring, or run on a terminal</source>
+        <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD, geben Sie --password-command oder --password-keyring an, oder starten Sie im Terminal</translation>
+    </message>
+    <message>
+        <source>no password was given, so none was kept</source>
+        <translation>es wurde kein Passwort angegeben, also wurde keines abgelegt</translation>
+    </message>
+    <message>
+        <source>The password for %1 at %2 is in the desktop keyring; sync with --password-keyring to use it.</source>
+        <translation>Das Passwort für %1 bei %2 liegt im Schlüsselbund des Desktops; gleichen Sie mit --password-keyring ab, um es zu benutzen.</translation>
+    </message>
+    <message>
+        <source>--password-command, --password-keyring and --store-password-in-keyring go one at a time</source>
+        <translation>--password-command, --password-keyring und --store-password-in-keyring schließen einander aus</translation>
     </message>
 </context>
 <context>
