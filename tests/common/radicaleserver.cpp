@@ -24,12 +24,22 @@
 
 namespace {
 
-quint16 freePort()
+// A port free on 127.0.0.1 and on every other address the server is to listen on.
+quint16 freePort(const QStringList &otherAddresses)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return 0;
+        bool freeEverywhere = true;
+        for (const QString &address : otherAddresses) {
+            QTcpServer other;
+            freeEverywhere = freeEverywhere && other.listen(QHostAddress(address), probe.serverPort());
+        }
+        if (freeEverywhere)
+            return probe.serverPort();
+    }
+    return 0;
 }
 
 bool writeFile(const QString &path, const QByteArray &text)
@@ -56,7 +66,7 @@ bool RadicaleServer::start()
     const QString users = m_folder.filePath(QStringLiteral("users"));
     const QString config = m_folder.filePath(QStringLiteral("config"));
     if (m_port == 0)
-        m_port = freePort();
+        m_port = freePort(m_otherAddresses);
     QStringList hosts{QStringLiteral("127.0.0.1:%1").arg(m_port)};
     for (const QString &address : std::as_const(m_otherAddresses))
         hosts << QStringLiteral("%1:%2").arg(address).arg(m_port);
