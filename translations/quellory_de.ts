@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -159,7 +160,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try 'quellory-db --help'.</source>
+        <source>Try &apos;quellory-db --help&apos;.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -214,7 +215,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -315,16 +316,16 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not "%1"</source>
-        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>No e-mail address found for "%1".</source>
-        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
     <message>
-        <source>E-mail addresses found for "%1": %2</source>
-        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -369,7 +370,7 @@
         <translation>, %1 schon vorhanden</translation>
     </message>
     <message>
-        <source>, %1 already here by their card's UID, left as they are</source>
+        <source>, %1 already here by their card&apos;s UID, left as they are</source>
         <translation>, %1 schon hier nach der UID ihrer Karte, unverändert gelassen</translation>
     </message>
     <message>
@@ -399,11 +400,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
+        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -519,7 +520,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can't open database.</source>
+        <source>Can&apos;t open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -743,7 +744,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
+        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -830,7 +831,7 @@
   byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0; a .html
   or .pdf FILE is a phone list to print.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
   take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
@@ -841,7 +842,7 @@
   and 10 % of either side stops unchanged unless --allow-mass-delete is given.
   The password goes to the server of URL, and elsewhere only over https: to the same host, a host of the
   same domain (dav.example.org for example.org) or one named with --allow-host (once for each host);
-  --ca-file trusts the certificates of a PEM FILE, such as a server's own, besides the system's.
+  --ca-file trusts the certificates of a PEM FILE, such as a server&apos;s own, besides the system&apos;s.
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
@@ -1068,16 +1069,16 @@
         <translation>sync braucht --url URL und --user NAME</translation>
     </message>
     <message>
-        <source>the password command '%1' did not run to its end</source>
-        <translation>der Passwortbefehl '%1' lief nicht bis zu seinem Ende</translation>
+        <source>the password command &apos;%1&apos; did not run to its end</source>
+        <translation>der Passwortbefehl &apos;%1&apos; lief nicht bis zu seinem Ende</translation>
     </message>
     <message>
-        <source>the password command '%1' failed with exit status %2</source>
-        <translation>der Passwortbefehl '%1' schlug mit dem Exit-Status %2 fehl</translation>
+        <source>the password command &apos;%1&apos; failed with exit status %2</source>
+        <translation>der Passwortbefehl &apos;%1&apos; schlug mit dem Exit-Status %2 fehl</translation>
     </message>
     <message>
-        <source>the password command '%1' gave no password</source>
-        <translation>der Passwortbefehl '%1' lieferte kein Passwort</translation>
+        <source>the password command &apos;%1&apos; gave no password</source>
+        <translation>der Passwortbefehl &apos;%1&apos; lieferte kein Passwort</translation>
     </message>
     <message>
         <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
@@ -1175,7 +1176,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1302,7 +1303,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no ':'</source>
+        <source>the line has no &apos;:&apos;</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>
