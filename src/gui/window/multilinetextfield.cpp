@@ -179,11 +179,19 @@ void MultiLineTextField::display(const QString &text)
     // Without undo, as setPlainText does it, since showing another person is nothing to undo.
     shown->setUndoRedoEnabled(false);
     QTextCursor edit(shown);
+    // A long old text goes out a piece at a time as well: each change is told to a screen reader with as many
+    // characters as it took out.
+    for (int end = oldLength; end > FedPieceLength; end -= int(FedPieceLength)) {
+        edit.setPosition(end);
+        edit.setPosition(end - int(FedPieceLength), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    const int keptLength = shown->characterCount() - 1;
     edit.beginEditBlock();
-    edit.setPosition(oldLength);
+    edit.setPosition(keptLength);
     edit.insertText(first);
     edit.setPosition(0);
-    edit.setPosition(oldLength, QTextCursor::KeepAnchor);
+    edit.setPosition(keptLength, QTextCursor::KeepAnchor);
     edit.removeSelectedText();
     edit.endEditBlock();
     // The first block is the old text's, mark and all, so it is marked afresh with the others.
