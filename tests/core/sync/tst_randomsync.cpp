@@ -47,10 +47,11 @@ QString nameLine(const QString &lastName)
 }
 
 // Two address book files and the server, random edits on all three, syncs in random order through a front that
-// now and then answers as broken servers and proxies do, then a final round that it passes on as it is. After it
-// all three hold the same people; the last value typed into any field is still there, as the field or in Notes;
-// everyone who was ever on a file and on the server and whom no user deleted is there once on all three; and the
-// contact groups on the server are as they were, byte for byte.
+// now and then answers as broken servers and proxies do, a server that now and then forgets its sync tokens, then
+// a final round that the front passes on as it is. No run fails or says a note twice, and none loses anyone
+// confirmed on both sides whom no user deleted. After the final round all three hold the same people, each once;
+// the last value typed into any field is still there, as the field or in Notes; and the contact groups on the
+// server are as they were, byte for byte.
 class TestRandomSync : public QObject
 {
     Q_OBJECT
