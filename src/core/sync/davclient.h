@@ -28,6 +28,8 @@ class DavClient
 {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    // Takes the body of a 207 answer piece by piece as it arrives, in place of the response's body.
+    using BodySink = std::function<void(const QByteArray &)>;
 
     DavClient(const QUrl &server, const QString &user, const QString &password);
 
@@ -36,9 +38,10 @@ public:
     // The URL as it may appear in a message: without user or password.
     static QString shown(const QUrl &url);
 
-    DavResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const Headers &headers = {});
+    DavResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const Headers &headers = {},
+                     const BodySink &sink = {});
     DavResponse propfind(const QUrl &url, int depth, const QByteArray &body);
-    DavResponse report(const QUrl &url, int depth, const QByteArray &body);
+    DavResponse report(const QUrl &url, int depth, const QByteArray &body, const BodySink &sink = {});
 
     // An answer slower than this on average, once the grace has passed, is given up: a server that drips a byte a
     // minute would otherwise hold the run for days.
@@ -49,7 +52,8 @@ public:
     void setAfterRequest(std::function<void(int)> callback) { m_afterRequest = std::move(callback); }
 
 private:
-    DavResponse sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers);
+    DavResponse sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
+                         const BodySink &sink);
 
     QNetworkAccessManager m_network;
     QUrl m_server;

@@ -775,16 +775,23 @@ void SyncRun::readState()
 
 CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString> &removed)
 {
-    const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
+    const auto wants = [this](const QString &href, const QByteArray &etag) {
+        const auto item = m_items.constFind(href);
+        return item == m_items.cend() || item->etag != etag || item->pending();
+    };
+    const CardDavBook::Changes changes = book().changesSince(m_state.syncToken(), wants);
     for (auto it = changes.etags.cbegin(); it != changes.etags.cend(); ++it)
-        if (!m_items.contains(it.key()) || m_items[it.key()].etag != it.value() || m_items[it.key()].pending())
+        if (wants(it.key(), it.value()))
             wanted << it.key();
+    // A card the listing names without its ETag may have changed: it is asked for on its own, and is not gone.
+    for (const QString &href : changes.unanswered)
+        wanted << href;
     std::sort(wanted.begin(), wanted.end());
     removed = changes.removed;
     m_listedNow = QSet<QString>(changes.etags.keyBegin(), changes.etags.keyEnd());
     if (changes.complete) {
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-            if (changes.etags.contains(it.key()) || it.value().pending())
+            if (changes.etags.contains(it.key()) || changes.unanswered.contains(it.key()) || it.value().pending())
                 continue;
             // A server may answer 201 to a PUT and keep nothing: only a card it once listed is missed when it is gone.
             if (it.value().listed)
@@ -862,7 +869,7 @@ void SyncRun::run()
     try {
         QList<QString> wanted;
         QList<QString> removed;
-        const CardDavBook::Changes changes = listChanges(wanted, removed);
+        CardDavBook::Changes changes = listChanges(wanted, removed);
         refuseMassDelete(removed);
         for (const QString &href : std::as_const(removed)) {
             const Item item = m_items.value(href);
@@ -883,9 +890,17 @@ void SyncRun::run()
             m_state.markListed(href);
             wrote();
         }
+        // Cards that came with the listing are read at once, each let go of as it is; the others are fetched.
+        QList<QString> toFetch;
+        for (const QString &href : std::as_const(wanted)) {
+            if (changes.cards.contains(href))
+                serverChanged(href, changes.cards.take(href));
+            else
+                toFetch << href;
+        }
         constexpr qsizetype Chunk = 1000;
-        for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
-            const QList<QString> chunk = wanted.mid(start, Chunk);
+        for (qsizetype start = 0; start < toFetch.size(); start += Chunk) {
+            const QList<QString> chunk = toFetch.mid(start, Chunk);
             const CardDavBook::Fetched fetched = book().fetch(chunk);
             for (const QString &href : chunk) {
                 if (fetched.cards.contains(href))
