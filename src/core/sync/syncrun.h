@@ -80,7 +80,8 @@ private:
     void writeRow(qint64 record, const Contact &row);
     qint64 insertRow(const Contact &row);
 
-    // Writes go into one transaction begun at the first of them, committed every few hundred or before a request.
+    // Writes go into one transaction begun at the first of them, committed every 0.4 s, every few thousand, or
+    // before a request.
     void beginWrites();
     void wrote();
     void commitWrites();

@@ -26,15 +26,22 @@ QByteArray XmlCharacterFilter::filtered(const QByteArray &piece)
 {
     const QByteArray text = m_heldBack.isEmpty() ? piece : m_heldBack + piece;
     m_heldBack.clear();
+    // Runs of bytes that stay are copied whole, and a piece with nothing to leave out is passed on as it is.
     QByteArray out;
-    out.reserve(text.size());
+    qsizetype kept = 0;
     const char *data = text.constData();
     const qsizetype size = text.size();
+    const auto leaveOut = [&](qsizetype from, qsizetype to) {
+        if (out.isEmpty())
+            out.reserve(size);
+        out.append(data + kept, from - kept);
+        kept = to;
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const uchar byte = uchar(data[i]);
-        if (byte < 0x20 && forbiddenInXml(byte))
-            continue;
-        if (byte == '&') {
+        if (byte < 0x20 && forbiddenInXml(byte)) {
+            leaveOut(i, i + 1);
+        } else if (byte == '&') {
             qsizetype end = -1;
             for (qsizetype at = i + 1; at < size && at - i <= LongestReference && end < 0; ++at)
                 if (data[at] == ';')
@@ -42,15 +49,18 @@ QByteArray XmlCharacterFilter::filtered(const QByteArray &piece)
             const bool cutShort = end < 0 && size - i <= LongestReference;
             if (cutShort && (i + 1 == size || data[i + 1] == '#')) {
                 m_heldBack = text.mid(i);
+                leaveOut(i, size);
                 break;
             }
-            if (end > i + 2 && end - i <= LongestReference && data[i + 1] == '#' && forbiddenReference(data + i + 2, end - i - 2)) {
+            if (end > i + 2 && data[i + 1] == '#' && forbiddenReference(data + i + 2, end - i - 2)) {
+                leaveOut(i, end + 1);
                 i = end;
-                continue;
             }
         }
-        out += char(byte);
     }
+    if (kept == 0)
+        return text;
+    out.append(data + kept, size - kept);
     return out;
 }
 
