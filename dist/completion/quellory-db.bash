@@ -35,7 +35,7 @@ _quellory_db()
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;
-        sync) options="--url --user --password-command --allow-mass-delete --dry-run --status" ;;
+        sync) options="--url --user --password-command --password-keyring --store-password-in-keyring --allow-mass-delete --dry-run --status" ;;
         find) options="--from --format" ;;
         query) options="--from" ;;
         *) return ;;

@@ -83,6 +83,7 @@ QByteArray reasonOf(int status)
     switch (status) {
     case 403: return "Forbidden";
     case 409: return "Conflict";
+    case 412: return "Precondition Failed";
     case 413: return "Request Entity Too Large";
     case 415: return "Unsupported Media Type";
     case 507: return "Insufficient Storage";

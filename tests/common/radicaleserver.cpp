@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -12,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -123,6 +125,17 @@ bool RadicaleServer::restartEmpty()
     return start();
 }
 
+void RadicaleServer::forgetSyncTokens()
+{
+    QDirIterator caches(m_folder.filePath(QStringLiteral("collections")), {QStringLiteral(".Radicale.cache")},
+                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList tokens;
+    while (caches.hasNext())
+        tokens << QDir(caches.next()).filePath(QStringLiteral("sync-token"));
+    for (const QString &folder : std::as_const(tokens))
+        QDir(folder).removeRecursively();
+}
+
 QUrl RadicaleServer::root() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
@@ -177,6 +190,27 @@ QMap<QString, QByteArray> RadicaleServer::cards(const QUrl &addressBook)
     for (const QRegularExpressionMatch &match : href.globalMatch(QString::fromUtf8(listing.body))) {
         const QString path = QUrl::fromPercentEncoding(match.captured(1).toUtf8());
         cards.insert(path, request("GET", root().resolved(QUrl(match.captured(1)))).body);
+    }
+    return cards;
+}
+
+QMap<QString, QByteArray> RadicaleServer::cardsInOneReport(const QUrl &addressBook)
+{
+    const Answer listing = request("REPORT", addressBook,
+                                   "<?xml version=\"1.0\"?><C:addressbook-query xmlns:D=\"DAV:\" "
+                                   "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop><C:address-data/></D:prop>"
+                                   "</C:addressbook-query>",
+                                   "application/xml", {{"Depth", "1"}});
+    QMap<QString, QByteArray> cards;
+    QXmlStreamReader xml(listing.body);
+    QString href;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("href"))
+            href = QUrl::fromPercentEncoding(xml.readElementText().toUtf8());
+        else if (xml.name() == QLatin1String("address-data") && href.endsWith(QLatin1String(".vcf")))
+            cards.insert(href, xml.readElementText().toUtf8());
     }
     return cards;
 }

@@ -28,6 +28,8 @@ public:
     void stop();
     // Stopped, its storage folder emptied and started again on the same port: a server that lost everything.
     bool restartEmpty();
+    // The server forgets every sync token it gave, as one whose cache was cleared: each asks for a whole listing.
+    void forgetSyncTokens();
     QString error() const { return m_error; }
 
     QUrl root() const;
@@ -44,6 +46,9 @@ public:
                    const QList<std::pair<QByteArray, QByteArray>> &headers = {});
     // Every card of an address book by href, read with a Depth 1 PROPFIND and a GET each.
     QMap<QString, QByteArray> cards(const QUrl &addressBook);
+    // The same from one addressbook-query, far quicker for a test that looks often; the XML around the cards gives
+    // their line ends as LF, so compare bytes through cards().
+    QMap<QString, QByteArray> cardsInOneReport(const QUrl &addressBook);
 
 private:
     QTemporaryDir m_folder;

@@ -279,6 +279,8 @@ QMap<QString, QStringList> TestInstall::usageOf(const QString &help)
         QStringList &options = usage[found.captured(1)];
         for (auto named = option.globalMatch(found.captured(2)); named.hasNext();)
             options << named.next().captured();
+        // A command may name an option on several of its lines.
+        options.removeDuplicates();
         options.sort();
     }
     return usage;

@@ -1,9 +1,9 @@
 #include "common/fixture.h"
+#include "common/toolprocess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +18,8 @@ private slots:
     void init();
     void findsInNameOrderInEachFormat_data();
     void findsInNameOrderInEachFormat();
+    void leavesOutWhatIsNotTextAsExportDoes_data();
+    void leavesOutWhatIsNotTextAsExportDoes();
     void nobodyFoundEndsWithOne();
     void refusesAnEmptyText_data();
     void refusesAnEmptyText();
@@ -48,18 +50,14 @@ void TestFindCommand::init()
 
 int TestFindCommand::run(const QStringList &arguments, QString *output, QString *errors)
 {
-    QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder->filePath(QStringLiteral("cache")));
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
-    if (!tool.waitForFinished(120000))
-        return -1;
+    const ToolProcess::Result result = ToolProcess::run(arguments, environment);
     if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
+        *output = result.output;
     if (errors)
-        *errors = QString::fromUtf8(tool.readAllStandardError());
-    return tool.exitCode();
+        *errors = result.errors;
+    return result.status;
 }
 
 void TestFindCommand::findsInNameOrderInEachFormat_data()
@@ -68,7 +66,8 @@ void TestFindCommand::findsInNameOrderInEachFormat_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain, name order, a city and part of another")
-        << QStringLiteral("köln") << QStringLiteral("plain") << QStringLiteral("Young, Yara\t+49 (30) 555-0101\t\tKöln\t\n");
+        << QStringLiteral("köln") << QStringLiteral("plain")
+        << QStringLiteral("Adams, Al\t\t\t\tKolnbrook\nYoung, Yara\t+49 (30) 555-0101\t\tKöln\t\n");
     QTest::newRow("plain, one letter, in name order")
         << QStringLiteral("y") << QStringLiteral("plain")
         << QStringLiteral("Young, Yara\t+49 (30) 555-0101\t\tKöln\t\n");
@@ -100,6 +99,49 @@ void TestFindCommand::findsInNameOrderInEachFormat()
     } else {
         QCOMPARE(output, expected);
     }
+}
+
+void TestFindCommand::leavesOutWhatIsNotTextAsExportDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("named");
+    const QString young = QStringLiteral("Young, Yara: what was not text (a NUL byte, bytes that are not UTF-8) was left out\n");
+    QTest::newRow("plain, a NUL byte in a city left out and the person named")
+        << QStringLiteral("young") << QStringLiteral("plain") << QStringLiteral("Young, Yara\t+49 (30) 555-0101\t\tKöln\t\n")
+        << young;
+    QTest::newRow("vcf, a NUL byte in a city left out and the person named")
+        << QStringLiteral("young") << QStringLiteral("vcf") << QStringLiteral(";Köln;") << young;
+    QTest::newRow("plain, bytes that are not UTF-8 as U+FFFD and the person named")
+        << QStringLiteral("moss") << QStringLiteral("plain") << QStringLiteral("Moss, Mia\t\t\t\tLe\uFFFDds\n")
+        << QStringLiteral("Moss, Mia: what was not text (a NUL byte, bytes that are not UTF-8) was left out\n");
+    QTest::newRow("json escapes a NUL byte, nobody named")
+        << QStringLiteral("young") << QStringLiteral("json") << QStringLiteral("Kö\u0000ln") << QString();
+}
+
+void TestFindCommand::leavesOutWhatIsNotTextAsExportDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QFETCH(QString, named);
+    Fixture::execute(m_path, QStringLiteral("UPDATE PhoneList SET HomeCity = 'Kö' || char(0) || 'ln' WHERE LastName = 'Young';"
+                                            "UPDATE PhoneList SET WorkCity = CAST(X'4C65FF6473' AS TEXT) WHERE LastName = 'Moss'"));
+    QString output;
+    QString errors;
+    QCOMPARE(run({QStringLiteral("find"), text, QStringLiteral("--from"), m_path, QStringLiteral("--format"), format}, &output, &errors), 0);
+    if (format == QLatin1String("json")) {
+        const QJsonArray people = QJsonDocument::fromJson(output.toUtf8()).array();
+        QCOMPARE(people.size(), 1);
+        QCOMPARE(people.first().toObject().value(QStringLiteral("HomeCity")).toString(), shown);
+    } else if (format == QLatin1String("vcf")) {
+        QVERIFY2(output.contains(shown), qPrintable(output));
+        QVERIFY(!output.contains(QChar(u'\0')));
+    } else {
+        QCOMPARE(output, shown);
+    }
+    QCOMPARE(errors, named);
 }
 
 void TestFindCommand::nobodyFoundEndsWithOne()

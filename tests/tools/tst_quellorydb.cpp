@@ -1,4 +1,5 @@
 #include "common/fixture.h"
+#include "common/toolprocess.h"
 
 #include "core/data/sqliteconnection.h"
 
@@ -86,18 +87,12 @@ QString TestQuelloryDb::keptIn(const QString &backup)
 
 int TestQuelloryDb::run(const QStringList &arguments, QString *errors, QString *output, const QByteArray &input)
 {
-    QProcess tool;
-    tool.setProcessEnvironment(m_environment);
-    tool.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    if (!tool.waitForFinished(120000))
-        return -1;
+    const ToolProcess::Result result = ToolProcess::run(arguments, m_environment, input);
     if (errors)
-        *errors = QString::fromUtf8(tool.readAllStandardError());
+        *errors = result.errors;
     if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
-    return tool.exitCode();
+        *output = result.output;
+    return result.status;
 }
 
 void TestQuelloryDb::createsAnEmptyAddressBookForItsOwnerOnly()

@@ -1,5 +1,6 @@
 #include "common/fixture.h"
 #include "common/radicaleserver.h"
+#include "common/toolprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -356,14 +357,10 @@ void TestSyncCommand::passwordCommand()
 
 std::pair<int, QString> TestSyncCommand::tool(const QStringList &arguments)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUELLORY_DAV_PASSWORD"), QLatin1String(RadicaleServer::Password));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(QUELLORY_DB_TOOL), arguments);
-    process.waitForFinished(60000);
-    return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+    const ToolProcess::Result result = ToolProcess::run(arguments, environment);
+    return std::make_pair(result.status, result.output + result.errors);
 }
 
 void TestSyncCommand::restoredPeopleComeBackOnTheServer_data()

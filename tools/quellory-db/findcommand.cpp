@@ -10,7 +10,6 @@
 #include "core/exchange/exporter.h"
 #include "core/exchange/keptcard.h"
 #include "core/exchange/notesemails.h"
-#include "core/exchange/utf8columns.h"
 #include "core/exchange/vcardcontacts.h"
 #include "core/search/bookfinder.h"
 #include "core/search/findtext.h"
@@ -33,14 +32,11 @@ using Column = ContactTable::Column;
 
 constexpr int ReadBatch = 1000;
 
-struct Found {
-    qint64 id;
-    Contact contact;
-};
+using Row = ContactRows::RowTexts;
 
 // Hands over the people whose fields hold the text, in name order, one at a time, so memory stays the same
 // however many match; returns how many. Throws StoreError when the book cannot be read.
-qint64 forEachHolding(const QString &text, const QString &book, const std::function<void(const Found &)> &take)
+qint64 forEachHolding(const QString &text, const QString &book, const std::function<void(const Row &)> &take)
 {
     SqliteConnection connection(book, SqliteConnection::Access::ReadOnly);
     const auto index = BookFinder::openCurrent(book, FindIndex::pathFor(book));
@@ -55,19 +51,22 @@ qint64 forEachHolding(const QString &text, const QString &book, const std::funct
             reading.emplace(connection);
             inBatch = 0;
         }
-        if (const std::optional<Contact> contact = rows.read(match.id)) {
-            take(Found{match.id, *contact});
+        if (rows.readTexts(match.id, take))
             ++count;
-        }
         return true;
     });
     return count;
 }
 
-// What a line names a person by: "Last, First" as the window's index lists them.
-QString listedName(const Contact &contact)
+QString textOf(const Row &row, Column column)
 {
-    return contact.value(Column::LastName) + QStringLiteral(", ") + contact.value(Column::FirstName);
+    return QString::fromUtf8(row.columns[size_t(column)]);
+}
+
+// What a line names a person by: "Last, First" as the window's index lists them.
+QString listedName(const Row &row)
+{
+    return textOf(row, Column::LastName) + QStringLiteral(", ") + textOf(row, Column::FirstName);
 }
 
 // What a mail program shows: the name as it is spoken.
@@ -86,23 +85,19 @@ QString oneField(const QString &text)
     return field;
 }
 
-void writePlain(const Found &person, QTextStream &out)
+void writePlain(const Row &row, QTextStream &out)
 {
-    const Contact &c = person.contact;
-    QStringList fields{listedName(c), c.value(Column::HomePhone), c.value(Column::WorkPhone), c.value(Column::HomeCity),
-                       c.value(Column::WorkCity)};
+    QStringList fields{listedName(row), textOf(row, Column::HomePhone), textOf(row, Column::WorkPhone),
+                       textOf(row, Column::HomeCity), textOf(row, Column::WorkCity)};
     for (QString &field : fields)
         field = oneField(field);
     out << fields.join(QLatin1Char('\t')) << "\n";
 }
 
-void writeCard(const Found &person, QTextStream &out)
+void writeCard(const Row &row, QTextStream &out)
 {
-    const Contact &contact = person.contact;
-    const Utf8Columns columns(contact);
-    const QByteArray uid = contact.uid.toUtf8();
     QByteArray card;
-    Exporter::appendCard(card, {person.id, columns.texts(), contact.card, uid, contact.placed});
+    Exporter::appendCard(card, row);
     out << QString::fromUtf8(card);
 }
 
@@ -121,11 +116,12 @@ QList<NotesEmails::Address> emailsOf(const Contact &contact)
 }
 
 // One object a line inside the array, so a long list is written as it is found.
-void writeJson(const Found &person, bool first, QTextStream &out)
+void writeJson(const Row &row, bool first, QTextStream &out)
 {
-    QJsonObject object{{ContactTable::IdColumn, person.id}};
+    const Contact contact = ContactRows::contactOf(row);
+    QJsonObject object{{ContactTable::IdColumn, row.record}};
     for (int column = 0; column < ContactTable::ColumnCount; ++column)
-        object.insert(ContactTable::columnNames().at(column), person.contact.values[size_t(column)]);
+        object.insert(ContactTable::columnNames().at(column), contact.values[size_t(column)]);
     out << (first ? "[\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -169,14 +165,21 @@ int find(const QStringList &arguments, const QString &defaultFile, QTextStream &
         return CommandLine::usageError(err, Text::tr("the format is plain, vcf or json, not \"%1\"").arg(request->format));
     const QString format = request->format;
     qint64 written = 0;
-    forEachHolding(request->text, request->book, [&](const Found &person) {
-        if (format == QLatin1String("vcf"))
-            writeCard(person, out);
-        else if (format == QLatin1String("json"))
-            writeJson(person, written == 0, out);
-        else
-            writePlain(person, out);
+    std::array<QByteArray, ContactTable::ColumnCount> cleaned;
+    forEachHolding(request->text, request->book, [&](const Row &row) {
         ++written;
+        // JSON escapes every character; the lines and cards leave out what is not text, as an export does.
+        if (format == QLatin1String("json")) {
+            writeJson(row, written == 1, out);
+            return;
+        }
+        Row shown = row;
+        if (Exporter::keepTextOnly(shown.columns, cleaned))
+            err << Exporter::textOnlyNote(listedName(shown)) << "\n";
+        if (format == QLatin1String("vcf"))
+            writeCard(shown, out);
+        else
+            writePlain(shown, out);
     });
     if (format == QLatin1String("json"))
         out << (written == 0 ? "[]\n" : "\n]\n");
@@ -190,9 +193,10 @@ int query(const QStringList &arguments, const QString &defaultFile, QTextStream 
     if (!request)
         return status;
     QStringList lines;
-    forEachHolding(request->text, request->book, [&lines](const Found &person) {
-        for (const NotesEmails::Address &email : emailsOf(person.contact))
-            lines << oneField(email.address) + QLatin1Char('\t') + oneField(spokenName(person.contact)) + QLatin1Char('\t')
+    forEachHolding(request->text, request->book, [&lines](const Row &row) {
+        const Contact contact = ContactRows::contactOf(row);
+        for (const NotesEmails::Address &email : emailsOf(contact))
+            lines << oneField(email.address) + QLatin1Char('\t') + oneField(spokenName(contact)) + QLatin1Char('\t')
                     + oneField(email.kind);
     });
     // Mail programs show the first line as a message and read the addresses from the lines after it.

@@ -44,7 +44,8 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db where [--sample]\n"
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
-    "       quellory-db sync --url URL --user NAME [--password-command CMD] [--allow-mass-delete] [--dry-run] [FILE]\n"
+    "       quellory-db sync --url URL --user NAME [--password-command CMD | --password-keyring] [--allow-mass-delete] [--dry-run] [FILE]\n"
+    "       quellory-db sync --url URL --user NAME --store-password-in-keyring\n"
     "       quellory-db sync --status [FILE]\n"
     "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
     "       quellory-db query TEXT [--from phone.mdb]\n"
@@ -60,9 +61,10 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  take such a backup first (one a day while nothing changes) and name it.\n"
     "  restore puts a backup back after asking, keeping the file as it was in backups/.\n"
     "  sync brings the address book and a CardDAV address book to the same people, both ways; the password\n"
-    "  is the first line CMD prints (run by /bin/sh), or comes from QUELLORY_DAV_PASSWORD, or is asked for on\n"
-    "  the terminal. A sync that would delete more than 5 people and 10 % of either side stops unchanged\n"
-    "  unless --allow-mass-delete is given.\n"
+    "  is the first line CMD prints (run by /bin/sh), or the one the desktop keyring keeps for URL and NAME\n"
+    "  (--store-password-in-keyring asks for it and keeps it there, and syncs nothing), or comes from\n"
+    "  QUELLORY_DAV_PASSWORD, or is asked for on the terminal. A sync that would delete more than 5 people\n"
+    "  and 10 % of either side stops unchanged unless --allow-mass-delete is given.\n"
     "  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name\n"
     "  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.\n");
 
@@ -251,8 +253,7 @@ int exportFile(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     out << Text::tr("Wrote %1 to %2.").arg(Counted::people(written.people), file) << "\n";
     for (const QString &name : std::as_const(written.textOnly))
-        out << "  " << Text::tr("%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out").arg(name)
-            << "\n";
+        out << "  " << Exporter::textOnlyNote(name) << "\n";
     return 0;
 }
 

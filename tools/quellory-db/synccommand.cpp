@@ -1,6 +1,7 @@
 #include "synccommand.h"
 
 #include "commandline.h"
+#include "desktopkeyring.h"
 #include "passwordcommand.h"
 #include "quietterminal.h"
 #include "safetycommands.h"
@@ -24,6 +25,15 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(SyncCommand)
 };
 
+// One line of standard input, without its end.
+QByteArray readLine()
+{
+    QByteArray line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line += char(c);
+    return line;
+}
+
 // Asked on the terminal with echo off; never kept beyond this run.
 std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextStream &err)
 {
@@ -34,11 +44,43 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
         // Echo off before the question shows, so that what is typed once it shows is neither echoed nor flushed.
         const QuietTerminal quiet;
         err << Text::tr("Password for %1 at %2: ").arg(user, DavClient::shown(url)) << Qt::flush;
-        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
-            line += char(c);
+        line = readLine();
     }
     err << "\n" << Qt::flush;
     return QString::fromUtf8(line);
+}
+
+// The password by the way the user chose: their command, the desktop keyring, the environment, else the prompt.
+std::optional<QString> passwordFor(const CommandLine &line, const QString &user, const QUrl &server, QTextStream &err, QString *problem)
+{
+    if (line.values.contains(QStringLiteral("--password-command")))
+        return PasswordCommand::run(line.values.value(QStringLiteral("--password-command")), problem);
+    if (line.flags.contains(QStringLiteral("--password-keyring")))
+        return DesktopKeyring::lookup(DavClient::shown(server), user, problem);
+    if (qEnvironmentVariableIsSet("QUELLORY_DAV_PASSWORD"))
+        return qEnvironmentVariable("QUELLORY_DAV_PASSWORD");
+    const auto typed = askPassword(user, server, err);
+    if (!typed)
+        *problem = Text::tr("no password for %1 at %2: set QUELLORY_DAV_PASSWORD, give --password-command or --password-keyring, "
+                            "or run on a terminal")
+                       .arg(user, DavClient::shown(server));
+    return typed;
+}
+
+// Asked for as a sync asks (or read from standard input when that is no terminal) and handed to the keyring; nothing
+// is synced.
+int storeInKeyring(const QString &user, const QUrl &server, QTextStream &out, QTextStream &err)
+{
+    const QString password = isatty(STDIN_FILENO) ? askPassword(user, server, err).value_or(QString()) : QString::fromUtf8(readLine());
+    QString why = Text::tr("no password was given, so none was kept");
+    if (password.isEmpty() || !DesktopKeyring::store(DavClient::shown(server), user, password, &why)) {
+        err << "quellory-db: " << why << ".\n";
+        return 1;
+    }
+    out << Text::tr("The password for %1 at %2 is in the desktop keyring; sync with --password-keyring to use it.")
+               .arg(user, DavClient::shown(server))
+        << "\n";
+    return 0;
 }
 
 // The last run as it ended, for a sync that runs unattended.
@@ -67,9 +109,15 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
 {
     QString problem;
     const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user"), QStringLiteral("--password-command")},
-                                         {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run"), QStringLiteral("--status")}, &problem);
+                                         {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run"), QStringLiteral("--status"),
+                                          QStringLiteral("--password-keyring"), QStringLiteral("--store-password-in-keyring")},
+                                         &problem);
     if (!line)
         return CommandLine::usageError(err, problem);
+    if (int(line->values.contains(QStringLiteral("--password-command"))) + int(line->flags.contains(QStringLiteral("--password-keyring")))
+            + int(line->flags.contains(QStringLiteral("--store-password-in-keyring")))
+        > 1)
+        return CommandLine::usageError(err, Text::tr("--password-command, --password-keyring and --store-password-in-keyring go one at a time"));
     if (line->files.size() > 1)
         return CommandLine::usageError(err, Text::tr("sync takes one FILE at most"));
     if (line->flags.contains(QStringLiteral("--status")))
@@ -84,23 +132,12 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
         err << "quellory-db: " << *why << ".\n";
         return 1;
     }
-    std::optional<QString> password;
-    if (line->values.contains(QStringLiteral("--password-command"))) {
-        QString why;
-        password = PasswordCommand::run(line->values.value(QStringLiteral("--password-command")), &why);
-        if (!password) {
-            err << "quellory-db: " << why << ".\n";
-            return 1;
-        }
-    } else if (qEnvironmentVariableIsSet("QUELLORY_DAV_PASSWORD"))
-        password = qEnvironmentVariable("QUELLORY_DAV_PASSWORD");
-    else
-        password = askPassword(user, server, err);
+    if (line->flags.contains(QStringLiteral("--store-password-in-keyring")))
+        return storeInKeyring(user, server, out, err);
+    QString why;
+    const std::optional<QString> password = passwordFor(*line, user, server, err, &why);
     if (!password) {
-        err << "quellory-db: "
-            << Text::tr("no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.")
-                   .arg(user, DavClient::shown(server))
-            << "\n";
+        err << "quellory-db: " << why << ".\n";
         return 1;
     }
 

@@ -101,21 +101,6 @@ void writeAll(int descriptor, QByteArrayView bytes, const QString &target)
     }
 }
 
-// The columns as text only: NUL bytes are left out and bytes that are not UTF-8 become U+FFFD. False when
-// every column was text already; cleaned then holds the bytes the texts point into.
-bool keepTextOnly(ColumnTexts &texts, std::array<QByteArray, ContactTable::ColumnCount> &cleaned)
-{
-    bool changed = false;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i].contains('\0') && TextCodec::isValidUtf8(texts[i]))
-            continue;
-        cleaned[i] = QString::fromUtf8(texts[i]).remove(QChar(u'\0')).toUtf8();
-        texts[i] = cleaned[i];
-        changed = true;
-    }
-    return changed;
-}
-
 void syncFolder(const QString &folder)
 {
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -147,6 +132,24 @@ void putInPlace(QTemporaryFile &file, const QString &target, bool replace)
     syncFolder(QFileInfo(target).absolutePath());
 }
 
+}
+
+bool keepTextOnly(ColumnTexts &texts, std::array<QByteArray, ContactTable::ColumnCount> &cleaned)
+{
+    bool changed = false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].contains('\0') && TextCodec::isValidUtf8(texts[i]))
+            continue;
+        cleaned[i] = QString::fromUtf8(texts[i]).remove(QChar(u'\0')).toUtf8();
+        texts[i] = cleaned[i];
+        changed = true;
+    }
+    return changed;
+}
+
+QString textOnlyNote(const QString &listedName)
+{
+    return Text::tr("%1: what was not text (a NUL byte, bytes that are not UTF-8) was left out").arg(listedName);
 }
 
 void appendCard(QByteArray &out, const ContactRows::RowTexts &row, VCardWriter::Version version)

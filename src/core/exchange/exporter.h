@@ -25,6 +25,12 @@ struct Written {
     QStringList textOnly;
 };
 
+// The columns as text only: NUL bytes are left out and bytes that are not UTF-8 become U+FFFD. False when
+// every column was text already; cleaned then holds the bytes the texts point into.
+bool keepTextOnly(ColumnTexts &texts, std::array<QByteArray, ContactTable::ColumnCount> &cleaned);
+// What is said of a person whose columns were written that way, by "Last, First".
+QString textOnlyNote(const QString &listedName);
+
 // Refuses the address book itself always, a symbolic link at the target always (it is never followed), and any
 // other path that exists unless replace is set. Throws ExchangeError or StoreError.
 // spreadsheet starts a CSV file with a UTF-8 byte-order mark, by which Excel knows the encoding.

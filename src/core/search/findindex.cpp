@@ -23,8 +23,9 @@
 
 namespace {
 
-// Raised whenever the tables below change shape, so an older index is built again instead of misread.
-const QString Format = QStringLiteral("2");
+// Raised whenever the tables below change shape or FindText folds differently, so an older index is built
+// again instead of misread or missing what its texts no longer fold to.
+const QString Format = QStringLiteral("3");
 
 // Room between two neighbours in name order for twelve people put between them before the index is built
 // again; a wider gap makes every row number the trigrams keep a byte longer.

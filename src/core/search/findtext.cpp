@@ -35,6 +35,39 @@ QString allTrigramsOf(const QString &way)
     return trigrams.join(QStringLiteral(" AND "));
 }
 
+// A letter without the marks canonical decomposition takes off it, as people type it who leave accents out.
+// Hangul syllables stay whole: their parts are letters, not marks, and would only lengthen the text.
+void appendWithoutMarks(char32_t c, QString &out)
+{
+    const bool hangulSyllable = c >= 0xAC00 && c <= 0xD7A3;
+    if (!hangulSyllable && QChar::decompositionTag(c) == QChar::Canonical) {
+        for (const char32_t part : QChar::decomposition(c).toUcs4())
+            appendWithoutMarks(part, out);
+        return;
+    }
+    if (QChar::category(c) != QChar::Mark_NonSpacing)
+        out += QChar::fromUcs4(c);
+}
+
+// Folded letters whose mark is part of their shape, so no decomposition takes it off, as they are written
+// without it; empty for every other.
+QStringView spelledWithoutMark(QChar c)
+{
+    switch (c.unicode()) {
+    case u'æ': return u"ae";
+    case u'ð': return u"d";
+    case u'ø': return u"o";
+    case u'þ': return u"th";
+    case u'đ': return u"d";
+    case u'ħ': return u"h";
+    case u'ŀ': return u"l";
+    case u'ł': return u"l";
+    case u'œ': return u"oe";
+    case u'ŧ': return u"t";
+    default: return {};
+    }
+}
+
 }
 
 FindText::FindText(const QString &typed)
@@ -81,7 +114,26 @@ QString FindText::matchExpression() const
 
 QString FindText::fold(const QString &text)
 {
-    return text.toCaseFolded();
+    // Most fields are plain ASCII, which only letter case changes.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toCaseFolded();
+    QString bare;
+    bare.reserve(text.size());
+    for (const char32_t c : text.toUcs4())
+        appendWithoutMarks(c, bare);
+    // Folding alone keeps ß and ﬁ as they are; the full upper-case mapping spells them out (SS, FI), and a
+    // second folding lowers that. The first turns ẞ into ß, which has that mapping.
+    const QString folded = bare.toCaseFolded().toUpper().toCaseFolded();
+    QString plain;
+    plain.reserve(folded.size());
+    for (const QChar c : folded) {
+        const QStringView spelled = spelledWithoutMark(c);
+        if (spelled.isEmpty())
+            plain += c;
+        else
+            plain += spelled;
+    }
+    return plain;
 }
 
 QString FindText::digitsOf(const QString &text)

@@ -20,7 +20,8 @@ public:
     // so nothing typed is read as query syntax; empty when no word is long enough.
     QString matchExpression() const;
 
-    // Letter case folded, so a find ignores it the same way for every script.
+    // Letter case folded in full (ß as ss), accents and other marks taken off, and the few letters that carry
+    // theirs in their shape (ł, ø, đ, æ, œ) spelled without: a name is found however its letters are typed.
     static QString fold(const QString &text);
     static QString digitsOf(const QString &text);
     // Below three characters the trigram index cannot answer.

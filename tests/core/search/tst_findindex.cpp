@@ -31,6 +31,8 @@ private slots:
     void leavesTheBookAsItWas();
     void buildsInTheBackgroundAndFollowsOtherProgramsWrites();
     void closingStopsABuildAndLeavesNoPart();
+    void anIndexOfTheOlderFoldingIsBuiltAgain_data();
+    void anIndexOfTheOlderFoldingIsBuiltAgain();
 
 private:
     QStringList found(const QString &text, int limit = 0);
@@ -60,6 +62,11 @@ const QList<Person> People{
     {QStringLiteral("Abbott"), QStringLiteral("Hannah"), with({{QStringLiteral("HomeCity"), QStringLiteral("Hamburg-Altona")}})},
     {QStringLiteral("Straße"), QStringLiteral("𠀋子"), with({{QStringLiteral("Notes"), QStringLiteral("Grüße aus Köln")}})},
     {QVariant(), QStringLiteral("Nobody"), with({{QStringLiteral("HomeCity"), QStringLiteral("Ulm")}})},
+    {QStringLiteral("Łukasiewicz"), QStringLiteral("Đorđe"), with({{QStringLiteral("HomeCity"), QStringLiteral("Ærøskøbing")}})},
+    {QStringLiteral("Işık"), QStringLiteral("Zoë"), with({{QStringLiteral("Notes"), QStringLiteral("Cœur de Lion, Griﬃn Road")}})},
+    // The accent of the first name as a mark of its own after the letter, as some systems store it.
+    {QStringLiteral("Muñoz"), QStringLiteral("Jose\u0301"), with({{QStringLiteral("WorkCity"), QStringLiteral("Zaragoza")}})},
+    {QStringLiteral("김"), QStringLiteral("철수"), with({{QStringLiteral("HomeCity"), QStringLiteral("서울")}})},
 };
 
 }
@@ -94,7 +101,7 @@ void TestFindIndex::findsAnyPartOfAnyField_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("part of a first name") << u"ürg"_s << QStringList{u"Müller, Jürgen"_s};
+    QTest::newRow("part of a first name") << u"ürge"_s << QStringList{u"Müller, Jürgen"_s};
     QTest::newRow("letter case ignored") << u"HAMBURG"_s << QStringList{u"Abbott, Hannah"_s, u"Müller, Jürgen"_s};
     QTest::newRow("phone by its digits") << u"40123456"_s << QStringList{u"Müller, Jürgen"_s};
     QTest::newRow("phone with other punctuation") << u"40 123 456"_s << QStringList{u"Müller, Jürgen"_s};
@@ -102,8 +109,8 @@ void TestFindIndex::findsAnyPartOfAnyField_data()
     QTest::newRow("a word of the notes") << u"conference"_s << QStringList{u"Smith, Anna"_s};
     QTest::newRow("two words, both needed") << u"anna leeds"_s << QStringList{u"Smith, Anna"_s};
     QTest::newRow("two words in no one person") << u"hannah leeds"_s << QStringList{};
-    QTest::newRow("two characters, below a trigram") << u"ul"_s << QStringList{u", Nobody"_s};
-    QTest::newRow("one character") << u"ö"_s << QStringList{u"Straße, 𠀋子"_s};
+    QTest::newRow("two characters, below a trigram") << u"lm"_s << QStringList{u", Nobody"_s};
+    QTest::newRow("one character") << u"子"_s << QStringList{u"Straße, 𠀋子"_s};
     QTest::newRow("short and long word together") << u"ha al"_s << QStringList{u"Abbott, Hannah"_s};
     QTest::newRow("a quote is no syntax") << u"\"or\""_s << QStringList{u"Smith, Anna"_s};
     QTest::newRow("OR is a word, not an operator") << u"or nothing"_s << QStringList{};
@@ -112,6 +119,22 @@ void TestFindIndex::findsAnyPartOfAnyField_data()
     QTest::newRow("a letter outside the BMP") << u"𠀋子"_s << QStringList{u"Straße, 𠀋子"_s};
     QTest::newRow("never across two fields") << u"hamburgjürgen"_s << QStringList{};
     QTest::newRow("only spaces") << u"   "_s << QStringList{};
+    QTest::newRow("ß found as ss typed") << u"STRASSE"_s << QStringList{u"Straße, 𠀋子"_s};
+    QTest::newRow("capital ß found as ß") << u"STRAẞE"_s << QStringList{u"Straße, 𠀋子"_s};
+    QTest::newRow("umlaut typed without its dots") << u"muller"_s << QStringList{u"Müller, Jürgen"_s};
+    QTest::newRow("umlaut left out, capital typed") << u"Muller"_s << QStringList{u"Müller, Jürgen"_s};
+    QTest::newRow("accent typed where the book has none") << u"hámburg"_s
+                                                          << QStringList{u"Abbott, Hannah"_s, u"Müller, Jürgen"_s};
+    QTest::newRow("ł typed as l") << u"lukasiewicz"_s << QStringList{u"Łukasiewicz, Đorđe"_s};
+    QTest::newRow("đ typed as d") << u"dorde"_s << QStringList{u"Łukasiewicz, Đorđe"_s};
+    QTest::newRow("æ and ø typed as ae and o") << u"aeroskobing"_s << QStringList{u"Łukasiewicz, Đorđe"_s};
+    QTest::newRow("œ typed as oe") << u"coeur"_s << QStringList{u"Işık, Zoë"_s};
+    QTest::newRow("dotless ı typed as i") << u"ISIK"_s << QStringList{u"Işık, Zoë"_s};
+    QTest::newRow("ligature typed as its letters") << u"griffin"_s << QStringList{u"Işık, Zoë"_s};
+    QTest::newRow("ë typed as e, below a trigram") << u"oe"_s << QStringList{u"Işık, Zoë"_s};
+    QTest::newRow("a Hangul syllable") << u"철"_s << QStringList{u"김, 철수"_s};
+    QTest::newRow("a Hangul syllable never by a part of another") << u"기"_s << QStringList{};
+    QTest::newRow("a mark of its own as the accented letter") << u"JOSÉ"_s << QStringList{u"Muñoz, Jose\u0301"_s};
 }
 
 void TestFindIndex::findsAnyPartOfAnyField()
@@ -182,12 +205,12 @@ void TestFindIndex::keepsInStepWithSavesAndDeletes()
     QCOMPARE(found(u"h"_s), (QStringList{u"Baker, Hamish"_s, u"Smith, Anna"_s, u"Zeller, Hannah"_s}));
     QCOMPARE(found(u"bonn"_s), (QStringList{u"Zeller, Hannah"_s}));
     QCOMPARE(found(u"jürgen"_s), QStringList{});
-    QCOMPARE(m_index->count(), 5);
+    QCOMPARE(m_index->count(), People.size());
 }
 
 void TestFindIndex::buildsAgainWhenNoRoomIsLeftBetweenNames()
 {
-    // Halving the room between Abbott and Müller again and again runs out; the index says so and is not changed.
+    // Halving the room just before Müller again and again runs out; the index says so and is not changed.
     FindEntry entry{100, QStringLiteral("M"), QString(), QString(), QStringLiteral("m")};
     bool full = false;
     int put = 0;
@@ -269,6 +292,35 @@ void TestFindIndex::closingStopsABuildAndLeavesNoPart()
     }
     // Whether the build was cut short in the reading or in the ranking, nothing half made stays behind.
     QCOMPARE(QDir(m_folder->path()).entryList({u"find.db*"_s}, QDir::Files), QStringList());
+}
+
+void TestFindIndex::anIndexOfTheOlderFoldingIsBuiltAgain_data()
+{
+    QTest::addColumn<bool>("byTheWindow");
+    QTest::newRow("the window's finder builds it in the background") << true;
+    QTest::newRow("the tool builds it before it finds") << false;
+}
+
+void TestFindIndex::anIndexOfTheOlderFoldingIsBuiltAgain()
+{
+    QFETCH(bool, byTheWindow);
+    // An index left in the cache by the release before, current with the book but folded by case alone.
+    m_index->put(FindEntry{1, u"Müller"_s, u"Jürgen"_s, {}, u"müller\njürgen\nhamburg"_s});
+    m_index.reset();
+    Fixture::execute(indexPath(), u"UPDATE meta SET value = '2' WHERE key = 'format'"_s);
+    QList<FindMatch> matches;
+    if (byTheWindow) {
+        BookFinder finder(m_book, indexPath());
+        QSignalSpy ready(&finder, &BookFinder::ready);
+        finder.start();
+        QVERIFY(finder.isBuilding());
+        QVERIFY(ready.wait());
+        matches = finder.find(u"muller"_s, 10);
+    } else {
+        matches = BookFinder::openCurrent(m_book, indexPath())->find(FindText(u"muller"_s));
+    }
+    QCOMPARE(matches.size(), 1);
+    QCOMPARE(matches.first().lastName, u"Müller"_s);
 }
 
 QTEST_GUILESS_MAIN(TestFindIndex)

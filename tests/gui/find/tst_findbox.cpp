@@ -48,6 +48,7 @@ const QList<Person> People{
      {{QStringLiteral("Notes"), QStringLiteral("first twin")}, {QStringLiteral("HomeCity"), QStringLiteral("Leeds")}}},
     {QStringLiteral("Smith"), QStringLiteral("Jo"),
      {{QStringLiteral("Notes"), QStringLiteral("second twin, saxophone")}, {QStringLiteral("HomeCity"), QStringLiteral("York")}}},
+    {QStringLiteral("Müller"), QStringLiteral("Jürgen"), {{QStringLiteral("HomeCity"), QStringLiteral("Köln")}}},
 };
 
 }
@@ -104,6 +105,8 @@ void TestFindBox::typingListsMatchesAndEnterShowsThePerson_data()
     QTest::newRow("two namesakes told apart by their cities")
         << QStringLiteral("smith") << QStringList{QStringLiteral("Smith, Jo \u2014 Leeds"), QStringLiteral("Smith, Jo \u2014 York")} << 1
         << QStringLiteral("second twin, saxophone");
+    QTest::newRow("typed without accents, listed as spelled")
+        << QStringLiteral("MULLER koln") << QStringList{QStringLiteral("Müller, Jürgen \u2014 Köln")} << 0 << QString();
     QTest::newRow("one letter, the arrow to the second match")
         << QStringLiteral("a")
         << QStringList{QStringLiteral("Adams, Al \u2014 Berlin"), QStringLiteral("Baker, Bea \u2014 (030) 555-1234"),
