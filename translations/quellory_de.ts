@@ -230,6 +230,30 @@
         <source>the server sent %1 bytes in %2 seconds, too slowly to go on</source>
         <translation>der Server hat in %2 Sekunden %1 Bytes geschickt, zu langsam, um weiterzumachen</translation>
     </message>
+    <message>
+        <source>Cannot read %1: it is a folder</source>
+        <translation>%1 kann nicht gelesen werden: es ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)</source>
+        <translation>%1 enthält kein Zertifikat im PEM-Format (-----BEGIN CERTIFICATE-----)</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, another server, over plain http; nothing was sent there, since the password goes to another server only over https.</source>
+        <translation>%1 führt über unverschlüsseltes http zu %2, einem anderen Server; dorthin wurde nichts gesendet, denn an einen anderen Server geht das Passwort nur über https.</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, on another host: %3. Nothing was sent there; if the password may go to %3, give --allow-host %3.</source>
+        <translation>%1 führt zu %2 auf einem anderen Host: %3. Dorthin wurde nichts gesendet; wenn das Passwort an %3 gehen darf, geben Sie --allow-host %3 an.</translation>
+    </message>
+    <message>
+        <source>the certificate of %1 is not trusted (%2); a certificate of your own is trusted with --ca-file FILE</source>
+        <translation>dem Zertifikat von %1 wird nicht vertraut (%2); einem eigenen Zertifikat vertrauen Sie mit --ca-file DATEI</translation>
+    </message>
 </context>
 <context>
     <name>DeletePerson</name>
@@ -795,6 +819,7 @@
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
        quellory-db sync --url URL --user NAME [--password-command CMD | --password-keyring] [--allow-mass-delete] [--dry-run] [FILE]
+                        [--allow-host HOST]... [--ca-file FILE]
        quellory-db sync --url URL --user NAME --store-password-in-keyring
        quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
@@ -815,6 +840,9 @@
   (--store-password-in-keyring asks for it and keeps it there, and syncs nothing), or comes from
   QUELLORY_DAV_PASSWORD, or is asked for on the terminal. A sync that would delete more than 5 people
   and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  The password goes to the server of URL, and elsewhere only over https: to the same host, a host of the
+  same domain (dav.example.org for example.org) or one named with --allow-host (once for each host);
+  --ca-file trusts the certificates of a PEM FILE, such as a server&apos;s own, besides the system&apos;s.
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
@@ -825,6 +853,7 @@
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
        quellory-db sync --url URL --user NAME [--password-command BEFEHL | --password-keyring] [--allow-mass-delete] [--dry-run] [DATEI]
+                        [--allow-host HOST]... [--ca-file DATEI]
        quellory-db sync --url URL --user NAME --store-password-in-keyring
        quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
@@ -846,6 +875,9 @@
   dort ab und gleicht nichts ab), oder kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein
   Abgleich, der mehr als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit
   --allow-mass-delete.
+  Das Passwort geht an den Server von URL, anderswohin nur über https: an denselben Host, einen Host derselben
+  Domain (dav.example.org zu example.org) oder einen mit --allow-host genannten (einmal für jeden Host);
+  --ca-file vertraut den Zertifikaten einer PEM-DATEI, etwa dem eines eigenen Servers, neben denen des Systems.
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
@@ -1059,6 +1091,10 @@
     <message>
         <source>Last sync of %1, finished %2:</source>
         <translation>Letzter Abgleich von %1, beendet %2:</translation>
+    </message>
+    <message>
+        <source>--allow-host takes a host name or address alone, not %1</source>
+        <translation>--allow-host nimmt nur einen Hostnamen oder eine Adresse, nicht %1</translation>
     </message>
     <message>
         <source>secret-tool, which reads the desktop keyring, was not found: install it (on Debian, the package libsecret-tools)</source>

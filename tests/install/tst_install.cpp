@@ -272,7 +272,9 @@ QStringList TestInstall::bashCompletes(const QString &program, const QStringList
 QMap<QString, QStringList> TestInstall::usageOf(const QString &help)
 {
     QMap<QString, QStringList> usage;
-    const QRegularExpression line(QStringLiteral("^(?:usage: )?\\s*quellory-db ([a-z]+)(.*)$"), QRegularExpression::MultilineOption);
+    // A command's usage goes on over the lines below it that start with blanks and a bracket.
+    const QRegularExpression line(QStringLiteral("^(?:usage: )?\\s*quellory-db ([a-z]+)(.*(?:\\n\\s+\\[.*)*)$"),
+                                  QRegularExpression::MultilineOption);
     const QRegularExpression option(QStringLiteral("--[a-z-]+"));
     for (auto match = line.globalMatch(help); match.hasNext();) {
         const QRegularExpressionMatch found = match.next();

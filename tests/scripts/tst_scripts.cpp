@@ -210,6 +210,13 @@ void TestScripts::installPutsASyncTimer_data()
         << QStringLiteral("ExecStart=\"PREFIX/bin/quellory-db\" \"sync\" \"--url\" \"https://dav.example.org/a b%%20$$HOME\\\"\\\\x\" \"--user\" "
                           "\"ada \\\"lovelace\\\"\" \"--password-command\" \"pass show \\\"dav 100%%\\\"; echo $$HOME\" \"FOLDER/books/phone.mdb\"")
         << true << QStringLiteral("The timer is on;");
+    QTest::newRow("the hosts the password may go to and the certificates to trust go to every run")
+        << QStringList{QStringLiteral("--sync-timer"), QStringLiteral("--url"), QStringLiteral("https://example.org/"), QStringLiteral("--user"),
+                       QStringLiteral("ada"), QStringLiteral("--allow-host"), QStringLiteral("p1.example.net"), QStringLiteral("--ca-file"),
+                       QStringLiteral("certs/home.pem"), QStringLiteral("--allow-host"), QStringLiteral("127.0.0.2")}
+        << QStringLiteral("ExecStart=\"PREFIX/bin/quellory-db\" \"sync\" \"--url\" \"https://example.org/\" \"--user\" \"ada\" \"--password-keyring\" "
+                          "\"--allow-host\" \"p1.example.net\" \"--allow-host\" \"127.0.0.2\" \"--ca-file\" \"FOLDER/certs/home.pem\"")
+        << true << QStringLiteral("The timer is on;");
     QTest::newRow("without a running systemd the units are written and the way to turn them on is shown")
         << QStringList{QStringLiteral("--sync-timer"), QStringLiteral("--url"), QStringLiteral("https://dav.example.org/"), QStringLiteral("--user"),
                        QStringLiteral("ada")}
@@ -296,6 +303,8 @@ void TestScripts::syncTimerRefusesWhatItCannotRun_data()
         << QStringLiteral("a value for the timer holds a control character");
     QTest::newRow("the timer's values without the timer")
         << QStringList{QStringLiteral("--url"), QStringLiteral("https://dav.example.org/")} << QStringLiteral("are for --sync-timer");
+    QTest::newRow("a certificate file without the timer")
+        << QStringList{QStringLiteral("--ca-file"), QStringLiteral("home.pem")} << QStringLiteral("are for --sync-timer");
     QTest::newRow("on and off at once") << QStringList{QStringLiteral("--sync-timer"), QStringLiteral("--no-sync-timer")}
                                         << QStringLiteral("go one at a time");
     QTest::newRow("an argument it does not know") << QStringList{QStringLiteral("--sync-every")} << QStringLiteral("unknown argument --sync-every");

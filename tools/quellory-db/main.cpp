@@ -45,6 +45,7 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "       quellory-db backup [FILE] [--to PATH]\n"
     "       quellory-db restore BACKUP [FILE] [--yes]\n"
     "       quellory-db sync --url URL --user NAME [--password-command CMD | --password-keyring] [--allow-mass-delete] [--dry-run] [FILE]\n"
+    "                        [--allow-host HOST]... [--ca-file FILE]\n"
     "       quellory-db sync --url URL --user NAME --store-password-in-keyring\n"
     "       quellory-db sync --status [FILE]\n"
     "       quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]\n"
@@ -65,6 +66,9 @@ const char Usage[] = QT_TRANSLATE_NOOP(
     "  (--store-password-in-keyring asks for it and keeps it there, and syncs nothing), or comes from\n"
     "  QUELLORY_DAV_PASSWORD, or is asked for on the terminal. A sync that would delete more than 5 people\n"
     "  and 10 % of either side stops unchanged unless --allow-mass-delete is given.\n"
+    "  The password goes to the server of URL, and elsewhere only over https: to the same host, a host of the\n"
+    "  same domain (dav.example.org for example.org) or one named with --allow-host (once for each host);\n"
+    "  --ca-file trusts the certificates of a PEM FILE, such as a server's own, besides the system's.\n"
     "  find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name\n"
     "  order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.\n");
 

@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QSslCertificate>
 
 #include <cstdio>
 #include <unistd.h>
@@ -108,7 +110,9 @@ int status(const QString &file, QTextStream &out, QTextStream &err)
 int run(const QStringList &arguments, const QString &defaultFile, QTextStream &out, QTextStream &err)
 {
     QString problem;
-    const auto line = CommandLine::parse(arguments, {QStringLiteral("--url"), QStringLiteral("--user"), QStringLiteral("--password-command")},
+    const auto line = CommandLine::parse(arguments,
+                                         {QStringLiteral("--url"), QStringLiteral("--user"), QStringLiteral("--password-command"),
+                                          QStringLiteral("--allow-host"), QStringLiteral("--ca-file")},
                                          {QStringLiteral("--allow-mass-delete"), QStringLiteral("--dry-run"), QStringLiteral("--status"),
                                           QStringLiteral("--password-keyring"), QStringLiteral("--store-password-in-keyring")},
                                          &problem);
@@ -126,6 +130,13 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     const QString user = line->values.value(QStringLiteral("--user"));
     if (url.isEmpty() || user.isEmpty())
         return CommandLine::usageError(err, Text::tr("sync needs --url URL and --user NAME"));
+    // A URL or a port would never match the host a search leads to, and the password would be refused there.
+    for (const QString &host : line->values.values(QStringLiteral("--allow-host"))) {
+        const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
+        const bool address = !QHostAddress(bracketed ? host.mid(1, host.size() - 2) : host).isNull();
+        if (host.contains(QLatin1Char('/')) || (host.contains(QLatin1Char(':')) && !address))
+            return CommandLine::usageError(err, Text::tr("--allow-host takes a host name or address alone, not %1").arg(host));
+    }
     const QString file = line->files.value(0, defaultFile);
     const QUrl server = QUrl::fromUserInput(url);
     if (const auto why = DavClient::refusal(server)) {
@@ -134,6 +145,17 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     }
     if (line->flags.contains(QStringLiteral("--store-password-in-keyring")))
         return storeInKeyring(user, server, out, err);
+    // A certificate file that cannot be used ends the run before the password is asked.
+    QList<QSslCertificate> certificates;
+    if (line->values.contains(QStringLiteral("--ca-file"))) {
+        QString why;
+        const auto read = DavClient::certificatesIn(line->values.value(QStringLiteral("--ca-file")), &why);
+        if (!read) {
+            err << "quellory-db: " << why << ".\n";
+            return 1;
+        }
+        certificates = *read;
+    }
     QString why;
     const std::optional<QString> password = passwordFor(*line, user, server, err, &why);
     if (!password) {
@@ -145,6 +167,8 @@ int run(const QStringList &arguments, const QString &defaultFile, QTextStream &o
     // Named after the summary, or after the failure, since work before a failure is kept; a dry run changes nothing.
     const QString kept = QFileInfo::exists(file) && !dryRun ? SafetyCommands::backUpBeforeChange(file) + QLatin1Char('\n') : QString();
     DavClient client(server, user, *password);
+    client.allowHosts(line->values.values(QStringLiteral("--allow-host")));
+    client.trustCertificates(certificates);
     SyncEngine engine(file, server, client);
     engine.setAllowMassDelete(line->flags.contains(QStringLiteral("--allow-mass-delete")));
     engine.setDryRun(dryRun);

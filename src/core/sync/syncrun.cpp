@@ -122,6 +122,12 @@ Contact storedHere(Contact fromCard)
     return fromCard;
 }
 
+// The card holds more than the columns: details for the notes block, lines to keep, or a UID.
+bool holdsMore(const Contact &fromCard)
+{
+    return !fromCard.details.isEmpty() || !fromCard.card.isEmpty() || !fromCard.placed.isEmpty() || !fromCard.uid.isEmpty();
+}
+
 // The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
 // XML, and one such character in a card makes every answer that holds it unreadable, for every client.
 QStringList leaveOutForbidden(Contact &contact)
@@ -436,6 +442,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             const qint64 record = twins.takeFirst();
             m_done.insert(record);
             m_hrefOf.insert(record, href);
+            // The same columns on both sides: what else the card holds comes here as a received card's does.
+            if (!m_kept.contains(record) && holdsMore(*reading.contact) && stillAsRead(record))
+                writeReceived(record, *reading.contact);
             save(Item{href, record, card.etag, reading.contact->uid, card.text, m_rows[record].digest});
             return;
         }
@@ -591,13 +600,16 @@ void SyncRun::push(Item item, ServerSide server)
     if (CardEditor::isGroup(item.card))
         return;
     const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
+    // What the person's edits of the block started from; an attempt that merged stores the merged card before
+    // its PUT, which may still meet a newer card.
+    const QByteArray keptAtStart = m_kept.value(record).card;
     bool conflicted = false;
     for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
         Contact toSend = ours;
         QByteArray onto = item.card;
         QByteArray ifMatch = item.etag;
         // A card made anew takes every kept line; any other only what the person changed of them.
-        QByteArray keptBefore = m_kept.value(record).card;
+        QByteArray keptBefore = keptAtStart;
         if (server.kind == ServerSide::Gone) {
             ifMatch.clear();
             if (onto.isEmpty()) {

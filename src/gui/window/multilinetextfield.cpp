@@ -1,5 +1,6 @@
 #include "multilinetextfield.h"
 
+#include "blockcuts.h"
 #include "fieldarray.h"
 #include "keycharacter.h"
 
@@ -85,8 +86,8 @@ QChar shownBefore(const QString &text, qsizetype &i)
     return shownFrom(text, start);
 }
 
-// A block that begins after a cut made for display, which is no line break of the text.
-constexpr int AfterSoftBreak = 1;
+using BlockCuts::beginsAfterACut;
+
 // Enough of a value to fill the field, put in before it is painted; the rest follows in pieces of the other size,
 // each a millisecond or two of work between the events of the window.
 constexpr qsizetype FirstPieceLength = 16 * 1024;
@@ -136,7 +137,7 @@ QString MultiLineTextField::typedText() const
     QString typed;
     typed.reserve(document()->characterCount());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin() && block.userState() != AfterSoftBreak)
+        if (block != document()->begin() && !beginsAfterACut(block))
             typed += QLatin1Char('\n');
         typed += block.text();
     }
@@ -179,11 +180,19 @@ void MultiLineTextField::display(const QString &text)
     // Without undo, as setPlainText does it, since showing another person is nothing to undo.
     shown->setUndoRedoEnabled(false);
     QTextCursor edit(shown);
+    // A long old text goes out a piece at a time as well: each change is told to a screen reader with as many
+    // characters as it took out.
+    for (int end = oldLength; end > FedPieceLength; end -= int(FedPieceLength)) {
+        edit.setPosition(end);
+        edit.setPosition(end - int(FedPieceLength), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    const int keptLength = shown->characterCount() - 1;
     edit.beginEditBlock();
-    edit.setPosition(oldLength);
+    edit.setPosition(keptLength);
     edit.insertText(first);
     edit.setPosition(0);
-    edit.setPosition(oldLength, QTextCursor::KeepAnchor);
+    edit.setPosition(keptLength, QTextCursor::KeepAnchor);
     edit.removeSelectedText();
     edit.endEditBlock();
     // The first block is the old text's, mark and all, so it is marked afresh with the others.
@@ -249,7 +258,7 @@ void MultiLineTextField::markBlocks(int first, const std::vector<int> &cutBlocks
         const bool afterCut = cut != cutBlocks.end() && *cut == number;
         if (afterCut)
             ++cut;
-        block.setUserState(afterCut ? AfterSoftBreak : -1);
+        BlockCuts::setBeginsAfterACut(block, afterCut);
     }
 }
 
@@ -259,9 +268,39 @@ void MultiLineTextField::keyPressEvent(QKeyEvent *event)
         event, [this](int &code) { emit KeyPress(code); },
         [this](QKeyEvent *key) {
             finishShowing();
-            if (!deleteAcrossACut(key))
-                QPlainTextEdit::keyPressEvent(key);
+            keepingCuts(joinedFrom(key), [this, key] {
+                if (!deleteAcrossACut(key) && !breakLineAfterACut(key))
+                    QPlainTextEdit::keyPressEvent(key);
+            });
         });
+}
+
+int MultiLineTextField::joinedFrom(const QKeyEvent *key) const
+{
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection()) {
+        const QTextBlock first = document()->findBlock(caret.selectionStart());
+        return first == document()->findBlock(caret.selectionEnd()) ? -1 : first.position();
+    }
+    if (key && key->key() == Qt::Key_Backspace && caret.atBlockStart() && caret.block().previous().isValid())
+        return caret.block().previous().position();
+    if (key && key->key() == Qt::Key_Delete && caret.atBlockEnd() && caret.block().next().isValid())
+        return caret.block().position();
+    return -1;
+}
+
+void MultiLineTextField::keepingCuts(int joinedFrom, const std::function<void()> &edit)
+{
+    if (joinedFrom < 0) {
+        edit();
+        return;
+    }
+    const bool afterCut = beginsAfterACut(document()->findBlock(joinedFrom));
+    QTextCursor step(document());
+    step.beginEditBlock();
+    edit();
+    BlockCuts::setBeginsAfterACut(document()->findBlock(joinedFrom), afterCut);
+    step.endEditBlock();
 }
 
 bool MultiLineTextField::deleteAcrossACut(const QKeyEvent *key)
@@ -271,16 +310,33 @@ bool MultiLineTextField::deleteAcrossACut(const QKeyEvent *key)
         return false;
     const bool backspace = key->key() == Qt::Key_Backspace && !(key->modifiers() & ~Qt::ShiftModifier);
     const QTextBlock block = caret.block();
-    if (backspace && caret.atBlockStart() && block.userState() == AfterSoftBreak) {
+    if (backspace && caret.atBlockStart() && beginsAfterACut(block)) {
         caret.setPosition(caret.position() - 1);
         caret.deletePreviousChar();
-    } else if (key->matches(QKeySequence::Delete) && caret.atBlockEnd() && block.next().userState() == AfterSoftBreak) {
+    } else if (key->matches(QKeySequence::Delete) && caret.atBlockEnd() && beginsAfterACut(block.next())) {
         caret.setPosition(caret.position() + 1);
         caret.deleteChar();
     } else {
         return false;
     }
     setTextCursor(caret);
+    return true;
+}
+
+bool MultiLineTextField::breakLineAfterACut(const QKeyEvent *key)
+{
+    if (isReadOnly() || !key->matches(QKeySequence::InsertParagraphSeparator))
+        return false;
+    QTextCursor caret = textCursor();
+    if (!beginsAfterACut(document()->findBlock(caret.selectionStart())))
+        return false;
+    caret.beginEditBlock();
+    caret.removeSelectedText();
+    caret.insertBlock();
+    BlockCuts::setBeginsAfterACut(caret.block(), false);
+    caret.endEditBlock();
+    setTextCursor(caret);
+    ensureCursorVisible();
     return true;
 }
 
@@ -293,12 +349,12 @@ void MultiLineTextField::inputMethodEvent(QInputMethodEvent *event)
 void MultiLineTextField::insertFromMimeData(const QMimeData *source)
 {
     finishShowing();
-    QPlainTextEdit::insertFromMimeData(source);
+    keepingCuts(joinedFrom(nullptr), [this, source] { QPlainTextEdit::insertFromMimeData(source); });
 }
 
 void MultiLineTextField::contextMenuEvent(QContextMenuEvent *event)
 {
-    // Its Cut and Delete change the text without a key.
+    // Its Cut, Delete and Paste change the text without a key, while the menu is open.
     finishShowing();
-    QPlainTextEdit::contextMenuEvent(event);
+    keepingCuts(joinedFrom(nullptr), [this, event] { QPlainTextEdit::contextMenuEvent(event); });
 }

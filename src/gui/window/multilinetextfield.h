@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 // A detail field of several lines bound to one column, telling the window of every character typed into it. A long
@@ -46,6 +47,14 @@ private:
     // A cut is no character of the text: Backspace just after one or Delete just before one takes the character
     // beyond it and leaves the blocks as they are, so an undo cannot bring the cut back as a line break.
     bool deleteAcrossACut(const QKeyEvent *key);
+    // The block a line break typed after a cut starts is no block after a cut, as it would be by the format it
+    // takes from the block it breaks.
+    bool breakLineAfterACut(const QKeyEvent *key);
+    // Where the first block an edit may join with the next begins, or -1 when it joins none.
+    int joinedFrom(const QKeyEvent *key) const;
+    // The document gives the blocks an edit joins the format of the last when the first is left empty, so the
+    // block the edit began in gets back whether it begins after a cut, in the same undo step.
+    void keepingCuts(int joinedFrom, const std::function<void()> &edit);
     QString typedText() const;
 
     QString m_dataField;

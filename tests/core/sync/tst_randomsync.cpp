@@ -64,10 +64,11 @@ private:
     void sync(const QString &file, const QString &side, QRandomGenerator *spoiler = nullptr);
     // The front's fault for one sync of a side, at random; "" when the sync goes through unspoiled.
     QString spoil(QRandomGenerator &random, const QString &file, const QString &side);
-    // After a sync of the file: nobody confirmed and deleted by no user is gone from the server, or from the file
-    // that held them before; then everyone on both has been confirmed on both sides.
-    void confirm(const QString &file, const QSet<QString> &before, const QString &sync);
-    static QSet<QString> namesOf(const QList<Contact> &rows);
+    // After a sync of the file: nobody is twice on it or on the server, nobody confirmed and deleted by no user is
+    // gone from the server or from the file that held them before; then everyone on both is confirmed on both sides.
+    void confirm(const QString &file, const QMap<QString, int> &before, const QString &sync);
+    // How many times each last name is there.
+    static QMap<QString, int> namesOf(const QList<Contact> &rows);
     // Everyone as sorted text, from a file or from the server's cards.
     static QStringList people(const QList<Contact> &rows);
     static QList<Contact> rowsOf(const QString &file);
@@ -151,7 +152,7 @@ void TestRandomSync::sync(const QString &file, const QString &side, QRandomGener
     engine.setToday(QStringLiteral("2026-01-02"));
     // The test's users delete freely: the guard against losing many at once must not hide a delete on no evidence.
     engine.setAllowMassDelete(true);
-    const QSet<QString> before = namesOf(rowsOf(file));
+    const QMap<QString, int> before = namesOf(rowsOf(file));
     const QString what = QStringLiteral("sync %1%2").arg(side, spoiled.isEmpty() ? QString() : QStringLiteral(", the front ") + spoiled);
     try {
         const SyncEngine::Summary summary = engine.run();
@@ -169,10 +170,14 @@ void TestRandomSync::sync(const QString &file, const QString &side, QRandomGener
     confirm(file, before, what);
 }
 
-void TestRandomSync::confirm(const QString &file, const QSet<QString> &before, const QString &sync)
+void TestRandomSync::confirm(const QString &file, const QMap<QString, int> &before, const QString &sync)
 {
-    const QSet<QString> onServer = namesOf(rowsOf(m_server->cardsInOneReport(m_book)));
-    const QSet<QString> here = namesOf(rowsOf(file));
+    const QMap<QString, int> onServer = namesOf(rowsOf(m_server->cardsInOneReport(m_book)));
+    const QMap<QString, int> here = namesOf(rowsOf(file));
+    for (const auto &[side, names] : {std::pair{QStringLiteral("the file"), &here}, std::pair{QStringLiteral("the server"), &onServer}})
+        for (auto it = names->cbegin(); it != names->cend(); ++it)
+            if (it.value() > 1)
+                m_problems << QStringLiteral("after %1: %2 is %3 times on %4").arg(sync, it.key()).arg(it.value()).arg(side);
     QStringList kept = (m_confirmed - m_deletedByUser).values();
     kept.sort();
     for (const QString &name : std::as_const(kept)) {
@@ -181,14 +186,16 @@ void TestRandomSync::confirm(const QString &file, const QSet<QString> &before, c
         if (before.contains(name) && !here.contains(name))
             m_problems << QStringLiteral("after %1: %2, confirmed on both sides and deleted by nobody, is gone from the file").arg(sync, name);
     }
-    m_confirmed += here & onServer;
+    for (auto it = here.cbegin(); it != here.cend(); ++it)
+        if (onServer.contains(it.key()))
+            m_confirmed.insert(it.key());
 }
 
-QSet<QString> TestRandomSync::namesOf(const QList<Contact> &rows)
+QMap<QString, int> TestRandomSync::namesOf(const QList<Contact> &rows)
 {
-    QSet<QString> names;
+    QMap<QString, int> names;
     for (const Contact &row : rows)
-        names.insert(row.value(Column::LastName));
+        ++names[row.value(Column::LastName)];
     return names;
 }
 
@@ -239,9 +246,7 @@ QStringList TestRandomSync::missingOrDoubled(const QString &a, const QString &b,
         {{QStringLiteral("A"), rowsOf(a)}, {QStringLiteral("B"), rowsOf(b)}, {QStringLiteral("the server"), rowsOf(cards)}}};
     QStringList problems;
     for (const auto &[side, rows] : sides) {
-        QMap<QString, int> count;
-        for (const Contact &row : rows)
-            ++count[row.value(Column::LastName)];
+        const QMap<QString, int> count = namesOf(rows);
         for (auto it = count.cbegin(); it != count.cend(); ++it)
             if (it.value() > 1)
                 problems << QStringLiteral("%1 is %2 times on %3").arg(it.key()).arg(it.value()).arg(side);

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -103,8 +104,9 @@ QStringList valuesOf(const QStringList &lines, const QString &property)
 
 }
 
-// A person imported with a kept card and synced: the card the server holds is the card an export writes, and the
-// notes block that shows the kept card here never goes up as NOTE text.
+// A person with a kept card, imported or received, and synced: the card the server holds is the card an export
+// writes, the notes block that shows the kept card here never goes up as NOTE text, and what the server's card
+// holds beyond the columns shows in that block and comes back from an export.
 class TestSyncKeptCard : public QObject
 {
     Q_OBJECT
@@ -116,14 +118,18 @@ private slots:
     void editHereReachesTheKeptCard_data();
     void editHereReachesTheKeptCard();
     void aCardFromAnotherClientComesBackWhole();
+    void theSameCardImportedAfterwardsIsNobodyNew();
+    void aPersonTypedHereTakesTheRestOfTheirCard();
     void aChangeThereKeepsTheBlockHere_data();
     void aChangeThereKeepsTheBlockHere();
+    void aCardChangedAgainWhileMergedKeepsBothChanges();
     void aFileBusyAtTheFirstSyncIsBroughtUpAllTheSame();
     void firstSyncOfAnOlderFileSendsNothing_data();
     void firstSyncOfAnOlderFileSendsNothing();
 
 private:
-    SyncEngine::Summary sync();
+    SyncEngine::Summary sync(std::function<void(int)> afterRequest = {});
+    QString phoneCardFile();
     void importPhoneCard();
     void putOnTheServer(const QByteArray &card);
     QByteArray theServersCard();
@@ -153,22 +159,27 @@ void TestSyncKeptCard::cleanup()
     m_folder.reset();
 }
 
-SyncEngine::Summary TestSyncKeptCard::sync()
+SyncEngine::Summary TestSyncKeptCard::sync(std::function<void(int)> afterRequest)
 {
     DavClient client(m_book, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    client.setAfterRequest(std::move(afterRequest));
     SyncEngine engine(m_file, m_book, client);
     engine.setToday(QStringLiteral("2026-01-02"));
     return engine.run();
 }
 
-void TestSyncKeptCard::importPhoneCard()
+QString TestSyncKeptCard::phoneCardFile()
 {
     const QString vcf = m_folder->filePath(QStringLiteral("phone.vcf"));
     QFile out(vcf);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(PhoneCard);
-    out.close();
-    QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+    if (!out.open(QIODevice::WriteOnly) || out.write(PhoneCard) != PhoneCard.size())
+        return {};
+    return vcf;
+}
+
+void TestSyncKeptCard::importPhoneCard()
+{
+    QCOMPARE(Importer::importFile(phoneCardFile(), ExchangeFormat::VCard, m_file).added, 1);
 }
 
 void TestSyncKeptCard::putOnTheServer(const QByteArray &card)
@@ -352,6 +363,42 @@ void TestSyncKeptCard::aCardFromAnotherClientComesBackWhole()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
+// The phone's card received from the server, then the phone's own export imported: the person came in a second
+// time, as nothing told the import that the received one was the same card.
+void TestSyncKeptCard::theSameCardImportedAfterwardsIsNobodyNew()
+{
+    QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("johnny.vcf"))), PhoneCard, "text/vcard").status, 201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const ImportReport report = Importer::importFile(phoneCardFile(), ExchangeFormat::VCard, m_file);
+    QCOMPARE(report.added, 0);
+    QCOMPARE(report.alreadyHeldByUid, 1);
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT count(*) FROM PhoneList")).toInt(), 1);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
+// Someone typed here with the very columns of a card on the server is paired at the first sync; what else the card
+// held stayed there alone, shown nowhere here and left out of an export.
+void TestSyncKeptCard::aPersonTypedHereTakesTheRestOfTheirCard()
+{
+    QVERIFY(QFile::remove(m_file));
+    m_file = Fixture::createPhoneFile(m_folder->path(),
+                                      {{QStringLiteral("Lovelace"), QStringLiteral("Ada"),
+                                        {{QStringLiteral("WorkPhone"), QStringLiteral("+44 20 7946 0001")},
+                                         {QStringLiteral("HomePhone"), QStringLiteral("+44 20 7946 0002")},
+                                         {QStringLiteral("Notes"), QStringLiteral("Met at the engine")}}}});
+    putOnTheServer(OtherClientsCard);
+    const SyncEngine::Summary paired = sync();
+    QCOMPARE(paired.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(paired.notes, QStringList{});
+    const QString notes = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QVERIFY2(notes.startsWith(QLatin1String("Met at the engine\n--- Also on the card ---\nBDAY: 1815-12-10\n")), qPrintable(notes));
+    const QStringList lines = exported(VCardWriter::Version::V30);
+    for (const QString &line : linesOf(OtherClientsCard))
+        if (!line.startsWith(QLatin1String("PHOTO")))
+            QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" missing from\n") + lines.join(QLatin1Char('\n'))));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
 void TestSyncKeptCard::aChangeThereKeepsTheBlockHere_data()
 {
     QTest::addColumn<bool>("received");
@@ -435,6 +482,42 @@ void TestSyncKeptCard::makeItAFileOfTheVersionBefore()
     const std::optional<Contact> person = rows.read(1);
     QVERIFY(person);
     SqliteStatement(connection, QStringLiteral("UPDATE CardDavItem SET Digest = ?")).execute({SyncState::digest(*person)});
+}
+
+// A merge stores the merged card here before its PUT; when that PUT met a card changed once more, the next attempt
+// took the first change's lines for the person's own and, as the person's block lacked them, deleted them.
+void TestSyncKeptCard::aCardChangedAgainWhileMergedKeepsBothChanges()
+{
+    const QUrl url = m_book.resolved(QUrl(QStringLiteral("johnny.vcf")));
+    QCOMPARE(m_server->request("PUT", url, PhoneCard, "text/vcard").status, 201);
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const auto changeThere = [this, &url](const QByteArray &from, const QByteArray &to) {
+        const RadicaleServer::Answer current = m_server->request("GET", url);
+        QByteArray text = current.body;
+        text.replace(from, to);
+        return m_server->request("PUT", url, text, "text/vcard", {{"If-Match", current.etag}}).status;
+    };
+    QCOMPARE(changeThere("END:VCARD", "EMAIL;TYPE=HOME:johnny@home.example.net\r\nEND:VCARD"), 201);
+    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto'"));
+    // After the listing, which brings the changed card with it, before the PUT.
+    int changedAgain = 0;
+    const SyncEngine::Summary merged = sync([&](int request) {
+        if (request == 1)
+            changedAgain = changeThere("NOTE:Met at the conference", "NOTE:Met at the gala");
+    });
+    QCOMPARE(changedAgain, 201);
+    QCOMPARE(merged.line(), QStringLiteral("1 sent, 1 received, 0 deleted here, 0 conflicts"));
+    const QStringList there = linesOf(theServersCard());
+    QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{QStringLiteral("Met at the gala")});
+    QCOMPARE(valuesOf(there, QStringLiteral("EMAIL")),
+             (QStringList{QStringLiteral("item1.johnny@example.com"), QStringLiteral("jo@work.example.com"),
+                          QStringLiteral("johnny@home.example.net")}));
+    QVERIFY(valuesOf(there, QStringLiteral("ADR")).value(0).contains(QLatin1String("Palo Alto")));
+    const QString notes = Fixture::scalar(m_file, QStringLiteral("SELECT Notes FROM PhoneList")).toString();
+    QVERIFY2(notes.startsWith(QLatin1String("Met at the gala\n--- Also on the card ---\n"))
+                 && notes.contains(QLatin1String("johnny@home.example.net")),
+             qPrintable(notes));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
 void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing_data()

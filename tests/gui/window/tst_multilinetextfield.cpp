@@ -34,8 +34,8 @@ private slots:
     void hugeNotesPutLittleInBeforeTheFirstPaint();
     void editsLandExactlyWhileTheRestIsComing_data();
     void editsLandExactlyWhileTheRestIsComing();
-    void deletingAtACutTakesACharacter_data();
-    void deletingAtACutTakesACharacter();
+    void editsAtACutStoreNoLineBreak_data();
+    void editsAtACutStoreNoLineBreak();
 
 private:
     void load(const QString &text);
@@ -393,50 +393,81 @@ void TestMultiLineTextField::editsLandExactlyWhileTheRestIsComing()
     QVERIFY(saved == expected);
 }
 
-void TestMultiLineTextField::deletingAtACutTakesACharacter_data()
+void TestMultiLineTextField::editsAtACutStoreNoLineBreak_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("caret");
-    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("expected");
-    // No space in it, so the first cut falls after character 2048.
-    const QString text = QStringLiteral("0123456789").repeated(500);
+    // No space in it, so the line is cut after character 2048, and 4096: the caret at block 1, offset 0 stands
+    // just after the first cut, at offset -1 just before it.
+    const QString digits = QStringLiteral("0123456789").repeated(500);
+    const QString noted = QStringLiteral("note\n") + digits;
+    const int undo = QKeyCombination(Qt::ControlModifier, Qt::Key_Z).toCombined();
+    const int redo = QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z).toCombined();
+    const int selectBack = QKeyCombination(Qt::ShiftModifier, Qt::Key_Left).toCombined();
+    const int selectToTheEnd = QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End).toCombined();
     const int backspace = Qt::Key_Backspace;
     const int del = Qt::Key_Delete;
+    const int enter = Qt::Key_Return;
+    const auto with = [](const QString &text, qsizetype at, qsizetype length, const QString &put) {
+        return QString(text).replace(at, length, put);
+    };
     QTest::newRow("Backspace after a cut takes the character before it")
-        << backspace << 2049 << false << QString(text).remove(2047, 1) + QStringLiteral("z");
+        << digits << 1 << 0 << QList<int>{backspace} << with(digits, 2047, 1, QString());
     QTest::newRow("Delete before a cut takes the character after it")
-        << del << 2048 << false << QString(text).remove(2048, 1) + QStringLiteral("z");
-    QTest::newRow("Backspace after a cut, then Ctrl+Z, stores no line break")
-        << backspace << 2049 << true << text + QStringLiteral("z");
-    QTest::newRow("Delete before a cut, then Ctrl+Z, stores no line break")
-        << del << 2048 << true << text + QStringLiteral("z");
+        << digits << 1 << -1 << QList<int>{del} << with(digits, 2048, 1, QString());
+    QTest::newRow("Backspace after a cut, then Ctrl+Z") << digits << 1 << 0 << QList<int>{backspace, undo} << digits;
+    QTest::newRow("Delete before a cut, then Ctrl+Z") << digits << 1 << -1 << QList<int>{del, undo} << digits;
+    QTest::newRow("a selection over a cut typed over, then Ctrl+Z")
+        << digits << 1 << 0 << QList<int>{selectBack, selectBack, selectBack, int(Qt::Key_Q), undo} << digits;
+    QTest::newRow("a selection over a cut deleted, then Ctrl+Z")
+        << digits << 1 << 0 << QList<int>{selectBack, selectBack, del, undo} << digits;
+    QTest::newRow("a selection over a cut deleted, Ctrl+Z, then Ctrl+Shift+Z")
+        << digits << 1 << 0 << QList<int>{selectBack, selectBack, del, undo, redo} << with(digits, 2047, 1, QString());
+    QTest::newRow("a line break typed just after a cut is stored")
+        << digits << 1 << 0 << QList<int>{enter} << with(digits, 2048, 0, QStringLiteral("\n"));
+    QTest::newRow("a line break typed after a cut, then Ctrl+Z") << digits << 1 << 0 << QList<int>{enter, undo} << digits;
+    QTest::newRow("a line break typed after a cut, erased again")
+        << digits << 1 << 0 << QList<int>{enter, backspace} << digits;
+    QTest::newRow("a line break typed over a selection after a cut")
+        << digits << 1 << 2 << QList<int>{selectBack, enter} << with(digits, 2049, 1, QStringLiteral("\n"));
+    QTest::newRow("a line before a cut deleted from its start keeps the line break before it")
+        << noted << 1 << 0 << QList<int>{selectToTheEnd, del} << QStringLiteral("note\n");
+    QTest::newRow("a line before a cut typed over from its start keeps the line break before it")
+        << noted << 1 << 0 << QList<int>{selectToTheEnd, int(Qt::Key_Q)} << QStringLiteral("note\nq");
+    QTest::newRow("a line before a cut deleted from its start, then Ctrl+Z")
+        << noted << 1 << 0 << QList<int>{selectToTheEnd, del, undo} << noted;
 }
 
-void TestMultiLineTextField::deletingAtACutTakesACharacter()
+void TestMultiLineTextField::editsAtACutStoreNoLineBreak()
 {
-    QFETCH(int, key);
-    QFETCH(int, caret);
-    QFETCH(bool, undo);
+    QFETCH(QString, text);
+    QFETCH(int, block);
+    QFETCH(int, offset);
+    QFETCH(QList<int>, keys);
     QFETCH(QString, expected);
-    QPlainTextEdit *notes = showNotes(QStringLiteral("0123456789").repeated(500));
+    QPlainTextEdit *notes = showNotes(text);
     QVERIFY(notes);
-    // Down the lines to the first after the cut, then to its start, or one step back over the cut to the end of
-    // the line before it.
+    // Down the lines to the first of the block, then along it, or one step back over the cut before it.
     QTest::keyClick(notes, Qt::Key_Home, Qt::ControlModifier);
-    for (int line = 0; line < 200 && notes->textCursor().blockNumber() == 0; ++line)
+    for (int line = 0; line < 200 && notes->textCursor().blockNumber() < block; ++line)
         QTest::keyClick(notes, Qt::Key_Down);
     QTest::keyClick(notes, Qt::Key_Home);
-    if (caret == 2048)
-        QTest::keyClick(notes, Qt::Key_Left);
-    QCOMPARE(notes->textCursor().position(), caret);
-    QTest::keyClick(notes, Qt::Key(key));
-    if (undo)
-        QTest::keyClick(notes, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(notes->textCursor().blockNumber(), block);
+    QTest::keyClick(notes, offset < 0 ? Qt::Key_Left : Qt::Key_Home);
+    for (int step = 0; step < offset; ++step)
+        QTest::keyClick(notes, Qt::Key_Right);
+    for (const int key : keys) {
+        const QKeyCombination combination = QKeyCombination::fromCombined(key);
+        QTest::keyClick(notes, combination.key(), combination.keyboardModifiers());
+    }
+    // A character typed at the end makes the field changed whatever the keys did, so the whole text is stored.
     QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(notes, Qt::Key_Z);
     update();
-    QCOMPARE(stored("Notes").toString(), expected);
+    QCOMPARE(stored("Notes").toString(), expected + QStringLiteral("z"));
 }
 
 QTEST_MAIN(TestMultiLineTextField)
