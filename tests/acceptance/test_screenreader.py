@@ -97,6 +97,38 @@ class ScreenReader(AcceptanceCase):
         self.assertEnded(0)
         self.assertEqual(self.people_in_file(), self.people)
 
+    def test_long_notes_reach_a_reader_a_piece_at_a_time(self):
+        notes = "\n".join(f"line {number:07d} of the notes" for number in range(1, 160_001))
+        with self.database() as db:
+            db.execute("UPDATE PhoneList SET Notes = ? WHERE LastName = 'Adams'", (notes,))
+        told = []
+        listener = Atspi.EventListener.new(lambda event: told.append(max(event.detail2, len(event.any_data or ""))))
+        kinds = ("object:text-changed:insert", "object:text-changed:delete")
+        for kind in kinds:
+            listener.register(kind)
+
+        def characters_reach(field, count):
+            while GLib.MainContext.default().iteration(False):
+                pass
+            field.clear_cache()
+            return Atspi.Text.get_character_count(field) == count
+        try:
+            window = self.start()
+            window.click(window.control("Notes page", "label"))
+            field = window.control("Notes", "text")
+            window.wait_for(lambda: characters_reach(field, len(notes)), "every line of the notes in the field", 60)
+            self.assertEqual(Atspi.Text.get_text(field, len(notes) - 12, len(notes)), notes[-12:])
+            # The next person has no notes: the long ones go out of the field again.
+            window.press("Next record")
+            window.wait_for(lambda: characters_reach(field, 0), "the next person's empty notes", 30)
+        finally:
+            for kind in kinds:
+                listener.deregister(kind)
+        self.assertTrue(told, "no text change heard")
+        self.assertLess(max(told), 200_000, "characters in one message to the reader")
+        self.quit()
+        self.assertEnded(0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,8 +1,10 @@
 #include "multilinetextfield.h"
 
+#include "blockcuts.h"
 #include "fieldarray.h"
 #include "keycharacter.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +22,8 @@ MultiLineTextField::MultiLineTextField(const QString &name, const QString &dataF
     setTabChangesFocus(true);
     document()->setModified(false);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_caretAtStart = false; });
+    m_feed.setInterval(0);
+    connect(&m_feed, &QTimer::timeout, this, &MultiLineTextField::appendPiece);
 }
 
 MultiLineTextField *MultiLineTextField::createMember(int index) const
@@ -41,96 +45,53 @@ void MultiLineTextField::showValue(const QVariant &value)
     // Laying out a document is the dearest part of a step, so an unchanged value is left as it is.
     if (!m_deferred.isPending() && !isChanged() && text == m_deferred.value())
         return;
-    if (m_deferred.take(text, isVisible()))
+    if (m_deferred.take(text, isVisible())) {
         display(m_deferred.value());
+    } else {
+        // The value shown before is put in no further while the field is hidden; it goes when this one shows.
+        m_feed.stop();
+        m_pieces = DisplayPieces();
+    }
 }
 
 namespace {
 
-// What the document shows of a text: each line break (CR LF, a lone CR, a line or paragraph separator) as LF and
-// a no-break space as a space. origin[k] is where shown character k starts in the text; one more entry ends it.
-QString shownForm(const QString &text, std::vector<qsizetype> &origin)
+// The document shows each line break of a text (CR LF, a lone CR, a line or paragraph separator) as LF and a
+// no-break space as a space. The shown character that starts at i in the text, with i moved past it.
+QChar shownFrom(const QString &text, qsizetype &i)
 {
-    QString shown;
-    shown.reserve(text.size());
-    origin.clear();
-    origin.reserve(size_t(text.size()) + 1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        origin.push_back(i);
-        const char16_t character = text.at(i).unicode();
-        switch (character) {
-        case u'\r':
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            shown += QLatin1Char('\n');
-            break;
-        case u'\u2028':
-        case u'\u2029':
-            shown += QLatin1Char('\n');
-            break;
-        case u'\u00a0':
-            shown += QLatin1Char(' ');
-            break;
-        default:
-            shown += QChar(character);
-        }
+    const QChar character = text.at(i++);
+    switch (character.unicode()) {
+    case u'\r':
+        if (i < text.size() && text.at(i) == QLatin1Char('\n'))
+            ++i;
+        return QLatin1Char('\n');
+    case u'\u2028':
+    case u'\u2029':
+        return QLatin1Char('\n');
+    case u'\u00a0':
+        return QLatin1Char(' ');
+    default:
+        return character;
     }
-    origin.push_back(text.size());
-    return shown;
 }
 
-// A line of the document longer than this is cut into blocks of about this size when shown: the document lays
-// out a block whole, and a long one without a break (a pasted picture, a list of links) as the square of its
-// length, where blocks are laid out only as they come into view.
-constexpr qsizetype SoftBlockLength = 2048;
-// A block that begins after such a cut, which is no line break of the text.
-constexpr int AfterSoftBreak = 1;
-
-// Whether the document starts a block at this character (what QTextCursor::insertText takes as a line break).
-bool breaksBlock(QChar character)
+// The shown character that ends at i in the text, with i moved back to its start.
+QChar shownBefore(const QString &text, qsizetype &i)
 {
-    return character == QLatin1Char('\n') || character == QLatin1Char('\r') || character == QChar::ParagraphSeparator;
+    qsizetype start = --i;
+    if (text.at(start) == QLatin1Char('\n') && start > 0 && text.at(start - 1) == QLatin1Char('\r'))
+        --start;
+    i = start;
+    return shownFrom(text, start);
 }
 
-// The text with a line break put in wherever a line runs past SoftBlockLength, after a space where there is
-// one near, never inside a surrogate pair; softBlocks gets the numbers of the blocks that begin after one.
-QString withSoftBreaks(const QString &text, std::vector<int> &softBlocks)
-{
-    softBlocks.clear();
-    if (text.size() <= SoftBlockLength)
-        return text;
-    QString shown;
-    shown.reserve(text.size() + text.size() / SoftBlockLength + 1);
-    int block = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar character = text.at(i);
-        if (breaksBlock(character)) {
-            if (character == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                shown += text.at(i++);
-            shown += text.at(i);
-            ++block;
-            lineStart = i + 1;
-            continue;
-        }
-        if (i - lineStart >= SoftBlockLength && !character.isLowSurrogate()) {
-            // A cut just after a space looks like the wrap the field would have made there.
-            qsizetype cut = i;
-            for (qsizetype back = i; back > i - SoftBlockLength / 8; --back) {
-                if (text.at(back - 1) == QLatin1Char(' ')) {
-                    cut = back;
-                    break;
-                }
-            }
-            shown.insert(shown.size() - (i - cut), QLatin1Char('\n'));
-            ++block;
-            softBlocks.push_back(block);
-            lineStart = cut;
-        }
-        shown += character;
-    }
-    return shown;
-}
+using BlockCuts::beginsAfterACut;
+
+// Enough of a value to fill the field, put in before it is painted; the rest follows in pieces of the other size,
+// each a millisecond or two of work between the events of the window.
+constexpr qsizetype FirstPieceLength = 16 * 1024;
+constexpr qsizetype FedPieceLength = 128 * 1024;
 
 }
 
@@ -139,29 +100,44 @@ QString MultiLineTextField::text() const
     if (m_deferred.isPending() || !document()->isModified())
         return m_deferred.value();
     // The document gives back its own line breaks and spaces, so only the stretch from the first to the last
-    // character that differs from what was shown is taken from it; the rest is the stored text as it was.
+    // character that differs from what was shown is taken from it; the rest is the stored text as it was. Walked
+    // in place, since a copy of a long text in its shown form would cost several times its size.
     const QString typed = typedText();
-    std::vector<qsizetype> origin;
     const QString &stored = m_deferred.value();
-    const QString shown = shownForm(stored, origin);
-    const qsizetype common = std::min(shown.size(), typed.size());
-    qsizetype prefix = 0;
-    while (prefix < common && shown.at(prefix) == typed.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == typed.at(typed.size() - 1 - suffix))
-        ++suffix;
-    return stored.left(origin[size_t(prefix)]) + typed.mid(prefix, typed.size() - prefix - suffix)
-        + stored.mid(origin[size_t(shown.size() - suffix)]);
+    qsizetype storedStart = 0;
+    qsizetype typedStart = 0;
+    while (storedStart < stored.size() && typedStart < typed.size()) {
+        qsizetype next = storedStart;
+        if (shownFrom(stored, next) != typed.at(typedStart))
+            break;
+        storedStart = next;
+        ++typedStart;
+    }
+    qsizetype storedEnd = stored.size();
+    qsizetype typedEnd = typed.size();
+    while (storedEnd > storedStart && typedEnd > typedStart) {
+        qsizetype previous = storedEnd;
+        if (shownBefore(stored, previous) != typed.at(typedEnd - 1) || previous < storedStart)
+            break;
+        storedEnd = previous;
+        --typedEnd;
+    }
+    QString value;
+    value.reserve(storedStart + (typedEnd - typedStart) + (stored.size() - storedEnd));
+    value += QStringView(stored).left(storedStart);
+    value += QStringView(typed).mid(typedStart, typedEnd - typedStart);
+    value += QStringView(stored).mid(storedEnd);
+    return value;
 }
 
 QString MultiLineTextField::typedText() const
 {
-    // As toPlainText gives it, without the cuts that only made long lines into blocks of their own.
+    // As toPlainText gives it, without the cuts that only made long lines into blocks of their own, and with what
+    // is not yet in the document.
     QString typed;
     typed.reserve(document()->characterCount());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin() && block.userState() != AfterSoftBreak)
+        if (block != document()->begin() && !beginsAfterACut(block))
             typed += QLatin1Char('\n');
         typed += block.text();
     }
@@ -171,6 +147,9 @@ QString MultiLineTextField::typedText() const
         else if (character == QChar::Nbsp)
             character = QLatin1Char(' ');
     }
+    const QString rest = m_pieces.rest().toString();
+    for (qsizetype i = 0; i < rest.size();)
+        typed += shownFrom(rest, i);
     return typed;
 }
 
@@ -193,36 +172,189 @@ void MultiLineTextField::display(const QString &text)
     // Text put in at the caret pushes it along, so only a caret at the start of some text stays there.
     const bool caretStays = m_caretAtStart && oldLength > 0 && verticalScrollBar()->value() == 0
         && horizontalScrollBar()->value() == 0;
+    m_pieces = DisplayPieces(text);
+    std::vector<int> cutBlocks;
+    const QString first = m_pieces.next(FirstPieceLength, cutBlocks);
     // Not setPlainText, which lays the text out twice and then again as the caret goes back to the start: the
     // new text goes in after the old one, which is then taken out, and is laid out once, when it is painted.
     // Without undo, as setPlainText does it, since showing another person is nothing to undo.
     shown->setUndoRedoEnabled(false);
-    std::vector<int> softBlocks;
-    const QString blocks = withSoftBreaks(text, softBlocks);
     QTextCursor edit(shown);
+    // A long old text goes out a piece at a time as well: each change is told to a screen reader with as many
+    // characters as it took out.
+    for (int end = oldLength; end > FedPieceLength; end -= int(FedPieceLength)) {
+        edit.setPosition(end);
+        edit.setPosition(end - int(FedPieceLength), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    const int keptLength = shown->characterCount() - 1;
     edit.beginEditBlock();
-    edit.setPosition(oldLength);
-    edit.insertText(blocks);
+    edit.setPosition(keptLength);
+    edit.insertText(first);
     edit.setPosition(0);
-    edit.setPosition(oldLength, QTextCursor::KeepAnchor);
+    edit.setPosition(keptLength, QTextCursor::KeepAnchor);
     edit.removeSelectedText();
     edit.endEditBlock();
-    // The first block is the old text's, mark and all, so every block is marked afresh.
-    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next())
-        block.setUserState(-1);
-    for (const int number : softBlocks)
-        shown->findBlockByNumber(number).setUserState(AfterSoftBreak);
+    // The first block is the old text's, mark and all, so it is marked afresh with the others.
+    markBlocks(0, cutBlocks);
     shown->setUndoRedoEnabled(true);
     // This also scrolls the view back to the top.
     if (!caretStays)
         moveCursor(QTextCursor::Start);
     shown->setModified(false);
     m_caretAtStart = true;
+    if (m_pieces.atEnd())
+        m_feed.stop();
+    else
+        m_feed.start();
+}
+
+void MultiLineTextField::appendPiece()
+{
+    if (m_pieces.atEnd()) {
+        m_feed.stop();
+        return;
+    }
+    QTextDocument *shown = document();
+    const bool modified = shown->isModified();
+    const bool caretAtStart = m_caretAtStart;
+    const QTextCursor caret = textCursor();
+    const int position = caret.position();
+    const int anchor = caret.anchor();
+    const int lastBlock = shown->blockCount() - 1;
+    std::vector<int> cutBlocks;
+    const QString piece = m_pieces.next(FedPieceLength, cutBlocks);
+    // What is put in is the shown value, not an edit: it is not undone, and it changes nothing about the field.
+    shown->setUndoRedoEnabled(false);
+    QTextCursor end(shown);
+    end.movePosition(QTextCursor::End);
+    end.insertText(piece);
+    markBlocks(lastBlock, cutBlocks);
+    shown->setUndoRedoEnabled(true);
+    shown->setModified(modified);
+    // A caret at the end of what was in stays there rather than being pushed along.
+    if (textCursor().position() != position || textCursor().anchor() != anchor) {
+        QTextCursor kept(shown);
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+        m_caretAtStart = caretAtStart;
+    }
+    if (m_pieces.atEnd())
+        m_feed.stop();
+}
+
+void MultiLineTextField::finishShowing()
+{
+    while (!m_pieces.atEnd())
+        appendPiece();
+}
+
+void MultiLineTextField::markBlocks(int first, const std::vector<int> &cutBlocks)
+{
+    auto cut = cutBlocks.begin();
+    int number = 0;
+    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid(); block = block.next(), ++number) {
+        const bool afterCut = cut != cutBlocks.end() && *cut == number;
+        if (afterCut)
+            ++cut;
+        BlockCuts::setBeginsAfterACut(block, afterCut);
+    }
 }
 
 void MultiLineTextField::keyPressEvent(QKeyEvent *event)
 {
     KeyCharacter::deliver(
         event, [this](int &code) { emit KeyPress(code); },
-        [this](QKeyEvent *key) { QPlainTextEdit::keyPressEvent(key); });
+        [this](QKeyEvent *key) {
+            finishShowing();
+            keepingCuts(joinedFrom(key), [this, key] {
+                if (!deleteAcrossACut(key) && !breakLineAfterACut(key))
+                    QPlainTextEdit::keyPressEvent(key);
+            });
+        });
+}
+
+int MultiLineTextField::joinedFrom(const QKeyEvent *key) const
+{
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection()) {
+        const QTextBlock first = document()->findBlock(caret.selectionStart());
+        return first == document()->findBlock(caret.selectionEnd()) ? -1 : first.position();
+    }
+    if (key && key->key() == Qt::Key_Backspace && caret.atBlockStart() && caret.block().previous().isValid())
+        return caret.block().previous().position();
+    if (key && key->key() == Qt::Key_Delete && caret.atBlockEnd() && caret.block().next().isValid())
+        return caret.block().position();
+    return -1;
+}
+
+void MultiLineTextField::keepingCuts(int joinedFrom, const std::function<void()> &edit)
+{
+    if (joinedFrom < 0) {
+        edit();
+        return;
+    }
+    const bool afterCut = beginsAfterACut(document()->findBlock(joinedFrom));
+    QTextCursor step(document());
+    step.beginEditBlock();
+    edit();
+    BlockCuts::setBeginsAfterACut(document()->findBlock(joinedFrom), afterCut);
+    step.endEditBlock();
+}
+
+bool MultiLineTextField::deleteAcrossACut(const QKeyEvent *key)
+{
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection() || isReadOnly())
+        return false;
+    const bool backspace = key->key() == Qt::Key_Backspace && !(key->modifiers() & ~Qt::ShiftModifier);
+    const QTextBlock block = caret.block();
+    if (backspace && caret.atBlockStart() && beginsAfterACut(block)) {
+        caret.setPosition(caret.position() - 1);
+        caret.deletePreviousChar();
+    } else if (key->matches(QKeySequence::Delete) && caret.atBlockEnd() && beginsAfterACut(block.next())) {
+        caret.setPosition(caret.position() + 1);
+        caret.deleteChar();
+    } else {
+        return false;
+    }
+    setTextCursor(caret);
+    return true;
+}
+
+bool MultiLineTextField::breakLineAfterACut(const QKeyEvent *key)
+{
+    if (isReadOnly() || !key->matches(QKeySequence::InsertParagraphSeparator))
+        return false;
+    QTextCursor caret = textCursor();
+    if (!beginsAfterACut(document()->findBlock(caret.selectionStart())))
+        return false;
+    caret.beginEditBlock();
+    caret.removeSelectedText();
+    caret.insertBlock();
+    BlockCuts::setBeginsAfterACut(caret.block(), false);
+    caret.endEditBlock();
+    setTextCursor(caret);
+    ensureCursorVisible();
+    return true;
+}
+
+void MultiLineTextField::inputMethodEvent(QInputMethodEvent *event)
+{
+    finishShowing();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void MultiLineTextField::insertFromMimeData(const QMimeData *source)
+{
+    finishShowing();
+    keepingCuts(joinedFrom(nullptr), [this, source] { QPlainTextEdit::insertFromMimeData(source); });
+}
+
+void MultiLineTextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Its Cut, Delete and Paste change the text without a key, while the menu is open.
+    finishShowing();
+    keepingCuts(joinedFrom(nullptr), [this, event] { QPlainTextEdit::contextMenuEvent(event); });
 }
