@@ -104,8 +104,9 @@ QStringList valuesOf(const QStringList &lines, const QString &property)
 
 }
 
-// A person imported with a kept card and synced: the card the server holds is the card an export writes, and the
-// notes block that shows the kept card here never goes up as NOTE text.
+// A person with a kept card, imported or received, and synced: the card the server holds is the card an export
+// writes, the notes block that shows the kept card here never goes up as NOTE text, and what the server's card
+// holds beyond the columns shows in that block and comes back from an export.
 class TestSyncKeptCard : public QObject
 {
     Q_OBJECT
@@ -498,10 +499,10 @@ void TestSyncKeptCard::aCardChangedAgainWhileMergedKeepsBothChanges()
     };
     QCOMPARE(changeThere("END:VCARD", "EMAIL;TYPE=HOME:johnny@home.example.net\r\nEND:VCARD"), 201);
     Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto'"));
-    // After the listing and the fetch of the changed card, before the PUT.
+    // After the listing, which brings the changed card with it, before the PUT.
     int changedAgain = 0;
     const SyncEngine::Summary merged = sync([&](int request) {
-        if (request == 2)
+        if (request == 1)
             changedAgain = changeThere("NOTE:Met at the conference", "NOTE:Met at the gala");
     });
     QCOMPARE(changedAgain, 201);
