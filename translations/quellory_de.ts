@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
     <name>AddUpdate</name>
@@ -159,7 +160,7 @@
         <translation>unbekannte Option %1</translation>
     </message>
     <message>
-        <source>Try 'quellory-db --help'.</source>
+        <source>Try &apos;quellory-db --help&apos;.</source>
         <translation>„quellory-db --help“ gibt weitere Hinweise.</translation>
     </message>
 </context>
@@ -214,7 +215,7 @@
         <translation>%1 enthält ein Passwort; geben Sie es stattdessen in QUELLORY_DAV_PASSWORD oder auf Nachfrage ein</translation>
     </message>
     <message>
-        <source>%1 is plain http to another machine; use https, which checks the server's certificate</source>
+        <source>%1 is plain http to another machine; use https, which checks the server&apos;s certificate</source>
         <translation>%1 ist unverschlüsseltes http zu einem anderen Rechner; verwenden Sie https, das das Zertifikat des Servers prüft</translation>
     </message>
     <message>
@@ -228,6 +229,30 @@
     <message>
         <source>the server sent %1 bytes in %2 seconds, too slowly to go on</source>
         <translation>der Server hat in %2 Sekunden %1 Bytes geschickt, zu langsam, um weiterzumachen</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it is a folder</source>
+        <translation>%1 kann nicht gelesen werden: es ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)</source>
+        <translation>%1 enthält kein Zertifikat im PEM-Format (-----BEGIN CERTIFICATE-----)</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, another server, over plain http; nothing was sent there, since the password goes to another server only over https.</source>
+        <translation>%1 führt über unverschlüsseltes http zu %2, einem anderen Server; dorthin wurde nichts gesendet, denn an einen anderen Server geht das Passwort nur über https.</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, on another host: %3. Nothing was sent there; if the password may go to %3, give --allow-host %3.</source>
+        <translation>%1 führt zu %2 auf einem anderen Host: %3. Dorthin wurde nichts gesendet; wenn das Passwort an %3 gehen darf, geben Sie --allow-host %3 an.</translation>
+    </message>
+    <message>
+        <source>the certificate of %1 is not trusted (%2); a certificate of your own is trusted with --ca-file FILE</source>
+        <translation>dem Zertifikat von %1 wird nicht vertraut (%2); einem eigenen Zertifikat vertrauen Sie mit --ca-file DATEI</translation>
     </message>
 </context>
 <context>
@@ -291,16 +316,16 @@
         <translation>%1 braucht genau einen TEXT, nach dem gesucht wird</translation>
     </message>
     <message>
-        <source>the format is plain, vcf or json, not "%1"</source>
-        <translation>das Format ist plain, vcf oder json, nicht "%1"</translation>
+        <source>the format is plain, vcf or json, not &quot;%1&quot;</source>
+        <translation>das Format ist plain, vcf oder json, nicht &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>No e-mail address found for "%1".</source>
-        <translation>Keine E-Mail-Adresse zu "%1" gefunden.</translation>
+        <source>No e-mail address found for &quot;%1&quot;.</source>
+        <translation>Keine E-Mail-Adresse zu &quot;%1&quot; gefunden.</translation>
     </message>
     <message>
-        <source>E-mail addresses found for "%1": %2</source>
-        <translation>Gefundene E-Mail-Adressen zu "%1": %2</translation>
+        <source>E-mail addresses found for &quot;%1&quot;: %2</source>
+        <translation>Gefundene E-Mail-Adressen zu &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -345,7 +370,7 @@
         <translation>, %1 schon vorhanden</translation>
     </message>
     <message>
-        <source>, %1 already here by their card's UID, left as they are</source>
+        <source>, %1 already here by their card&apos;s UID, left as they are</source>
         <translation>, %1 schon hier nach der UID ihrer Karte, unverändert gelassen</translation>
     </message>
     <message>
@@ -375,11 +400,11 @@
         </translation>
     </message>
     <message>
-        <source>Kept 1 detail that has no column of its own in Notes, under "%1".</source>
+        <source>Kept 1 detail that has no column of its own in Notes, under &quot;%1&quot;.</source>
         <translation>1 Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</translation>
     </message>
     <message numerus="yes">
-        <source>Kept %n details that have no column of their own in Notes, under "%1".</source>
+        <source>Kept %n details that have no column of their own in Notes, under &quot;%1&quot;.</source>
         <translation>
             <numerusform>%n Angabe ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
             <numerusform>%n Angaben ohne eigene Spalte in den Notizen behalten, unter „%1“.</numerusform>
@@ -495,7 +520,7 @@
         <translation>Das Adressbuch konnte nicht gelesen werden: Dafür reicht der Speicher nicht.</translation>
     </message>
     <message>
-        <source>Can't open database.</source>
+        <source>Can&apos;t open database.</source>
         <translation>Die Datenbank kann nicht geöffnet werden.</translation>
     </message>
     <message>
@@ -719,7 +744,7 @@
 <context>
     <name>QuelloryDb</name>
     <message>
-        <source>the format is vcf or csv (the file's ending, or --format), not "%1"</source>
+        <source>the format is vcf or csv (the file&apos;s ending, or --format), not &quot;%1&quot;</source>
         <translation>das Format ist vcf oder csv (die Dateiendung oder --format), nicht „%1“</translation>
     </message>
     <message>
@@ -793,7 +818,9 @@
        quellory-db where [--sample]
        quellory-db backup [FILE] [--to PATH]
        quellory-db restore BACKUP [FILE] [--yes]
-       quellory-db sync --url URL --user NAME [--password-command CMD] [--allow-mass-delete] [--dry-run] [FILE]
+       quellory-db sync --url URL --user NAME [--password-command CMD | --password-keyring] [--allow-mass-delete] [--dry-run] [FILE]
+                        [--allow-host HOST]... [--ca-file FILE]
+       quellory-db sync --url URL --user NAME --store-password-in-keyring
        quellory-db sync --status [FILE]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -804,14 +831,18 @@
   byte-order mark, so that a spreadsheet reads it as UTF-8, and --vcard 3.0 writes cards of version 3.0; a .html
   or .pdf FILE is a phone list to print.
   where prints the address book used when none is named: the phone.mdb beside the program
-  when there is one, else the one in the user's data folder; with --sample, the book of made-up people.
+  when there is one, else the one in the user&apos;s data folder; with --sample, the book of made-up people.
   backup copies it, by default into backups/ beside it, keeping the last 10; import, restore and sync
   take such a backup first (one a day while nothing changes) and name it.
   restore puts a backup back after asking, keeping the file as it was in backups/.
   sync brings the address book and a CardDAV address book to the same people, both ways; the password
-  is the first line CMD prints (run by /bin/sh), or comes from QUELLORY_DAV_PASSWORD, or is asked for on
-  the terminal. A sync that would delete more than 5 people and 10 % of either side stops unchanged
-  unless --allow-mass-delete is given.
+  is the first line CMD prints (run by /bin/sh), or the one the desktop keyring keeps for URL and NAME
+  (--store-password-in-keyring asks for it and keeps it there, and syncs nothing), or comes from
+  QUELLORY_DAV_PASSWORD, or is asked for on the terminal. A sync that would delete more than 5 people
+  and 10 % of either side stops unchanged unless --allow-mass-delete is given.
+  The password goes to the server of URL, and elsewhere only over https: to the same host, a host of the
+  same domain (dav.example.org for example.org) or one named with --allow-host (once for each host);
+  --ca-file trusts the certificates of a PEM FILE, such as a server&apos;s own, besides the system&apos;s.
   find lists everyone any field of whom holds TEXT (a telephone number by its digits too), in name
   order, and exits with 1 when nobody does; query prints their e-mail addresses for a mail program.
 </source>
@@ -821,7 +852,9 @@
        quellory-db where [--sample]
        quellory-db backup [DATEI] [--to PFAD]
        quellory-db restore SICHERUNG [DATEI] [--yes]
-       quellory-db sync --url URL --user NAME [--password-command BEFEHL] [--allow-mass-delete] [--dry-run] [DATEI]
+       quellory-db sync --url URL --user NAME [--password-command BEFEHL | --password-keyring] [--allow-mass-delete] [--dry-run] [DATEI]
+                        [--allow-host HOST]... [--ca-file DATEI]
+       quellory-db sync --url URL --user NAME --store-password-in-keyring
        quellory-db sync --status [DATEI]
        quellory-db find TEXT [--from phone.mdb] [--format plain|vcf|json]
        quellory-db query TEXT [--from phone.mdb]
@@ -837,9 +870,14 @@
   legen zuerst eine solche Sicherung an (eine am Tag, solange sich nichts ändert) und nennen sie.
   restore spielt nach Rückfrage eine Sicherung zurück und behält die Datei, wie sie war, in backups/.
   sync gleicht das Adressbuch und ein CardDAV-Adressbuch in beide Richtungen ab, bis beide dieselben Personen
-  haben; das Passwort ist die erste Zeile, die BEFEHL ausgibt (ausgeführt von /bin/sh), oder kommt aus
-  QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein Abgleich, der mehr als 5 Personen und 10 %
-  einer Seite löschen würde, hält ohne Änderung an, außer mit --allow-mass-delete.
+  haben; das Passwort ist die erste Zeile, die BEFEHL ausgibt (ausgeführt von /bin/sh), oder das, welches der
+  Schlüsselbund des Desktops für URL und NAME aufbewahrt (--store-password-in-keyring fragt danach, legt es
+  dort ab und gleicht nichts ab), oder kommt aus QUELLORY_DAV_PASSWORD oder wird im Terminal abgefragt. Ein
+  Abgleich, der mehr als 5 Personen und 10 % einer Seite löschen würde, hält ohne Änderung an, außer mit
+  --allow-mass-delete.
+  Das Passwort geht an den Server von URL, anderswohin nur über https: an denselben Host, einen Host derselben
+  Domain (dav.example.org zu example.org) oder einen mit --allow-host genannten (einmal für jeden Host);
+  --ca-file vertraut den Zertifikaten einer PEM-DATEI, etwa dem eines eigenen Servers, neben denen des Systems.
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
@@ -1031,20 +1069,16 @@
         <translation>sync braucht --url URL und --user NAME</translation>
     </message>
     <message>
-        <source>the password command '%1' did not run to its end</source>
-        <translation>der Passwortbefehl '%1' lief nicht bis zu seinem Ende</translation>
+        <source>the password command &apos;%1&apos; did not run to its end</source>
+        <translation>der Passwortbefehl &apos;%1&apos; lief nicht bis zu seinem Ende</translation>
     </message>
     <message>
-        <source>the password command '%1' failed with exit status %2</source>
-        <translation>der Passwortbefehl '%1' schlug mit dem Exit-Status %2 fehl</translation>
+        <source>the password command &apos;%1&apos; failed with exit status %2</source>
+        <translation>der Passwortbefehl &apos;%1&apos; schlug mit dem Exit-Status %2 fehl</translation>
     </message>
     <message>
-        <source>the password command '%1' gave no password</source>
-        <translation>der Passwortbefehl '%1' lieferte kein Passwort</translation>
-    </message>
-    <message>
-        <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD or run on a terminal.</source>
-        <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD oder starten Sie das Programm in einem Terminal.</translation>
+        <source>the password command &apos;%1&apos; gave no password</source>
+        <translation>der Passwortbefehl &apos;%1&apos; lieferte kein Passwort</translation>
     </message>
     <message>
         <source>Nothing was changed; a sync would send %1, receive %2 and delete %3 here.</source>
@@ -1057,6 +1091,58 @@
     <message>
         <source>Last sync of %1, finished %2:</source>
         <translation>Letzter Abgleich von %1, beendet %2:</translation>
+    </message>
+    <message>
+        <source>--allow-host takes a host name or address alone, not %1</source>
+        <translation>--allow-host nimmt nur einen Hostnamen oder eine Adresse, nicht %1</translation>
+    </message>
+    <message>
+        <source>secret-tool, which reads the desktop keyring, was not found: install it (on Debian, the package libsecret-tools)</source>
+        <translation>secret-tool, das den Schlüsselbund des Desktops liest, wurde nicht gefunden: installieren Sie es (unter Debian das Paket libsecret-tools)</translation>
+    </message>
+    <message>
+        <source>secret-tool did not run to its end</source>
+        <translation>secret-tool lief nicht bis zu seinem Ende</translation>
+    </message>
+    <message>
+        <source>the desktop keyring could not be reached (%1): run the sync in a desktop session, or start a Secret Service such as gnome-keyring</source>
+        <translation>der Schlüsselbund des Desktops war nicht zu erreichen (%1): gleichen Sie in einer Desktop-Sitzung ab, oder starten Sie einen Secret Service wie gnome-keyring</translation>
+    </message>
+    <message>
+        <source>the desktop keyring is locked: unlock it (logging in to the desktop does) and sync again</source>
+        <translation>der Schlüsselbund des Desktops ist gesperrt: entsperren Sie ihn (die Anmeldung am Desktop tut das) und gleichen Sie erneut ab</translation>
+    </message>
+    <message>
+        <source>the desktop keyring holds no password for %1 at %2: keep one there with quellory-db sync --url %2 --user %1 --store-password-in-keyring</source>
+        <translation>der Schlüsselbund des Desktops hat kein Passwort für %1 bei %2: legen Sie eines dort ab mit quellory-db sync --url %2 --user %1 --store-password-in-keyring</translation>
+    </message>
+    <message>
+        <source>quellory-db: %1 at %2</source>
+        <translation>quellory-db: %1 bei %2</translation>
+    </message>
+    <message>
+        <source>the desktop keyring did not keep the password (%1)</source>
+        <translation>der Schlüsselbund des Desktops hat das Passwort nicht aufgenommen (%1)</translation>
+    </message>
+    <message>
+        <source>secret-tool ended with status %1</source>
+        <translation>secret-tool endete mit dem Status %1</translation>
+    </message>
+    <message>
+        <source>no password for %1 at %2: set QUELLORY_DAV_PASSWORD, give --password-command or --password-keyring, or run on a terminal</source>
+        <translation>kein Passwort für %1 bei %2: setzen Sie QUELLORY_DAV_PASSWORD, geben Sie --password-command oder --password-keyring an, oder starten Sie im Terminal</translation>
+    </message>
+    <message>
+        <source>no password was given, so none was kept</source>
+        <translation>es wurde kein Passwort angegeben, also wurde keines abgelegt</translation>
+    </message>
+    <message>
+        <source>The password for %1 at %2 is in the desktop keyring; sync with --password-keyring to use it.</source>
+        <translation>Das Passwort für %1 bei %2 liegt im Schlüsselbund des Desktops; gleichen Sie mit --password-keyring ab, um es zu benutzen.</translation>
+    </message>
+    <message>
+        <source>--password-command, --password-keyring and --store-password-in-keyring go one at a time</source>
+        <translation>--password-command, --password-keyring und --store-password-in-keyring schließen einander aus</translation>
     </message>
 </context>
 <context>
@@ -1090,7 +1176,7 @@
         <translation>%1 behalten: auf dem Server gelöscht, hier geändert; erneut gesendet</translation>
     </message>
     <message>
-        <source>conflict %1: %2 changed on both sides; the server's value was kept, ours is in Notes</source>
+        <source>conflict %1: %2 changed on both sides; the server&apos;s value was kept, ours is in Notes</source>
         <translation>Konflikt bei %1: %2 auf beiden Seiten geändert; der Wert des Servers wurde übernommen, der hiesige steht in den Notizen</translation>
     </message>
     <message>
@@ -1197,7 +1283,7 @@
         <source>kept %1: the server confirmed their card at %2 but has never listed it, so its absence there is no delete</source>
         <translation>%1 behalten: der Server hat die Karte unter %2 bestätigt, aber nie aufgeführt; dass sie dort fehlt, ist keine Löschung</translation>
     </message>
-<message>
+    <message>
         <source>paired %1 with the card at %2, which holds the same UID</source>
         <translation>%1 mit der Karte unter %2 gepaart, die dieselbe UID trägt</translation>
     </message>
@@ -1217,7 +1303,7 @@
         <translation>eine Kommentarzeile</translation>
     </message>
     <message>
-        <source>the line has no ':'</source>
+        <source>the line has no &apos;:&apos;</source>
         <translation>die Zeile hat kein „:“</translation>
     </message>
     <message>

@@ -23,7 +23,7 @@ _quellory_db()
             mapfile -t COMPREPLY < <(compgen -c -- "$current")
             return
             ;;
-        --sample | --url | --user)
+        --sample | --url | --user | --allow-host)
             [ "$command" = where ] || return
             ;;
     esac
@@ -35,7 +35,7 @@ _quellory_db()
         where) options="--sample" ;;
         backup) options="--to" ;;
         restore) options="--yes" ;;
-        sync) options="--url --user --password-command --allow-mass-delete --dry-run --status" ;;
+        sync) options="--url --user --password-command --password-keyring --store-password-in-keyring --allow-mass-delete --dry-run --status --allow-host --ca-file" ;;
         find) options="--from --format" ;;
         query) options="--from" ;;
         *) return ;;

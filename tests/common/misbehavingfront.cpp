@@ -83,6 +83,7 @@ QByteArray reasonOf(int status)
     switch (status) {
     case 403: return "Forbidden";
     case 409: return "Conflict";
+    case 412: return "Precondition Failed";
     case 413: return "Request Entity Too Large";
     case 415: return "Unsupported Media Type";
     case 507: return "Insufficient Storage";
@@ -189,6 +190,9 @@ void MisbehavingFront::answer(int socketDescriptor)
         response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: text/plain\r\n\r\nrefused";
     } else if (fault == Fault::SwallowPut && method == "PUT" && request.mid(headEnd + 4).contains(text)) {
         response = "HTTP/1.1 201 Created\r\nETag: \"swallowed\"\r\nContent-Length: 0\r\n\r\n";
+    } else if (fault == Fault::Redirect) {
+        response = "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + text + requestLine.value(1)
+            + "\r\nContent-Length: 0\r\n\r\n";
     } else {
         QTcpSocket upstream;
         upstream.connectToHost(QHostAddress::LocalHost, m_serverPort);
@@ -251,6 +255,10 @@ QByteArray MisbehavingFront::spoiled(const QByteArray &request, QByteArray body)
                                            .arg(prefix, href));
         }
         return out.toUtf8();
+    }
+    if (m_fault == Fault::HomeElsewhere && request.startsWith("PROPFIND")) {
+        static const QRegularExpression home(QStringLiteral("(<(?:\\w+:)?addressbook-home-set\\b[^>]*>\\s*<(?:\\w+:)?href>)/"));
+        return QString(answer).replace(home, QStringLiteral("\\1%1/").arg(m_text)).toUtf8();
     }
     if (m_fault == Fault::TruncateListing && request.contains("sync-collection") && answer.contains(QLatin1String("multistatus"))
         && !m_truncated) {

@@ -28,6 +28,12 @@ public:
         SwallowPut,
         // Every answer comes one byte every `count` milliseconds.
         Drip,
+        // Every request is answered with the redirect `status` to the text (a scheme, host and port) and the
+        // request's own path, and never reaches the server.
+        Redirect,
+        // The addressbook-home-set in a PROPFIND answer is put on the text (a scheme, host and port), as servers
+        // that keep the address books on hosts of their own answer.
+        HomeElsewhere,
     };
 
     explicit MisbehavingFront(quint16 serverPort);

@@ -4,26 +4,42 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <signal.h>
 #include <sys/prctl.h>
 
 namespace {
 
-quint16 freePort()
+// A port free on 127.0.0.1 and on every other address the server is to listen on.
+quint16 freePort(const QStringList &otherAddresses)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return 0;
+        bool freeEverywhere = true;
+        for (const QString &address : otherAddresses) {
+            QTcpServer other;
+            freeEverywhere = freeEverywhere && other.listen(QHostAddress(address), probe.serverPort());
+        }
+        if (freeEverywhere)
+            return probe.serverPort();
+    }
+    return 0;
 }
 
 bool writeFile(const QString &path, const QByteArray &text)
@@ -50,17 +66,29 @@ bool RadicaleServer::start()
     const QString users = m_folder.filePath(QStringLiteral("users"));
     const QString config = m_folder.filePath(QStringLiteral("config"));
     if (m_port == 0)
-        m_port = freePort();
-    const QByteArray settings = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                                               "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
-                                               "delay = 0\n"
-                                               "[rights]\ntype = owner_only\n"
-                                               "[web]\ntype = none\n"
-                                               "[logging]\nlevel = warning\n"
-                                               "[storage]\nfilesystem_folder = %3\n")
-                                    .arg(m_port)
-                                    .arg(users, m_folder.filePath(QStringLiteral("collections")))
-                                    .toUtf8()
+        m_port = freePort(m_otherAddresses);
+    QStringList hosts{QStringLiteral("127.0.0.1:%1").arg(m_port)};
+    for (const QString &address : std::as_const(m_otherAddresses))
+        hosts << QStringLiteral("%1:%2").arg(address).arg(m_port);
+    QByteArray tls;
+    if (m_https) {
+        const QString key = m_folder.filePath(QStringLiteral("key.pem"));
+        if (!QFile::exists(certificateFile())
+            && !makeCertificate(certificateFile(), key, {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("localhost")})) {
+            m_error = QStringLiteral("openssl made no certificate");
+            return false;
+        }
+        tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificateFile(), key).toUtf8();
+    }
+    const QByteArray settings = QStringLiteral("[server]\nhosts = %1\n").arg(hosts.join(QStringLiteral(", "))).toUtf8() + tls
+        + QStringLiteral("[auth]\ntype = htpasswd\nhtpasswd_filename = %1\nhtpasswd_encryption = plain\n"
+                         "delay = 0\n"
+                         "[rights]\ntype = owner_only\n"
+                         "[web]\ntype = none\n"
+                         "[logging]\nlevel = warning\n"
+                         "[storage]\nfilesystem_folder = %2\n")
+              .arg(users, m_folder.filePath(QStringLiteral("collections")))
+              .toUtf8()
         + (m_maxSyncTokenAge > 0 ? "max_sync_token_age = " + QByteArray::number(m_maxSyncTokenAge) + '\n' : QByteArray());
     if (!writeFile(users, QByteArray(User) + ':' + Password + '\n') || !writeFile(config, settings)) {
         m_error = QStringLiteral("cannot write the server's settings");
@@ -123,9 +151,47 @@ bool RadicaleServer::restartEmpty()
     return start();
 }
 
+void RadicaleServer::forgetSyncTokens()
+{
+    QDirIterator caches(m_folder.filePath(QStringLiteral("collections")), {QStringLiteral(".Radicale.cache")},
+                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList tokens;
+    while (caches.hasNext())
+        tokens << QDir(caches.next()).filePath(QStringLiteral("sync-token"));
+    for (const QString &folder : std::as_const(tokens))
+        QDir(folder).removeRecursively();
+}
+
 QUrl RadicaleServer::root() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    return rootOn(QStringLiteral("127.0.0.1"));
+}
+
+QUrl RadicaleServer::rootOn(const QString &address) const
+{
+    return QUrl(QStringLiteral("%1://%2:%3/").arg(m_https ? QLatin1String("https") : QLatin1String("http"), address).arg(m_port));
+}
+
+QString RadicaleServer::certificateFile() const
+{
+    return m_folder.filePath(QStringLiteral("certificate.pem"));
+}
+
+bool RadicaleServer::makeCertificate(const QString &certificate, const QString &key, const QStringList &hosts)
+{
+    QStringList names;
+    for (const QString &host : hosts)
+        names << (QHostAddress(host).isNull() ? QStringLiteral("DNS:") : QStringLiteral("IP:")) + host;
+    QProcess openssl;
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=%1").arg(hosts.value(0)), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=%1").arg(names.join(QLatin1Char(',')))});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
 QUrl RadicaleServer::makeAddressBook(const QString &name)
@@ -150,6 +216,11 @@ RadicaleServer::Answer RadicaleServer::request(const QByteArray &method, const Q
                          authenticator->setPassword(QLatin1String(Password));
                      });
     QNetworkRequest request(url);
+    if (m_https) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(certificateFile()));
+        request.setSslConfiguration(tls);
+    }
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     for (const auto &[name, value] : headers)
@@ -177,6 +248,27 @@ QMap<QString, QByteArray> RadicaleServer::cards(const QUrl &addressBook)
     for (const QRegularExpressionMatch &match : href.globalMatch(QString::fromUtf8(listing.body))) {
         const QString path = QUrl::fromPercentEncoding(match.captured(1).toUtf8());
         cards.insert(path, request("GET", root().resolved(QUrl(match.captured(1)))).body);
+    }
+    return cards;
+}
+
+QMap<QString, QByteArray> RadicaleServer::cardsInOneReport(const QUrl &addressBook)
+{
+    const Answer listing = request("REPORT", addressBook,
+                                   "<?xml version=\"1.0\"?><C:addressbook-query xmlns:D=\"DAV:\" "
+                                   "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop><C:address-data/></D:prop>"
+                                   "</C:addressbook-query>",
+                                   "application/xml", {{"Depth", "1"}});
+    QMap<QString, QByteArray> cards;
+    QXmlStreamReader xml(listing.body);
+    QString href;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("href"))
+            href = QUrl::fromPercentEncoding(xml.readElementText().toUtf8());
+        else if (xml.name() == QLatin1String("address-data") && href.endsWith(QLatin1String(".vcf")))
+            cards.insert(href, xml.readElementText().toUtf8());
     }
     return cards;
 }

@@ -272,13 +272,17 @@ QStringList TestInstall::bashCompletes(const QString &program, const QStringList
 QMap<QString, QStringList> TestInstall::usageOf(const QString &help)
 {
     QMap<QString, QStringList> usage;
-    const QRegularExpression line(QStringLiteral("^(?:usage: )?\\s*quellory-db ([a-z]+)(.*)$"), QRegularExpression::MultilineOption);
+    // A command's usage goes on over the lines below it that start with blanks and a bracket.
+    const QRegularExpression line(QStringLiteral("^(?:usage: )?\\s*quellory-db ([a-z]+)(.*(?:\\n\\s+\\[.*)*)$"),
+                                  QRegularExpression::MultilineOption);
     const QRegularExpression option(QStringLiteral("--[a-z-]+"));
     for (auto match = line.globalMatch(help); match.hasNext();) {
         const QRegularExpressionMatch found = match.next();
         QStringList &options = usage[found.captured(1)];
         for (auto named = option.globalMatch(found.captured(2)); named.hasNext();)
             options << named.next().captured();
+        // A command may name an option on several of its lines.
+        options.removeDuplicates();
         options.sort();
     }
     return usage;

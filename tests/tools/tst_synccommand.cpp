@@ -1,9 +1,11 @@
 #include "common/fixture.h"
+#include "common/misbehavingfront.h"
 #include "common/radicaleserver.h"
 #include "common/toolprocess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -32,6 +34,8 @@ private slots:
     void passwordCommand();
     void restoredPeopleComeBackOnTheServer_data();
     void restoredPeopleComeBackOnTheServer();
+    void certificatesAndOtherHosts_data();
+    void certificatesAndOtherHosts();
 
 private:
     // The tool with the password in the environment: its exit status and standard output.
@@ -427,6 +431,107 @@ void TestSyncCommand::restoredPeopleComeBackOnTheServer()
     QCOMPARE(m_server->cards(m_book).size(), deleted + 2);
     QVERIFY(tool(sync).second.contains(QLatin1String("0 sent, 0 received, 0 deleted here, 0 conflicts")));
     QCOMPARE(m_server->cards(m_book).size(), deleted + 2);
+}
+
+void TestSyncCommand::certificatesAndOtherHosts_data()
+{
+    // Through a front that redirects every request to the server at 127.0.0.2, another host of this machine.
+    QTest::addColumn<bool>("redirect");
+    // After --url, --user and the file; SERVER_PEM is the server's certificate, OTHER_PEM another self-signed one.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("cardsAfter");
+
+    const QString sent = QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    const QString caFile = QStringLiteral("--ca-file");
+    const QString allowHost = QStringLiteral("--allow-host");
+    QTest::newRow("a self-signed server is trusted with its certificate as --ca-file")
+        << false << QStringList{caFile, QStringLiteral("SERVER_PEM")} << 0 << sent << 1;
+    QTest::newRow("a self-signed server without --ca-file fails with the certificate's reason and the option")
+        << false << QStringList() << 1 << QStringLiteral("the certificate of 127.0.0.1 is not trusted (The certificate is self-signed")
+        << 0;
+    QTest::newRow("another server's certificate does not make this one trusted")
+        << false << QStringList{caFile, QStringLiteral("OTHER_PEM")} << 1 << QStringLiteral("is not trusted") << 0;
+    QTest::newRow("a certificate file that is not there ends the run before it starts")
+        << false << QStringList{caFile, QStringLiteral("MISSING_PEM")} << 1 << QStringLiteral("quellory-db: Cannot read MISSING_PEM: ") << 0;
+    QTest::newRow("a folder for a certificate file ends the run before it starts")
+        << false << QStringList{caFile, QStringLiteral("FOLDER_PEM")} << 1 << QStringLiteral("quellory-db: Cannot read FOLDER_PEM: it is a folder.\n")
+        << 0;
+    QTest::newRow("a file of text that is no certificate ends the run before it starts")
+        << false << QStringList{caFile, QStringLiteral("GARBAGE_PEM")} << 1
+        << QStringLiteral("quellory-db: GARBAGE_PEM holds no certificate in PEM form (-----BEGIN CERTIFICATE-----).\n") << 0;
+    QTest::newRow("a key in PEM is no certificate")
+        << false << QStringList{caFile, QStringLiteral("KEY_PEM")} << 1 << QStringLiteral("KEY_PEM holds no certificate in PEM form") << 0;
+    QTest::newRow("a redirect to a host not named stops and says how to name it")
+        << true << QStringList{caFile, QStringLiteral("SERVER_PEM")} << 1 << QStringLiteral("give --allow-host 127.0.0.2.\n") << 0;
+    QTest::newRow("a redirect to the host named with --allow-host syncs there")
+        << true << QStringList{caFile, QStringLiteral("SERVER_PEM"), allowHost, QStringLiteral("127.0.0.2")} << 0 << sent << 1;
+    QTest::newRow("--allow-host given twice names both hosts")
+        << true << QStringList{allowHost, QStringLiteral("127.0.0.2"), allowHost, QStringLiteral("127.0.0.3"), caFile, QStringLiteral("SERVER_PEM")}
+        << 0 << sent << 1;
+    QTest::newRow("--allow-host with a URL for a host is a usage error")
+        << true << QStringList{allowHost, QStringLiteral("https://127.0.0.2/")} << 2
+        << QStringLiteral("quellory-db: --allow-host takes a host name or address alone, not https://127.0.0.2/\n") << 0;
+    QTest::newRow("--allow-host with a port is a usage error")
+        << true << QStringList{allowHost, QStringLiteral("127.0.0.2:8443")} << 2
+        << QStringLiteral("quellory-db: --allow-host takes a host name or address alone, not 127.0.0.2:8443\n") << 0;
+    QTest::newRow("--allow-host with an IPv6 address in brackets is a host, though not this one")
+        << true << QStringList{allowHost, QStringLiteral("[::1]"), caFile, QStringLiteral("SERVER_PEM")} << 1
+        << QStringLiteral("give --allow-host 127.0.0.2.\n") << 0;
+    QTest::newRow("--allow-host without a host is a usage error") << true << QStringList{allowHost} << 2
+                                                                  << QStringLiteral("quellory-db: --allow-host needs a value\n") << 0;
+}
+
+// A server of one's own over https, and a search that leads to another host, as the tool's options handle them.
+void TestSyncCommand::certificatesAndOtherHosts()
+{
+    QFETCH(bool, redirect);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(int, cardsAfter);
+
+    RadicaleServer server;
+    server.useHttps();
+    server.alsoListenOn(QStringLiteral("127.0.0.2"));
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QUrl book = server.makeAddressBook(QStringLiteral("contacts"));
+    QVERIFY(book.isValid());
+    MisbehavingFront front(quint16(book.port()));
+    QVERIFY(front.start());
+    front.setFault(MisbehavingFront::Fault::Redirect, QStringLiteral("https://127.0.0.2:%1").arg(book.port()), 0, 307);
+
+    const QString other = m_folder->filePath(QStringLiteral("other.pem"));
+    QVERIFY(RadicaleServer::makeCertificate(other, m_folder->filePath(QStringLiteral("other-key.pem")), {QStringLiteral("127.0.0.1")}));
+    const QString garbage = m_folder->filePath(QStringLiteral("garbage.pem"));
+    QFile text(garbage);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
+    text.close();
+    const QMap<QString, QString> files{{QStringLiteral("SERVER_PEM"), server.certificateFile()},
+                                       {QStringLiteral("OTHER_PEM"), other},
+                                       {QStringLiteral("KEY_PEM"), QFileInfo(server.certificateFile()).dir().filePath(QStringLiteral("key.pem"))},
+                                       {QStringLiteral("MISSING_PEM"), m_folder->filePath(QStringLiteral("missing.pem"))},
+                                       {QStringLiteral("FOLDER_PEM"), m_folder->path()},
+                                       {QStringLiteral("GARBAGE_PEM"), garbage}};
+    for (QString &option : options)
+        option = files.value(option, option);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        said.replace(it.key(), it.value());
+
+    const QString file = Fixture::createPhoneFile(m_folder->path(), {{QStringLiteral("Lovelace"), QStringLiteral("Ada")}});
+    const QUrl url = redirect ? front.through(QUrl(QStringLiteral("http://127.0.0.1/alice/contacts/"))) : book;
+    const auto [exitCode, output] = tool(QStringList{QStringLiteral("sync"), QStringLiteral("--url"), url.toString(), QStringLiteral("--user"),
+                                                     QLatin1String(RadicaleServer::User), file}
+                                         + options);
+    QVERIFY2(output.contains(said), qPrintable(output));
+    QCOMPARE(exitCode, status);
+    QVERIFY(!output.contains(QLatin1String(RadicaleServer::Password)));
+    // A certificate file that cannot be used, like a command line, stops the run before the file is touched.
+    if (said.startsWith(QLatin1String("quellory-db:")))
+        QVERIFY(!QDir(m_folder->filePath(QStringLiteral("backups"))).exists());
+    QCOMPARE(server.cards(book).size(), cardsAfter);
 }
 
 QTEST_GUILESS_MAIN(TestSyncCommand)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QMultiHash>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -11,7 +11,8 @@
 struct CommandLine
 {
     QStringList files;
-    QHash<QString, QString> values;
+    // An option given twice holds both values; value() gives the last one.
+    QMultiHash<QString, QString> values;
     QSet<QString> flags;
 
     // Splits the arguments; an option not in either list, or one without its value, is an error named in problem.

@@ -130,7 +130,7 @@ bool ContactRows::isOwnShape()
     return ownKey && missing.isEmpty();
 }
 
-void ContactRows::upgradeFile()
+void ContactRows::upgradeFile(Busy busy)
 {
     if (m_connection.isReadOnly())
         return;
@@ -144,7 +144,8 @@ void ContactRows::upgradeFile()
     if (!hasTable(ContactTable::TableName) || keepsCards() || !isOwnShape())
         return;
     // Opening waits for nobody; a file another program is writing is brought up to date another time.
-    m_connection.setBusyTimeout(0);
+    if (busy == Busy::LeaveIt)
+        m_connection.setBusyTimeout(0);
     try {
         Transaction transaction(m_connection, Transaction::Mode::Immediate);
         if (hasTable(QStringLiteral("CardDavItem"))) {
@@ -252,24 +253,37 @@ qint64 ContactRows::insert(const Contact &contact)
     bindColumns(insert, contact);
     insert.run();
     const qint64 record = m_connection.lastInsertId();
-    if ((!contact.card.isEmpty() || !contact.uid.isEmpty() || !contact.placed.isEmpty()) && keepsCards()) {
-        SqliteStatement &card = prepared(
-            m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card, Placed) VALUES (?, ?, ?, ?)").arg(CardTable));
-        card.start();
-        card.bindInt64(1, record);
-        const QByteArray uid = contact.uid.toUtf8();
-        if (uid.isEmpty())
-            card.bindNull(2);
-        else
-            card.bindUtf8(2, uid);
-        card.bindUtf8(3, contact.card);
-        if (contact.placed.isEmpty())
-            card.bindNull(4);
-        else
-            card.bindUtf8(4, contact.placed);
-        card.run();
-    }
+    if (!contact.card.isEmpty() || !contact.uid.isEmpty() || !contact.placed.isEmpty())
+        keepCard(record, contact);
     return record;
+}
+
+void ContactRows::keepCard(qint64 record, const Contact &contact)
+{
+    if (!keepsCards())
+        return;
+    if (contact.card.isEmpty() && contact.uid.isEmpty() && contact.placed.isEmpty()) {
+        SqliteStatement &remove = prepared(m_deleteCard, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(CardTable));
+        remove.start();
+        remove.bindInt64(1, record);
+        remove.run();
+        return;
+    }
+    SqliteStatement &card = prepared(
+        m_insertCard, QStringLiteral("INSERT OR REPLACE INTO %1 (ID, UID, Card, Placed) VALUES (?, ?, ?, ?)").arg(CardTable));
+    card.start();
+    card.bindInt64(1, record);
+    const QByteArray uid = contact.uid.toUtf8();
+    if (uid.isEmpty())
+        card.bindNull(2);
+    else
+        card.bindUtf8(2, uid);
+    card.bindUtf8(3, contact.card);
+    if (contact.placed.isEmpty())
+        card.bindNull(4);
+    else
+        card.bindUtf8(4, contact.placed);
+    card.run();
 }
 
 void ContactRows::update(qint64 record, const Contact &contact)

@@ -51,8 +51,10 @@ public:
     // Brings a file last written by a version before the kept cards up to this one, once: the people a sync
     // brought in then, whose card's HOME went to the Home columns that the page headed "Work" shows, move to
     // the page their card meant, and the table of kept cards is made, which marks the file as done. Leaves a
-    // read-only, busy or foreign file as it is, for the next time.
-    void upgradeFile();
+    // read-only or foreign file as it is, for the next time, and a busy one too unless told to wait for the other
+    // writer as long as any write does.
+    enum class Busy { LeaveIt, Wait };
+    void upgradeFile(Busy busy = Busy::LeaveIt);
 
     // Every person with their record number and kept card; the texts are SQLite's own.
     void forEachText(Order order, const std::function<void(const RowTexts &row)> &visit);
@@ -65,7 +67,11 @@ public:
 
     // Adds the person, and their card when there is one and the file keeps cards.
     qint64 insert(const Contact &contact);
+    // The columns alone: the kept card stays as it is.
     void update(qint64 record, const Contact &contact);
+    // The person's kept card becomes the contact's, or goes when the contact has none; nothing in a file that
+    // keeps no cards.
+    void keepCard(qint64 record, const Contact &contact);
     void remove(qint64 record);
     // Someone up to that record number holds the same names, letter case included, and the same text in every
     // other column, where no value and an empty text are the same.
@@ -83,5 +89,5 @@ private:
     SqliteConnection &m_connection;
     QByteArray m_buffer;
     std::optional<bool> m_keepsCards;
-    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_holdsUid, m_insertCard;
+    std::unique_ptr<SqliteStatement> m_byRecord, m_byName, m_one, m_insert, m_update, m_delete, m_holds, m_holdsUid, m_insertCard, m_deleteCard;
 };

@@ -1,5 +1,8 @@
 #include "keyset.h"
 
+#include <QScopeGuard>
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched, std::vector<std::uint32_t> prefetchedRows)
@@ -19,6 +22,17 @@ void Keyset::releasePrefetched()
     m_prefetched.reset();
     // Assigning {} would keep the capacity; the places of every row go back to the system with the names.
     std::vector<std::uint32_t>().swap(m_prefetchedRows);
+}
+
+void Keyset::takePrefetched(const std::function<void(qsizetype position, const QByteArrayView *texts)> &visit)
+{
+    // Whatever stops the walk, the texts it gave back in part are not read again.
+    const auto release = qScopeGuard([this] { releasePrefetched(); });
+    QVarLengthArray<QByteArrayView, 4> texts(m_prefetched->columns().size());
+    for (qsizetype position = 0; position < size(); ++position) {
+        m_prefetched->take(m_prefetchedRows.empty() ? position : qsizetype(m_prefetchedRows[size_t(position)]), texts.data());
+        visit(position, texts.data());
+    }
 }
 
 void Keyset::append(qint64 id)

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 
 #include <memory>
 #include <utility>
@@ -36,6 +37,9 @@ public:
     // A prefetched column of the row at a position; needs prefetched().
     QByteArrayView prefetchedText(qsizetype position, int slot) const;
     void releasePrefetched();
+    // Gives visit the prefetched texts of every position in order, then lets them go; they go back to the
+    // system on the way, so what the walk builds from them is not held beside all of them. Needs prefetched().
+    void takePrefetched(const std::function<void(qsizetype position, const QByteArrayView *texts)> &visit);
 
 private:
     void indexPositions() const;

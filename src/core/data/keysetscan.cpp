@@ -40,6 +40,11 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
     QVarLengthArray<QByteArrayView, 4> names(m_prefetch.size());
     keys.start();
     while (keys.step()) {
+        // A row without a whole record number cannot be read again by it (1.5 or a text would read as another
+        // person's number), so only a foreign table's browsing misses it. Asked here, not in the query, where
+        // it cost the read of everyone a third more.
+        if (!keys.isWholeNumber(0))
+            continue;
         const qint64 id = keys.int64(0);
         ids.push_back(id);
         if (!prefetched)
@@ -95,11 +100,7 @@ bool KeysetScan::changedElsewhere() const
 QString KeysetScan::sql() const
 {
     // The query's own ORDER BY serves the keyset; SQLite flattens the wrapping select onto the table's name index.
-    // A row without a whole record number cannot be read again by it (1.5 or a text would read as another
-    // person's number), so only a foreign table's browsing misses it.
-    const QString id = quotedIdentifier(ContactTable::IdColumn);
-    return QStringLiteral("SELECT %1 FROM (%2) WHERE typeof(%3) = 'integer' OR (typeof(%3) = 'real' AND %3 = CAST(%3 AS INTEGER))")
-        .arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query, id);
+    return QStringLiteral("SELECT %1 FROM (%2)").arg(selectList(QStringList{ContactTable::IdColumn} + m_prefetch), m_query);
 }
 
 QString KeysetScan::order() const

@@ -5,6 +5,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -41,6 +47,20 @@ const char *readLength(const char *in, size_t &code)
         if (!(byte & 0x80))
             return in;
     }
+}
+
+// Frees a block whose pages go back to the system at once: the allocator keeps a freed block from the middle
+// of the heap for later, where the texts a walk builds meanwhile, reserved ahead, never reuse it.
+void giveBack(std::unique_ptr<char[]> &block, size_t used)
+{
+#if defined(__linux__)
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (uintptr_t(block.get()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(block.get()) + used) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+#endif
+    block.reset();
 }
 
 }
@@ -137,4 +157,32 @@ QByteArrayView PrefetchedColumns::text(qsizetype row, int slot) const
             return code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
         in += code == 0 ? 0 : code - 1;
     }
+}
+
+void PrefetchedColumns::take(qsizetype row, QByteArrayView *texts)
+{
+    // The place is found first: the walk to it may start in the block of the row before.
+    const Place place = placeOf(row);
+    for (; m_blocksFreed < m_unneededBlocks; ++m_blocksFreed)
+        giveBack(m_blocks[m_blocksFreed], m_blockUsed[m_blocksFreed]);
+    const char *in = m_blocks[place.block].get() + place.offset;
+    for (int slot = 0; slot < m_columns.size(); ++slot) {
+        size_t code = 0;
+        in = readLength(in, code);
+        texts[slot] = code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
+        in += code == 0 ? 0 : code - 1;
+    }
+    // Rows taken in order need no mark, only the ones taken ahead of it.
+    if (row != m_firstUntaken) {
+        if (m_taken.empty())
+            m_taken.assign(size_t(m_rows), false);
+        m_taken[size_t(row)] = true;
+    } else {
+        ++m_firstUntaken;
+        while (!m_taken.empty() && m_firstUntaken < m_rows && m_taken[size_t(m_firstUntaken)])
+            ++m_firstUntaken;
+    }
+    // Any row left is found from the place of its group of sixty-four, which lies no earlier than this one.
+    m_unneededBlocks = m_firstUntaken == m_rows ? m_blocks.size()
+                                                : m_everySixtyFourth[size_t(m_firstUntaken / RowsAPlace)].block;
 }

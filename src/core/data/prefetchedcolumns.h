@@ -30,6 +30,10 @@ public:
     void append(const SqliteStatement &statement, int firstColumn, QByteArrayView *written = nullptr);
     // The UTF-8 text of a row's column, null for a null value; valid as long as these columns are.
     QByteArrayView text(qsizetype row, int slot) const;
+    // The texts of every column of a row, for a walk that takes each row once, in any order: a block goes
+    // back to the system as soon as no row left to take needs it. The views are valid until the next call;
+    // after the first, only take may be asked.
+    void take(qsizetype row, QByteArrayView *texts);
 
 private:
     struct Place {
@@ -47,6 +51,11 @@ private:
     size_t m_blockSize = 0;
     std::vector<Place> m_everySixtyFourth;
     qsizetype m_rows = 0;
+    // For take: the rows taken ahead of the first one not taken yet, and the blocks no row from there on needs.
+    std::vector<bool> m_taken;
+    qsizetype m_firstUntaken = 0;
+    size_t m_blocksFreed = 0;
+    size_t m_unneededBlocks = 0;
     mutable qsizetype m_lastRow = -1;
     mutable Place m_lastPlace{0, 0};
 };

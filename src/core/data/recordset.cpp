@@ -9,6 +9,7 @@
 #include "storeerror.h"
 #include "transaction.h"
 
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <optional>
@@ -389,6 +390,27 @@ QByteArrayView Recordset::utf8(int columnIndex) const
         m_utf8.resize(m_columns.size());
     m_utf8[columnIndex] = stored.toString().toUtf8();
     return m_utf8.at(columnIndex);
+}
+
+bool Recordset::takePrefetched(int firstColumn, int secondColumn,
+                               const std::function<void(qint64 id, QByteArrayView first, QByteArrayView second)> &visit)
+{
+    const PrefetchedColumns *prefetched = m_keyset->prefetched();
+    if (m_position != 0 || !m_rowInPrefetch || !prefetched || prefetched->rowCount() != m_keyset->size())
+        return false;
+    const int firstSlot = m_prefetchSlots.at(size_t(firstColumn));
+    const int secondSlot = m_prefetchSlots.at(size_t(secondColumn));
+    if (firstSlot < 0 || secondSlot < 0)
+        return false;
+    // However the walk ends, the texts are gone, and so is the row it started on.
+    const auto pastTheEnd = qScopeGuard([this] {
+        m_position = m_keyset->size();
+        loadCurrentRow();
+    });
+    m_keyset->takePrefetched([&](qsizetype position, const QByteArrayView *texts) {
+        visit(m_keyset->at(position), texts[firstSlot], texts[secondSlot]);
+    });
+    return true;
 }
 
 void Recordset::AddNew()

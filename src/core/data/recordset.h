@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,11 @@ public:
     // The current row's value as UTF-8 text, null for a null value; valid until the cursor moves.
     // Scans read names this way without making a string of every column.
     QByteArrayView utf8(int columnIndex) const;
+    // For a clone at its first row: gives visit the record number and two columns' UTF-8 texts (null for a
+    // null value) of every row in order, as they were read with the keyset, which lets them go on the way, and
+    // ends past the last row. False, with nothing visited, when those columns were not read with the keyset.
+    bool takePrefetched(int firstColumn, int secondColumn,
+                        const std::function<void(qint64 id, QByteArrayView first, QByteArrayView second)> &visit);
     // Changes whenever another row becomes current or the current row's values change, so that whoever shows
     // the row can tell that what it shows is still the current row as it is.
     quint64 rowGeneration() const { return m_rowGeneration; }

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 SqliteStatement::SqliteStatement(SqliteConnection &connection, const QString &sql)
     : m_connection(connection)
 {
@@ -131,6 +133,21 @@ QString SqliteStatement::columnTableName(int column) const
 qint64 SqliteStatement::int64(int column) const
 {
     return sqlite3_column_int64(m_statement, column);
+}
+
+bool SqliteStatement::isWholeNumber(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return true;
+    case SQLITE_FLOAT: {
+        // As SQLite's own CAST to INTEGER keeps it: no fraction, and within 64 bits (2^63 itself is not).
+        const double value = sqlite3_column_double(m_statement, column);
+        return value >= -0x1p63 && value < 0x1p63 && value == std::trunc(value);
+    }
+    default:
+        return false;
+    }
 }
 
 QVariant SqliteStatement::value(int column) const

@@ -171,19 +171,19 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
     std::vector<quint8> filedUnder;
     filedUnder.reserve(size_t(records.recordCount()));
     std::array<int, LetterCount + 1> namesUnder{};
-    while (!ScanSet->Eof()) {
+    const auto addName = [&](qint64 id, QByteArrayView lastName, QByteArrayView firstName) {
+        const int initial = initialOf(lastName);
+        // A name the find cannot match (no first name, a space at either end, bytes that are no UTF-8) is
+        // still picked by its record number.
+        m_outline.AddItemFromUtf8({lastName, ", ", firstName}, 2, id);
+        filedUnder.push_back(quint8(initial));
+        ++namesUnder[size_t(initial)];
+    };
+    // The names read with the keyset are taken as they are, without a step of the scan for each.
+    const bool taken = ScanSet->takePrefetched(lastNameColumn, firstNameColumn, addName);
+    while (!taken && !ScanSet->Eof()) {
         try {
-            const QByteArrayView lastName = ScanSet->utf8(lastNameColumn);
-            const QByteArrayView firstName = ScanSet->utf8(firstNameColumn);
-            const qint64 id = ScanSet->currentId();
-            const int initial = initialOf(lastName);
-            m_outline.AddItemFromUtf8({lastName, ", ", firstName});
-            m_outline.setIndent(m_outline.itemCount() - 1, 2);
-            // A name the find cannot match (no first name, a space at either end, bytes that are no UTF-8) is
-            // still picked by its record number.
-            m_outline.setItemTag(m_outline.itemCount() - 1, id);
-            filedUnder.push_back(quint8(initial));
-            ++namesUnder[size_t(initial)];
+            addName(ScanSet->currentId(), ScanSet->utf8(lastNameColumn), ScanSet->utf8(firstNameColumn));
         } catch (const StoreError &error) {
             reportError(error);
         }

@@ -1,6 +1,7 @@
 #include "outline.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <limits>
 #include <stdexcept>
@@ -44,11 +45,13 @@ void Outline::AddItem(QStringView text)
 {
     const qsizetype start = m_text.size();
     m_text += text.toUtf8();
-    appendItem(start, m_text.size() - start);
+    appendItem(start, m_text.size() - start, 1, 0);
 }
 
-void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
+void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int indent, qint64 tag)
 {
+    if (indent < 0 || indent > MostIndent)
+        throw std::out_of_range("outline indent");
     // Most names are plain ASCII, which is copied as it is; anything else is decoded and encoded again, so that
     // bytes that are no UTF-8 read as the replacement character that showing them gives.
     const qsizetype start = m_text.size();
@@ -56,34 +59,56 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces)
     for (QByteArrayView piece : pieces)
         length += piece.size();
     m_text.resize(start + length);
-    char *out = m_text.data() + start;
-    unsigned char seen = 0;
+    char *const text = m_text.data() + start;
+    char *out = text;
     for (QByteArrayView piece : pieces) {
-        for (const char byte : piece)
-            seen |= static_cast<unsigned char>(byte);
-        out = std::copy(piece.begin(), piece.end(), out);
+        if (!piece.isEmpty())
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+        out += piece.size();
     }
-    if (seen & 0x80) {
+    if (!isAscii(QByteArrayView(text, length))) {
         m_text.truncate(start);
         for (QByteArrayView piece : pieces)
             m_text += QString::fromUtf8(piece).toUtf8();
     }
-    appendItem(start, m_text.size() - start);
+    appendItem(start, m_text.size() - start, indent, tag);
 }
 
-void Outline::appendItem(qsizetype start, qsizetype length)
+bool Outline::isAscii(QByteArrayView text)
+{
+    // Eight bytes at a time: a name takes two or three steps instead of one a byte.
+    constexpr quint64 HighBits = 0x8080808080808080ULL;
+    const char *in = text.data();
+    qsizetype left = text.size();
+    quint64 seen = 0;
+    for (; left >= 8; in += 8, left -= 8) {
+        quint64 word;
+        std::memcpy(&word, in, sizeof word);
+        seen |= word;
+    }
+    for (; left > 0; ++in, --left)
+        seen |= static_cast<unsigned char>(*in);
+    return (seen & HighBits) == 0;
+}
+
+void Outline::appendItem(qsizetype start, qsizetype length, int indent, qint64 tag)
 {
     // Texts lie in one buffer, which a 32-bit start keeps below four gigabytes.
     if (start > qsizetype(std::numeric_limits<quint32>::max()) || length > MostLength) {
         m_text.truncate(start);
         throw std::length_error("outline texts past four gigabytes, or one past sixteen megabytes");
     }
-    m_items.push_back(Item{quint32(start), quint32(length), 1, 0});
-    m_tags.push_back(0);
+    m_items.push_back(Item{quint32(start), quint32(length), quint32(indent), 0});
+    m_tags.push_back(tag);
     if (m_lookup.isBuilt())
         m_lookup.clear();
     if (m_bulkDepth > 0) {
         m_structureStale = true;
+        return;
+    }
+    // An item below the top has a parent to find, which the rows are worked out again for.
+    if (indent != 1) {
+        publishRows(itemCount() - 1);
         return;
     }
     if (m_parentRuns.empty() || m_parentRuns.back().parent != -1)

@@ -36,8 +36,9 @@ public:
     void Clear();
     // Appends an item at level 1, folded.
     void AddItem(QStringView text);
-    // The same for a text given as UTF-8 pieces end to end, decoded straight into the outline's own storage.
-    void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces);
+    // The same for a text given as UTF-8 pieces end to end, decoded straight into the outline's own storage,
+    // at the given level with its tag.
+    void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int indent = 1, qint64 tag = 0);
     void reserve(qsizetype items, qsizetype utf8Bytes);
     int itemCount() const { return int(m_items.size()); }
 
@@ -123,7 +124,8 @@ private:
     // Publishes a new set of visible rows with the smallest signals that describe the change.
     void publishRows(int changedItem);
 
-    void appendItem(qsizetype start, qsizetype length);
+    void appendItem(qsizetype start, qsizetype length, int indent, qint64 tag);
+    static bool isAscii(QByteArrayView text);
     // Appends a text to the buffer for an item about to be added or changed; where it starts.
     quint32 appendText(QStringView text);
 

@@ -68,6 +68,8 @@ QString statusText(const DavResponse &response)
 [[noreturn]] void failOn(const DavResponse &response, const QUrl &url)
 {
     const QString shown = DavClient::shown(url);
+    if (response.refusedHere)
+        throw ExchangeError(response.error);
     if (response.status == 0)
         throw ExchangeError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
     if (response.status == 401 || response.status == 403)
@@ -113,10 +115,10 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
             const Multistatus answer = multistatusOf(response, url);
             for (const DavResource &resource : answer.resources) {
                 if (resource.isAddressBook)
-                    return asCollection(url.resolved(QUrl(resource.href)));
+                    return asCollection(response.url.resolved(QUrl(resource.href)));
                 for (const QString &home : resource.addressBookHome) {
                     // The home holds the address books: list it one level down.
-                    const QUrl homeUrl = asCollection(url.resolved(QUrl(home)));
+                    const QUrl homeUrl = asCollection(response.url.resolved(QUrl(home)));
                     const DavResponse listing = client.propfind(homeUrl, 1, ask);
                     const Multistatus books = multistatusOf(listing, homeUrl);
                     QList<QUrl> addressBooks;
@@ -124,7 +126,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
                     for (const DavResource &book : books.resources) {
                         if (!book.isAddressBook)
                             continue;
-                        addressBooks << asCollection(homeUrl.resolved(QUrl(book.href)));
+                        addressBooks << asCollection(listing.url.resolved(QUrl(book.href)));
                         names << DavClient::shown(addressBooks.last())
                                 + (book.displayName.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(book.displayName));
                     }
@@ -136,7 +138,7 @@ QUrl CardDavBook::discover(DavClient &client, const QUrl &start)
                                             .arg(DavClient::shown(start), names.join(QStringLiteral("\n  "))));
                 }
                 for (const QString &principal : resource.principal)
-                    found << url.resolved(QUrl(principal));
+                    found << response.url.resolved(QUrl(principal));
             }
         }
         next = found + next;

@@ -1,13 +1,18 @@
 #include "davclient.h"
 
+#include "publicsuffixlist.h"
+
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QElapsedTimer>
+#include <QSslError>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,11 +55,10 @@ DavClient::DavClient(const QUrl &server, const QString &user, const QString &pas
     , m_slowestBytesPerSecond(SlowestBytesPerSecond)
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    // Credentials go to the server they were given for; a redirect elsewhere gets none.
     QNetworkAccessManager *network = &m_network;
     QObject::connect(network, &QNetworkAccessManager::authenticationRequired, network,
                      [this](QNetworkReply *reply, QAuthenticator *authenticator) {
-                         if (!sameOrigin(reply->url(), m_server) || reply->property("quellory.asked").toBool())
+                         if (!mayHaveThePassword(reply->url()) || reply->property("quellory.asked").toBool())
                              return;
                          reply->setProperty("quellory.asked", true);
                          authenticator->setUser(m_user);
@@ -79,6 +83,68 @@ std::optional<QString> DavClient::refusal(const QUrl &url)
     return Text::tr("%1 is neither https nor http").arg(shown(url));
 }
 
+void DavClient::allowHosts(const QStringList &hosts)
+{
+    m_allowedHosts += hosts;
+}
+
+std::optional<QList<QSslCertificate>> DavClient::certificatesIn(const QString &pemFile, QString *problem)
+{
+    QFile file(pemFile);
+    if (QFileInfo(pemFile).isDir()) {
+        *problem = Text::tr("Cannot read %1: it is a folder").arg(pemFile);
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = Text::tr("Cannot read %1: %2").arg(pemFile, file.errorString());
+        return std::nullopt;
+    }
+    QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    certificates.removeIf([](const QSslCertificate &certificate) { return certificate.isNull(); });
+    if (certificates.isEmpty()) {
+        *problem = Text::tr("%1 holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)").arg(pemFile);
+        return std::nullopt;
+    }
+    return certificates;
+}
+
+void DavClient::trustCertificates(const QList<QSslCertificate> &certificates)
+{
+    if (certificates.isEmpty())
+        return;
+    // A list set here replaces the one Qt would load by itself, so it starts from the system's own.
+    if (!m_tls) {
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls->setCaCertificates(QSslConfiguration::systemCaCertificates());
+    }
+    m_tls->addCaCertificates(certificates);
+}
+
+bool DavClient::mayHaveThePassword(const QUrl &url) const
+{
+    if (sameOrigin(url, m_server))
+        return true;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString host = url.host();
+    return PublicSuffixList::system().sameSite(host, m_server.host())
+        || std::any_of(m_allowedHosts.cbegin(), m_allowedHosts.cend(),
+                       [&host](const QString &allowed) { return PublicSuffixList::sameHost(allowed, host); });
+}
+
+std::optional<QString> DavClient::refusalElsewhere(const QUrl &url) const
+{
+    if (mayHaveThePassword(url))
+        return std::nullopt;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return Text::tr("%1 leads to %2, another server, over plain http; nothing was sent there, since the password goes "
+                        "to another server only over https.")
+            .arg(shown(m_server), shown(url));
+    return Text::tr("%1 leads to %2, on another host: %3. Nothing was sent there; if the password may go to %3, "
+                    "give --allow-host %3.")
+        .arg(shown(m_server), shown(url), url.host());
+}
+
 void DavClient::setSlowestRate(int graceMs, qint64 bytesPerSecond)
 {
     m_rateGraceMs = graceMs;
@@ -94,10 +160,18 @@ DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QBy
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
+        if (const auto why = refusalElsewhere(target)) {
+            DavResponse refused;
+            refused.error = *why;
+            refused.url = target;
+            refused.refusedHere = true;
+            return refused;
+        }
         // The URL given was checked before the password was asked; this holds every address a server leads to.
         if (const auto why = refusal(target)) {
             DavResponse refused;
             refused.error = *why;
+            refused.url = target;
             return refused;
         }
         DavResponse response = sendOnce(method, target, body, headers);
@@ -117,11 +191,13 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     // Basic from the first request on, so that a run with nothing to do is one exchange and not a 401 and a
-    // second try; a server that asks for Digest still gets it through the challenge. Only to the server given.
-    if (sameOrigin(url, m_server))
+    // second try; a server that asks for Digest still gets it through the challenge.
+    if (mayHaveThePassword(url))
         request.setRawHeader("Authorization", "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64());
     if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
         request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+    if (m_tls)
+        request.setSslConfiguration(*m_tls);
 
     QBuffer upload;
     upload.setData(body);
@@ -138,6 +214,11 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QStringList certificateErrors;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&certificateErrors](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            certificateErrors << error.errorString();
+    });
     bool tooSlow = false;
     qint64 uploaded = 0;
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&uploaded](qint64 sent, qint64) { uploaded = sent; });
@@ -162,6 +243,7 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     response.etag = reply->rawHeader("ETag");
     response.location = reply->rawHeader("Location");
     response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.url = url;
     if (tooSlow) {
         response.error = Text::tr("the server sent %1 bytes in %2 seconds, too slowly to go on")
                              .arg(response.body.size())
@@ -172,6 +254,10 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
         response.status = 0;
         response.body.clear();
         response.error = Text::tr("the server sent more than %1 MB in one answer").arg(MaxResponseBytes >> 20);
+    } else if (response.status == 0 && !certificateErrors.isEmpty()) {
+        response.error = Text::tr("the certificate of %1 is not trusted (%2); a certificate of your own is trusted with "
+                                  "--ca-file FILE")
+                             .arg(url.host(), certificateErrors.join(QLatin1String("; ")));
     } else if (response.status == 0) {
         response.error = reply->errorString();
     }

@@ -104,8 +104,9 @@ bool SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &s
         return false;
     }
     // A file whose people came from cards under the earlier Home and Work rule is brought up to date before this
-    // run places anyone by the present one; otherwise a later opening would take them for old and swap them.
-    ContactRows(connection).upgradeFile();
+    // run places anyone by the present one; otherwise a later opening would take them for old and swap them. It
+    // waits for a writer as the run's own writes do: left for later, the people it brings would be swapped then.
+    ContactRows(connection).upgradeFile(ContactRows::Busy::Wait);
     {
         // Files synced by earlier versions get what is new in the state too.
         firstRun = state.collection().isEmpty();

@@ -62,7 +62,7 @@ QSet<QString> phonesAndEmailsOf(const Contact &contact, const QByteArray &card)
     return keys;
 }
 
-// The columns alone: the sync keeps the server's card in its own state, not in the table of kept cards.
+// The columns alone, as a digest compares them; the kept card is held apart.
 Contact columnsOf(const Contact &contact)
 {
     Contact columns;
@@ -92,6 +92,40 @@ QString blockOf(const QString &notes)
     const QStringList lines = notes.split(QLatin1Char('\n'));
     const qsizetype heading = lines.lastIndexOf(ContactNotes::Heading);
     return heading < 0 ? QString() : lines.mid(heading).join(QLatin1Char('\n'));
+}
+
+// The notes without the lines of their block that the card's reader makes of the card itself (its formatted
+// name, the other parts of its name): the card says them already, and as NOTE they would be on it twice.
+QString withoutWhatTheCardSays(const QString &notes, const QByteArray &card)
+{
+    QStringList lines = notes.split(QLatin1Char('\n'));
+    const qsizetype heading = lines.lastIndexOf(ContactNotes::Heading);
+    if (heading < 0 || card.isEmpty())
+        return notes;
+    const std::optional<Contact> read = CardEditor::read(card).contact;
+    if (!read)
+        return notes;
+    QStringList block = lines.mid(heading + 1);
+    for (const QString &detail : read->details)
+        block.removeOne(detail);
+    lines = lines.mid(0, heading);
+    if (!block.isEmpty())
+        lines << ContactNotes::Heading << block;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The person a server's card makes here, stored as an import stores them: what has no column is shown in the
+// notes block and kept beside the columns as the card's own lines.
+Contact storedHere(Contact fromCard)
+{
+    fromCard.keepDetailsInNotes();
+    return fromCard;
+}
+
+// The card holds more than the columns: details for the notes block, lines to keep, or a UID.
+bool holdsMore(const Contact &fromCard)
+{
+    return !fromCard.details.isEmpty() || !fromCard.card.isEmpty() || !fromCard.placed.isEmpty() || !fromCard.uid.isEmpty();
 }
 
 // The person without the characters XML 1.0 forbids (ESC, U+0001, ...): a server answers with its cards inside
@@ -211,8 +245,7 @@ void SyncRun::readRows()
     m_contactRows.forEach(ContactRows::Order::ByRecord, [this](qint64 record, const Contact &contact) {
         const Contact row = columnsOf(contact);
         m_rows.insert(record, LocalPerson{row, SyncState::digest(row)});
-        if (!contact.card.isEmpty() || !contact.uid.isEmpty() || !contact.placed.isEmpty())
-            m_kept.insert(record, Kept{contact.card, contact.uid, contact.placed});
+        keepAsRead(record, contact);
         if (m_hrefOf.contains(record))
             return;
         // A person imported from a card is known by its UID and, failing that, by name and a number or address.
@@ -222,17 +255,19 @@ void SyncRun::readRows()
     });
 }
 
-KeptCard::ForExport SyncRun::onTheCard(qint64 record) const
+KeptCard::ForExport SyncRun::onTheCard(qint64 record, const QByteArray &serverCard) const
 {
     const QString notes = m_rows.value(record).row.value(Column::Notes);
     const QByteArray kept = m_kept.value(record).card;
-    return kept.isEmpty() ? KeptCard::ForExport{{}, notes} : KeptCard::forExport(kept, notes);
+    KeptCard::ForExport onCard = kept.isEmpty() ? KeptCard::ForExport{{}, notes} : KeptCard::forExport(kept, notes);
+    onCard.notes = withoutWhatTheCardSays(onCard.notes, serverCard);
+    return onCard;
 }
 
 Contact SyncRun::hereAfter(qint64 record, Contact sent, const QString &notesSent) const
 {
     const QString notes = m_rows.value(record).row.value(Column::Notes);
-    if (m_kept.value(record).card.isEmpty() || notes == notesSent)
+    if (notes == notesSent)
         return sent;
     if (sent.value(Column::Notes) == notesSent) {
         sent[Column::Notes] = notes;
@@ -251,7 +286,7 @@ void SyncRun::pairWith(qint64 record, const QString &href, const CardDavBook::Ca
     // does not hold: compared without it.
     Contact ours = m_rows[record].row;
     const QByteArray kept = m_kept.value(record).card;
-    ours[Column::Notes] = onTheCard(record).notes;
+    ours[Column::Notes] = onTheCard(record, card.text).notes;
     if (CardEditor::sameColumns(normalized(ours), server)) {
         save(Item{href, record, card.etag, server.uid, card.text, m_rows[record].digest});
         return;
@@ -304,15 +339,35 @@ void SyncRun::writeRow(qint64 record, const Contact &row)
     wrote();
 }
 
-qint64 SyncRun::insertRow(const Contact &row)
+void SyncRun::writeReceived(qint64 record, const Contact &fromCard)
 {
     beginWrites();
-    const Contact columns = columnsOf(row);
-    const qint64 record = m_contactRows.insert(columns);
-    m_rows.insert(record, LocalPerson{columns, SyncState::digest(row)});
+    const Contact here = storedHere(fromCard);
+    m_contactRows.update(record, here);
+    m_contactRows.keepCard(record, here);
+    m_rows[record] = LocalPerson{columnsOf(here), SyncState::digest(here)};
+    keepAsRead(record, here);
+    wrote();
+}
+
+qint64 SyncRun::insertRow(const Contact &fromCard)
+{
+    beginWrites();
+    const Contact here = storedHere(fromCard);
+    const qint64 record = m_contactRows.insert(here);
+    m_rows.insert(record, LocalPerson{columnsOf(here), SyncState::digest(here)});
+    keepAsRead(record, here);
     m_done.insert(record);
     wrote();
     return record;
+}
+
+void SyncRun::keepAsRead(qint64 record, const Contact &contact)
+{
+    if (contact.card.isEmpty() && contact.uid.isEmpty() && contact.placed.isEmpty())
+        m_kept.remove(record);
+    else
+        m_kept.insert(record, Kept{contact.card, contact.uid, contact.placed});
 }
 
 SyncRun::Merge SyncRun::merge(const Contact &base, const Contact &server, const Contact &ours) const
@@ -350,7 +405,7 @@ void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const Conta
     m_hrefOf.insert(*item.record, item.href);
     item.etag = card.etag;
     item.card = card.text;
-    item.digest = SyncState::digest(row);
+    item.digest = m_rows[*item.record].digest;
     save(item);
     ++m_summary.received;
     note(Text::tr("kept %1: %2").arg(firstAndLast(row), why));
@@ -387,6 +442,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             const qint64 record = twins.takeFirst();
             m_done.insert(record);
             m_hrefOf.insert(record, href);
+            // The same columns on both sides: what else the card holds comes here as a received card's does.
+            if (!m_kept.contains(record) && holdsMore(*reading.contact) && stillAsRead(record))
+                writeReceived(record, *reading.contact);
             save(Item{href, record, card.etag, reading.contact->uid, card.text, m_rows[record].digest});
             return;
         }
@@ -396,7 +454,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
         }
         const qint64 record = insertRow(*reading.contact);
         m_hrefOf.insert(record, href);
-        save(Item{href, record, card.etag, {}, card.text, SyncState::digest(*reading.contact)});
+        save(Item{href, record, card.etag, {}, card.text, m_rows[record].digest});
         ++m_summary.received;
         progress();
         return;
@@ -427,7 +485,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     if (!item.pending() && m_rows[record].digest == item.digest) {
         if (!stillAsRead(record))
             return;
-        writeRow(record, *reading.contact);
+        writeReceived(record, *reading.contact);
         item.etag = card.etag;
         item.card = card.text;
         item.digest = m_rows[record].digest;
@@ -536,19 +594,22 @@ void SyncRun::serverRemoved(const QString &href)
 void SyncRun::push(Item item, ServerSide server)
 {
     const qint64 record = *item.record;
-    const KeptCard::ForExport onCard = onTheCard(record);
+    const KeptCard::ForExport onCard = onTheCard(record, item.card);
     Contact ours = m_rows[record].row;
     ours[Column::Notes] = onCard.notes;
     if (CardEditor::isGroup(item.card))
         return;
     const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
+    // What the person's edits of the block started from; an attempt that merged stores the merged card before
+    // its PUT, which may still meet a newer card.
+    const QByteArray keptAtStart = m_kept.value(record).card;
     bool conflicted = false;
     for (int attempt = 0; attempt < MaxUploadAttempts; ++attempt) {
         Contact toSend = ours;
         QByteArray onto = item.card;
         QByteArray ifMatch = item.etag;
         // A card made anew takes every kept line; any other only what the person changed of them.
-        QByteArray keptBefore = m_kept.value(record).card;
+        QByteArray keptBefore = keptAtStart;
         if (server.kind == ServerSide::Gone) {
             ifMatch.clear();
             if (onto.isEmpty()) {
@@ -583,11 +644,19 @@ void SyncRun::push(Item item, ServerSide server)
             tooLarge(ours, readBack);
             return;
         }
-        const Contact sent = hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
-        if (!CardEditor::sameColumns(sent, m_rows[record].row)) {
+        // Merged over the server's card, the person here becomes the merged card as a received one does, so that
+        // what the server changed of the kept lines shows in the block and reaches the kept card too.
+        const bool merged = server.kind == ServerSide::Present && readBack.contact;
+        const Contact sent = merged ? storedHere(*readBack.contact) : hereAfter(record, readBack.contact.value_or(toSend), onCard.notes);
+        const Kept kept = m_kept.value(record);
+        const bool keptChanged = merged && (kept.card != sent.card || kept.uid != sent.uid || kept.placed != sent.placed);
+        if (!CardEditor::sameColumns(sent, m_rows[record].row) || keptChanged) {
             if (!stillAsRead(record))
                 return;
-            writeRow(record, sent);
+            if (merged)
+                writeReceived(record, *readBack.contact);
+            else
+                writeRow(record, sent);
         }
         if (server.kind != ServerSide::Gone && text == onto) {
             item.card = onto;
@@ -783,8 +852,10 @@ CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString>
     removed = changes.removed;
     m_listedNow = QSet<QString>(changes.etags.keyBegin(), changes.etags.keyEnd());
     if (changes.complete) {
+        // A whole listing may name the cards deleted since as well (Radicale's does): each is still one card gone.
+        const QSet<QString> named(removed.cbegin(), removed.cend());
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-            if (changes.etags.contains(it.key()) || it.value().pending())
+            if (changes.etags.contains(it.key()) || it.value().pending() || named.contains(it.key()))
                 continue;
             // A server may answer 201 to a PUT and keep nothing: only a card it once listed is missed when it is gone.
             if (it.value().listed)

@@ -53,7 +53,7 @@ private:
         qint64 record;
         QSet<QString> keys;
     };
-    // What an import kept of a person's card beside the columns.
+    // What was kept of a person's card beside the columns.
     struct Kept {
         QByteArray card;
         QString uid;
@@ -70,15 +70,20 @@ private:
     // A person here without a card who is the one on this card of the server: by UID, then by name and a shared
     // telephone number or e-mail address.
     std::optional<qint64> pairFor(const Contact &server, const QByteArray &card);
-    // The kept lines and the notes as the person's card shows them: the notes block never goes up as NOTE text.
-    KeptCard::ForExport onTheCard(qint64 record) const;
+    // The kept lines and the notes as the person's card shows them: the notes block never goes up as NOTE text,
+    // nor what the server's card, when there is one, says of itself.
+    KeptCard::ForExport onTheCard(qint64 record, const QByteArray &serverCard = {}) const;
     // The person here once the server holds sent: the notes keep the block that shows the kept card.
     Contact hereAfter(qint64 record, Contact sent, const QString &notesSent) const;
     void pairWith(qint64 record, const QString &href, const CardDavBook::Card &card, const Contact &server);
     // True when the person is still as this run read them: the window may have saved meanwhile, and wins.
     bool stillAsRead(qint64 record);
     void writeRow(qint64 record, const Contact &row);
-    qint64 insertRow(const Contact &row);
+    // The person as the server's card says, columns, notes block and kept card alike, in place of who they were.
+    void writeReceived(qint64 record, const Contact &fromCard);
+    // A person the server's card brings, stored with the card's other lines and the notes block that shows them.
+    qint64 insertRow(const Contact &fromCard);
+    void keepAsRead(qint64 record, const Contact &contact);
 
     // Writes go into one transaction begun at the first of them, committed every few hundred or before a request.
     void beginWrites();
@@ -147,7 +152,8 @@ private:
     QHash<QByteArray, QList<qint64>> m_unpairedByDigest;
     QHash<QString, qint64> m_unpairedByUid;
     QHash<QString, QList<UnpairedPerson>> m_unpairedByName;
-    // What an import kept of people's cards: an export and an upload write it, a push writes the edits of its block.
+    // What an import or a received card kept of people's cards: an export and an upload write it, a push writes
+    // the edits of its block.
     QHash<qint64, Kept> m_kept;
     // A person the window saved during the run was left alone: the next run must see the server's change again.
     bool m_keepOldToken = false;

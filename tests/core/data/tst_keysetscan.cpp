@@ -88,6 +88,19 @@ void TestKeysetScan::readsTheQueryInItsOrder_data()
         << u"CREATE TABLE Other (ID, LastName, FirstName); "
            "INSERT INTO Other VALUES (NULL, 'Adams', 'Al'), (7, 'Brown', 'Bo'), (3, 'Clark', NULL)"_s
         << u"SELECT * FROM Other ORDER BY LastName"_s << Names << QStringList{u"7 Brown|Bo"_s, u"3 Clark|<null>"_s};
+    // Only a number that reads back as itself is a record number: a real is one when it is whole and 64 bits
+    // hold it, as SQLite's CAST to INTEGER keeps it.
+    QTest::newRow("record numbers of every kind: whole reals kept, fractions, texts and blobs left out")
+        << u"CREATE TABLE Other (ID, LastName, FirstName); "
+           "INSERT INTO Other VALUES (2.0, 'A', 'a'), (2.5, 'B', 'b'), ('3', 'C', 'c'), (x'04', 'D', 'd'), "
+           "(-0.0, 'E', 'e'), (-5.0, 'F', 'f')"_s
+        << u"SELECT * FROM Other ORDER BY LastName"_s << Names << QStringList{u"2 A|a"_s, u"0 E|e"_s, u"-5 F|f"_s};
+    QTest::newRow("reals at the ends of 64 bits: the lowest kept, 2^63 and past it left out")
+        << u"CREATE TABLE Other (ID, LastName, FirstName); "
+           "INSERT INTO Other VALUES (-9223372036854775808.0, 'A', 'a'), (9223372036854775808.0, 'B', 'b'), "
+           "(1e19, 'C', 'c'), (-1e19, 'D', 'd'), (9007199254740992.0, 'E', 'e')"_s
+        << u"SELECT * FROM Other ORDER BY LastName"_s << Names
+        << QStringList{u"-9223372036854775808 A|a"_s, u"9007199254740992 E|e"_s};
 }
 
 void TestKeysetScan::readsTheQueryInItsOrder()

@@ -22,6 +22,10 @@ private slots:
     void init();
     void readsBackWhatWasAppended_data();
     void readsBackWhatWasAppended();
+    // A walk that takes each row once, as the index's fill does, reads every row whole though the blocks
+    // behind it go as it passes them.
+    void takesEveryRowOnceInAnyOrder_data() { readsBackWhatWasAppended_data(); }
+    void takesEveryRowOnceInAnyOrder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -51,6 +55,10 @@ void TestPrefetchedColumns::readsBackWhatWasAppended_data()
     QTest::newRow("rows across many blocks, read in order")
         << series.arg(300000) + u"SELECT 'Last' || i, CASE WHEN i % 5 = 0 THEN '' ELSE 'First' || i END FROM n"_s
         << u"forward"_s;
+    // 2 + 8190 + 2 + 8190 bytes a row: sixty-four rows fill a block, so each block opens with a row whose
+    // place is kept, reached from the last row of the block before.
+    QTest::newRow("a block of exactly sixty-four rows")
+        << series.arg(300) + u"SELECT printf('%08190d', i), printf('%08190d', 300 - i) FROM n"_s << u"forward"_s;
     QTest::newRow("a value larger than a block between small ones")
         << u"SELECT 'A', 'a' UNION ALL SELECT printf('%03000000d', 7), 'b' UNION ALL SELECT 'C', 'c'"_s
         << u"backward"_s;
@@ -97,6 +105,42 @@ void TestPrefetchedColumns::readsBackWhatWasAppended()
             if (text.isNull() != !wanted || (wanted && text != *wanted))
                 QFAIL(qPrintable(u"row %1, slot %2 reads %3"_s.arg(row).arg(slot).arg(
                     text.isNull() ? u"null"_s : QString::fromUtf8(text.first(std::min<qsizetype>(text.size(), 40))))));
+        }
+    }
+}
+
+void TestPrefetchedColumns::takesEveryRowOnceInAnyOrder()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, order);
+    SqliteConnection connection(Fixture::createPhoneFile(m_folder->path(), {}));
+    SqliteStatement select(connection, query);
+    PrefetchedColumns columns({u"LastName"_s, u"FirstName"_s}, 0);
+    std::vector<std::optional<QByteArray>> expected;
+    select.start();
+    while (select.step()) {
+        columns.append(select, 0);
+        for (int column = 0; column < 2; ++column) {
+            const QByteArrayView value = select.utf8(column);
+            expected.push_back(value.isNull() ? std::nullopt : std::optional(value.toByteArray()));
+        }
+    }
+    std::vector<qsizetype> rows(expected.size() / 2);
+    std::iota(rows.begin(), rows.end(), 0);
+    if (order == u"backward"_s)
+        std::reverse(rows.begin(), rows.end());
+    else if (order == u"scattered"_s)
+        // Mostly in order with a few rows far from their place, as a language's order leaves them.
+        for (size_t i = 0; i + 1 < rows.size(); i += 97)
+            std::swap(rows[i], rows[(i * 7919) % rows.size()]);
+    for (const qsizetype row : rows) {
+        std::array<QByteArrayView, 2> texts;
+        columns.take(row, texts.data());
+        for (size_t slot = 0; slot < 2; ++slot) {
+            const std::optional<QByteArray> &wanted = expected[size_t(row) * 2 + slot];
+            if (texts[slot].isNull() != !wanted || (wanted && texts[slot] != *wanted))
+                QFAIL(qPrintable(u"row %1, slot %2 reads %3"_s.arg(row).arg(slot).arg(
+                    texts[slot].isNull() ? u"null"_s : QString::fromUtf8(texts[slot].first(std::min<qsizetype>(texts[slot].size(), 40))))));
         }
     }
 }

@@ -202,7 +202,10 @@ void TestSyncEngine::changes_data()
         << false
         << map({{QStringLiteral("WorkCity"), QStringLiteral("Paris")},
                 {QStringLiteral("Notes"), QStringLiteral("Analyst\n--- sync conflict 2026-01-02: the server's value was kept; here "
-                                                         "it was ---\nWorkCity: Rome")}})
+                                                         "it was ---\nWorkCity: Rome\n--- Also on the card ---\n"
+                                                         "EMAIL (internet): ada@example.org\nOther parts of the name: Countess\n"
+                                                         "PHOTO: (a picture or other data, kept with the card)\n"
+                                                         "X-QUELLORY-TEST: kept, as it is\nMobile: +44 3")}})
         << QStringList(unmapped + QStringList{QStringLiteral(";Paris;"), QStringLiteral("WorkCity: Rome")})
         << QStringLiteral("1 sent, 1 received, 0 deleted here, 1 conflicts");
     QTest::newRow("delete here deletes the card") << QVariantMap() << true << QString() << QString() << false << QVariantMap()

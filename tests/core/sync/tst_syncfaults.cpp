@@ -61,8 +61,11 @@ private slots:
     void massDelete_data();
     void massDelete();
     void confirmedButNeverListed();
+    void wholeListingNamingDeletes_data();
+    void wholeListingNamingDeletes();
     void cardMovedOnTheServer_data();
     void cardMovedOnTheServer();
+    void newCardWhoseUidIsThere_data();
     void newCardWhoseUidIsThere();
     void groupsStayOnTheServer();
     void reusedRecordNumber();
@@ -321,6 +324,47 @@ void TestSyncFaults::confirmedButNeverListed()
     QVERIFY(lastNames(m_file).contains(QStringLiteral("Hopper")));
 }
 
+void TestSyncFaults::wholeListingNamingDeletes_data()
+{
+    QTest::addColumn<int>("deletedThere");
+    QTest::addColumn<bool>("editedHere");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("a card deleted there and changed here is named once and sent once")
+        << 1 << true << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("three cards deleted there are three deletes, not six and a mass delete")
+        << 3 << false << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
+}
+
+// A server asked for a whole listing after it forgot our token also names the cards deleted since, as 404s
+// (Radicale does): each of them is still one card gone.
+void TestSyncFaults::wholeListingNamingDeletes()
+{
+    QFETCH(int, deletedThere);
+    QFETCH(bool, editedHere);
+    QFETCH(QString, summary);
+
+    const QStringList names{QStringLiteral("Curie"), QStringLiteral("Euler"), QStringLiteral("Gauss")};
+    for (const QString &name : names.mid(0, deletedThere))
+        QCOMPARE(m_server->request("DELETE", m_book.resolved(QUrl(hrefOf(name)))).status, 200);
+    if (editedHere)
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Paris' WHERE LastName = 'Curie'"));
+    Fixture::execute(m_file, QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'"));
+
+    SyncEngine::Summary result;
+    try {
+        result = sync();
+    } catch (const ExchangeError &error) {
+        QFAIL(qPrintable(error.text()));
+    }
+    QCOMPARE(result.line(), summary);
+    const QString notes = result.notes.join(QLatin1Char('\n'));
+    QCOMPARE(notes.count(QLatin1String("Sam Curie")), editedHere ? 1 : 0);
+    QCOMPARE(lastNames(m_file).size(), editedHere ? 8 : 8 - deletedThere);
+    QCOMPARE(m_server->cards(m_book).size(), 8 - deletedThere + (editedHere ? 1 : 0));
+    QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+}
+
 void TestSyncFaults::cardMovedOnTheServer_data()
 {
     QTest::addColumn<QString>("editHere");
@@ -359,10 +403,19 @@ void TestSyncFaults::cardMovedOnTheServer()
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
 }
 
+void TestSyncFaults::newCardWhoseUidIsThere_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("409 for the new card, its UID is at another href") << 409;
+    QTest::newRow("412 for the new card, with nothing at our href") << 412;
+}
+
 // An imported person's card is already on the server under another href, which no listing of this run shows:
-// the server refuses the new card (409, the UID is there) and the person is paired with the card that holds it.
+// the server refuses the new card (409 as the UID is there, or 412 as some servers say it) and the person is
+// paired with the card that holds it.
 void TestSyncFaults::newCardWhoseUidIsThere()
 {
+    QFETCH(int, refusal);
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:turing\r\nN:Turing;Alan;;;\r\nFN:Alan Turing\r\n"
                             "TEL;TYPE=CELL:+44 161 1\r\nEND:VCARD\r\n";
     QCOMPARE(m_server->request("PUT", m_book.resolved(QUrl(QStringLiteral("turing.vcf"))), card, "text/vcard").status, 201);
@@ -380,8 +433,12 @@ void TestSyncFaults::newCardWhoseUidIsThere()
     out.write(card);
     out.close();
     QCOMPARE(Importer::importFile(vcf, ExchangeFormat::VCard, m_file).added, 1);
+    // Radicale answers 409 itself; the 412 comes from the front, so the new href stays empty.
+    if (refusal == 412)
+        m_front->setFault(Fault::RefusePut, QStringLiteral("Turing"), 0, 412);
 
     const SyncEngine::Summary result = sync();
+    m_front->setFault(Fault::None);
     const QString notes = result.notes.join(QLatin1Char('\n'));
     QVERIFY2(notes.startsWith(QLatin1String("paired Alan Turing with the card at ")) && !notes.contains(QLatin1String("not sent")),
              qPrintable(notes));
