@@ -104,8 +104,9 @@ QStringList valuesOf(const QStringList &lines, const QString &property)
 
 }
 
-// A person imported with a kept card and synced: the card the server holds is the card an export writes, and the
-// notes block that shows the kept card here never goes up as NOTE text.
+// A person with a kept card, imported or received, and synced: the card the server holds is the card an export
+// writes, the notes block that shows the kept card here never goes up as NOTE text, and what the server's card
+// holds beyond the columns shows in that block and comes back from an export.
 class TestSyncKeptCard : public QObject
 {
     Q_OBJECT
