@@ -116,7 +116,7 @@ QString TestRandomSync::spoil(QRandomGenerator &random, const QString &file, con
     const QStringList changed = m_changedElsewhere.value(side);
     const QString some = changed.isEmpty() ? QStringLiteral("N:P%1").arg(random.bounded(10))
                                            : nameLine(changed.at(random.bounded(int(changed.size()))));
-    switch (random.bounded(4)) {
+    switch (random.bounded(6)) {
     case 0:
         m_front->setFault(Fault::DropFromMultiget, some);
         return QStringLiteral("dropping %1 from a multiget").arg(some);
@@ -127,6 +127,17 @@ QString TestRandomSync::spoil(QRandomGenerator &random, const QString &file, con
         const int kept = 1 + random.bounded(3);
         m_front->setFault(Fault::TruncateListing, {}, kept);
         return QStringLiteral("cutting the listing short after %1 with 507").arg(kept);
+    }
+    case 3: {
+        // A 404 for the card's address-data alone says nothing about the card.
+        const int status = random.bounded(2) == 0 ? 0 : 404;
+        m_front->setFault(Fault::StripCardsFromListing, some, 0, status);
+        return QStringLiteral("giving %1 in the listing without its card%2").arg(some, status ? QStringLiteral(", with 404") : QString());
+    }
+    case 4: {
+        const int status = QList<int>{400, 403, 501}.at(random.bounded(3));
+        m_front->setFault(Fault::RefuseListingWithCards, {}, 0, status);
+        return QStringLiteral("refusing a listing with the cards in it with %1").arg(status);
     }
     default: {
         QStringList candidates = m_changedSinceSync.value(side);
