@@ -18,6 +18,7 @@ bool isName(int column)
 }
 
 const QString CardTable = QStringLiteral("ContactCard");
+const QString AwaitingCardTable = QStringLiteral("ContactCardAwaited");
 
 // The row a statement of select() stands on.
 ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
@@ -160,6 +161,11 @@ void ContactRows::upgradeFile(Busy busy)
             }
             m_connection.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (SELECT RecordNumber FROM CardDavItem WHERE RecordNumber IS NOT NULL)")
                                      .arg(ContactTable::TableName, swaps.join(QStringLiteral(", ")), ContactTable::IdColumn));
+            // Reading each recorded card here would hold up the window's opening on a large book by seconds.
+            m_connection.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY);"
+                                                "INSERT INTO %1 (ID) SELECT RecordNumber FROM CardDavItem "
+                                                "WHERE RecordNumber IS NOT NULL AND length(Card) > 0")
+                                     .arg(AwaitingCardTable));
         }
         createCardTable();
         transaction.commit();
@@ -167,6 +173,39 @@ void ContactRows::upgradeFile(Busy busy)
         m_keepsCards.reset();
     }
     m_connection.setBusyTimeout(SqliteConnection::BusyTimeoutMs);
+}
+
+QList<qint64> ContactRows::awaitingTheirCard()
+{
+    QList<qint64> records;
+    SqliteStatement exists(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+    exists.start({AwaitingCardTable});
+    const bool any = exists.step() && exists.int64(0) > 0;
+    exists.reset();
+    if (!any)
+        return records;
+    SqliteStatement awaiting(m_connection, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(AwaitingCardTable));
+    awaiting.start();
+    while (awaiting.step())
+        records << awaiting.int64(0);
+    awaiting.reset();
+    return records;
+}
+
+void ContactRows::noLongerAwaiting(const QList<qint64> &records)
+{
+    SqliteStatement remove(m_connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(AwaitingCardTable));
+    for (const qint64 record : records) {
+        remove.start();
+        remove.bindInt64(1, record);
+        remove.run();
+    }
+    SqliteStatement left(m_connection, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(AwaitingCardTable));
+    left.start();
+    const bool someoneLeft = left.step();
+    left.reset();
+    if (!someoneLeft)
+        m_connection.execute(QStringLiteral("DROP TABLE %1").arg(AwaitingCardTable));
 }
 
 qint64 ContactRows::count()
