@@ -87,6 +87,7 @@ QByteArray reasonOf(int status)
     case 413: return "Request Entity Too Large";
     case 415: return "Unsupported Media Type";
     case 507: return "Insufficient Storage";
+    case 501: return "Not Implemented";
     default: return "Refused";
     }
 }
@@ -186,9 +187,13 @@ void MisbehavingFront::answer(int socketDescriptor)
     }
 
     QByteArray response;
-    if (fault == Fault::RefusePut && method == "PUT" && request.mid(headEnd + 4).contains(text)) {
+    const QByteArray requestBody = request.mid(headEnd + 4);
+    if (fault == Fault::RefuseListingWithCards && method == "REPORT" && requestBody.contains("sync-collection")
+        && requestBody.contains("address-data")) {
         response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: text/plain\r\n\r\nrefused";
-    } else if (fault == Fault::SwallowPut && method == "PUT" && request.mid(headEnd + 4).contains(text)) {
+    } else if (fault == Fault::RefusePut && method == "PUT" && requestBody.contains(text)) {
+        response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: text/plain\r\n\r\nrefused";
+    } else if (fault == Fault::SwallowPut && method == "PUT" && requestBody.contains(text)) {
         response = "HTTP/1.1 201 Created\r\nETag: \"swallowed\"\r\nContent-Length: 0\r\n\r\n";
     } else if (fault == Fault::Redirect) {
         response = "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + text + requestLine.value(1)
@@ -238,21 +243,36 @@ QByteArray MisbehavingFront::spoiled(const QByteArray &request, QByteArray body)
     QMutexLocker lock(&m_mutex);
     const QString answer = QString::fromUtf8(body);
     const bool multiget = request.contains("addressbook-multiget");
-    if ((m_fault == Fault::DropFromMultiget || m_fault == Fault::FailInPropstat) && multiget) {
+    const bool listing = request.contains("sync-collection");
+    const bool listingWithCards = listing && request.contains("address-data");
+    const bool spoilsCards = (m_fault == Fault::DropFromMultiget && (multiget || listingWithCards))
+        || (m_fault == Fault::FailInPropstat && (multiget || listing)) || (m_fault == Fault::StripCardsFromListing && listingWithCards);
+    if (spoilsCards) {
+        static const QRegularExpression addressData(QStringLiteral("<((?:\\w+:)?)address-data\\b[^>]*?(?:/>|>.*?</\\1address-data>)"),
+                                                    QRegularExpression::DotMatchesEverythingOption);
         QString out = answer;
         auto matches = responseElement().globalMatch(answer);
         while (matches.hasNext()) {
             const auto match = matches.next();
             const QString element = match.captured(0);
-            if (!element.contains(m_text) || !element.contains(QLatin1String("address-data")))
+            if (!element.contains(m_text) || (m_fault != Fault::FailInPropstat && !element.contains(QLatin1String("address-data"))))
                 continue;
             const QString prefix = match.captured(1);
             const QString href = QRegularExpression(QStringLiteral("<%1href>(.*?)</%1href>").arg(prefix)).match(element).captured(1);
-            out.replace(element, m_fault == Fault::DropFromMultiget
-                                     ? QString()
-                                     : QStringLiteral("<%1response><%1href>%2</%1href><%1propstat><%1prop/><%1status>HTTP/1.1 500 "
-                                                      "Internal Server Error</%1status></%1propstat></%1response>")
-                                           .arg(prefix, href));
+            QString spoilt;
+            if (m_fault == Fault::FailInPropstat) {
+                spoilt = QStringLiteral("<%1response><%1href>%2</%1href><%1propstat><%1prop/><%1status>HTTP/1.1 500 "
+                                        "Internal Server Error</%1status></%1propstat></%1response>")
+                             .arg(prefix, href);
+            } else if (m_fault == Fault::StripCardsFromListing || !multiget) {
+                spoilt = QString(element).remove(addressData);
+                if (m_status == 404)
+                    spoilt.replace(QStringLiteral("</%1response>").arg(prefix),
+                                   QStringLiteral("<%1propstat><%1prop><address-data xmlns=\"urn:ietf:params:xml:ns:carddav\"/></%1prop>"
+                                                  "<%1status>HTTP/1.1 404 Not Found</%1status></%1propstat></%1response>")
+                                       .arg(prefix));
+            }
+            out.replace(element, spoilt);
         }
         return out.toUtf8();
     }

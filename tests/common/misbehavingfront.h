@@ -16,10 +16,16 @@ class MisbehavingFront
 public:
     enum class Fault {
         None,
-        // A multiget answer leaves out the card whose href contains the text.
+        // A multiget answer leaves out the card whose href contains the text; a listing that carries the cards gives
+        // its ETag without its card, so that it is the multiget that must bring it.
         DropFromMultiget,
-        // A multiget answers the card whose href contains the text with 500 in its propstat.
+        // A multiget and a listing answer the card whose href or card contains the text with 500 in its propstat.
         FailInPropstat,
+        // A listing that carries the cards gives those whose href contains the text (every one for no text) without
+        // their address-data; with `status` 404, in a propstat of its own that says it was not found.
+        StripCardsFromListing,
+        // A sync-collection report that asks for address-data is refused with `status`, without reaching the server.
+        RefuseListingWithCards,
         // The first sync-collection answer keeps only the first `count` members and marks itself cut short (507).
         TruncateListing,
         // A PUT of a card containing the text is refused with `status`, without reaching the server.

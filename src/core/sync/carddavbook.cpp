@@ -1,6 +1,7 @@
 #include "carddavbook.h"
 
 #include "multistatus.h"
+#include "multistatusreader.h"
 
 #include "core/exchange/exchangeerror.h"
 
@@ -79,14 +80,18 @@ QString statusText(const DavResponse &response)
     throw ExchangeError(Text::tr("The server at %1 answered with %2.").arg(shown, statusText(response)));
 }
 
+[[noreturn]] void failToRead(const QUrl &url, const QString &error)
+{
+    throw ExchangeError(Text::tr("The server at %1 answered something this program cannot read: %2.").arg(DavClient::shown(url), error));
+}
+
 Multistatus multistatusOf(const DavResponse &response, const QUrl &url)
 {
     if (response.status != 207)
         failOn(response, url);
     Multistatus answer = Multistatus::parse(response.body);
     if (!answer.error.isEmpty())
-        throw ExchangeError(Text::tr("The server at %1 answered something this program cannot read: %2.")
-                            .arg(DavClient::shown(url), answer.error));
+        failToRead(url, answer.error);
     return answer;
 }
 
@@ -191,62 +196,101 @@ std::optional<QString> CardDavBook::memberHref(const QString &href) const
     return normalizedHref(url.path(QUrl::FullyEncoded));
 }
 
-CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken)
+CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const WantsCard &wantsCard)
 {
-    // Depth 0 is the only depth RFC 6578 gives the report; sync-level 1 asks for the members themselves.
-    const auto report = [this](const QString &token) {
-        return m_client.report(m_collection, 0, xmlBody(QStringLiteral("D:sync-collection"), {QStringLiteral("D:getetag")},
-                                                        [&token](QXmlStreamWriter &xml) {
-                                                            xml.writeTextElement(Dav, QStringLiteral("sync-token"), token);
-                                                            xml.writeTextElement(Dav, QStringLiteral("sync-level"),
-                                                                                 QStringLiteral("1"));
-                                                        }));
+    Changes changes;
+    // A server that cuts its answer short says so with a 507 for the collection itself; the rest comes with the
+    // token it gave, and the listing is whole only when an answer comes without that mark.
+    bool truncated = false;
+    QSet<QString> gone;
+    const auto take = [&](DavResource &&resource) {
+        if (resource.status == 507 && isCollectionItself(resource.href)) {
+            truncated = true;
+            return;
+        }
+        const auto href = memberHref(resource.href);
+        if (!href)
+            return;
+        if (resource.status == 404) {
+            changes.etags.remove(*href);
+            changes.cards.remove(*href);
+            changes.unanswered.remove(*href);
+            // A later page may name a card gone again; it is still one card.
+            if (!gone.contains(*href)) {
+                gone.insert(*href);
+                changes.removed << *href;
+            }
+            return;
+        }
+        if (resource.etag.isEmpty()) {
+            if (!changes.etags.contains(*href))
+                changes.unanswered.insert(*href);
+            return;
+        }
+        if (gone.remove(*href))
+            changes.removed.removeAll(*href);
+        changes.unanswered.remove(*href);
+        changes.etags.insert(*href, resource.etag);
+        if (!resource.addressData.isEmpty() && (!wantsCard || wantsCard(*href, resource.etag)))
+            changes.cards.insert(*href, Card{resource.etag, std::move(resource.addressData)});
+        else
+            changes.cards.remove(*href);
     };
-    QString asked = syncToken;
-    DavResponse response = report(asked);
     // A token the server has forgotten, or no support for the report at all: start again from a full listing.
     const auto refused = [](const DavResponse &answer) {
         return answer.status == 400 || answer.status == 403 || answer.status == 405 || answer.status == 409
             || answer.status == 412 || answer.status == 415 || answer.status == 501;
     };
-    if (refused(response) && !asked.isEmpty()) {
+    // One request of the listing, read as it arrives: the token it ends with, or none when it was refused.
+    const auto ask = [&](const QString &token, bool withCards, bool mayRefuse) -> std::optional<QString> {
+        const QStringList props = withCards ? QStringList{QStringLiteral("D:getetag"), QStringLiteral("C:address-data")}
+                                            : QStringList{QStringLiteral("D:getetag")};
+        // Depth 0 is the only depth RFC 6578 gives the report; sync-level 1 asks for the members themselves.
+        const QByteArray body = xmlBody(QStringLiteral("D:sync-collection"), props, [&token](QXmlStreamWriter &xml) {
+            xml.writeTextElement(Dav, QStringLiteral("sync-token"), token);
+            xml.writeTextElement(Dav, QStringLiteral("sync-level"), QStringLiteral("1"));
+        });
+        MultistatusReader reader(take);
+        const DavResponse response
+            = m_client.report(m_collection, 0, body, [&reader](const QByteArray &piece) { reader.addData(piece); });
+        if (mayRefuse && refused(response))
+            return std::nullopt;
+        if (response.status != 207)
+            failOn(response, m_collection);
+        if (const QString error = reader.finish(); !error.isEmpty())
+            failToRead(m_collection, error);
+        return reader.syncToken();
+    };
+    // The cards inside the listing save a multiget for every few hundred of them; a server that refuses the report
+    // with them, but not without, is asked for the listing alone.
+    bool withCards = true;
+    const auto askEither = [&](const QString &token) {
+        std::optional<QString> answer = ask(token, withCards, true);
+        if (!answer && withCards) {
+            answer = ask(token, false, true);
+            withCards = !answer;
+        }
+        return answer;
+    };
+    QString asked = syncToken;
+    std::optional<QString> token = askEither(asked);
+    if (!token && !asked.isEmpty()) {
         asked.clear();
-        response = report(asked);
+        token = askEither(asked);
     }
-    if (refused(response))
+    if (!token)
         return listAll();
-    Changes changes;
     // Without a token the report lists every card, so that a card not listed is gone.
     changes.complete = asked.isEmpty();
-    // A server that cuts its answer short says so with a 507 for the collection itself; the rest comes with the
-    // token it gave, and the listing is whole only when an answer comes without that mark.
-    for (int page = 0;; ++page) {
-        const Multistatus answer = multistatusOf(response, m_collection);
-        bool truncated = false;
-        for (const DavResource &resource : answer.resources) {
-            if (resource.status == 507 && isCollectionItself(resource.href)) {
-                truncated = true;
-                continue;
-            }
-            const auto href = memberHref(resource.href);
-            if (!href)
-                continue;
-            if (resource.status == 404) {
-                changes.etags.remove(*href);
-                changes.removed << *href;
-            } else if (!resource.etag.isEmpty()) {
-                changes.removed.removeAll(*href);
-                changes.etags.insert(*href, resource.etag);
-            }
-        }
-        changes.syncToken = answer.syncToken;
-        if (!truncated)
-            return changes;
+    for (int page = 0; truncated; ++page) {
         if (page == MaxListingPages)
             throw ExchangeError(Text::tr("The server at %1 kept saying its listing goes on; nothing more was asked.")
                                 .arg(DavClient::shown(m_collection)));
-        response = report(answer.syncToken);
+        truncated = false;
+        token = ask(*token, withCards, false);
     }
+    changes.syncToken = *token;
+    return changes;
 }
 
 bool CardDavBook::isCollectionItself(const QString &href) const
@@ -265,7 +309,11 @@ CardDavBook::Changes CardDavBook::listAll()
     changes.complete = true;
     for (const DavResource &resource : answer.resources) {
         const auto href = memberHref(resource.href);
-        if (href && !resource.isCollection && !resource.etag.isEmpty())
+        if (!href || resource.isCollection || resource.status == 404)
+            continue;
+        if (resource.etag.isEmpty())
+            changes.unanswered.insert(*href);
+        else
             changes.etags.insert(*href, resource.etag);
     }
     return changes;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,10 @@ public:
     // What changed on the server: changed or new cards by their ETag, and removed ones.
     struct Changes {
         QHash<QString, QByteArray> etags;
+        // The cards that came with the listing, of those wanted; a changed card not among them is to be fetched.
+        QHash<QString, Card> cards;
+        // Cards the listing names without an ETag (500 in their propstat): neither changed nor gone, as far as is known.
+        QSet<QString> unanswered;
         QList<QString> removed;
         // True when the answer lists every card, so that anything not listed is gone.
         bool complete = false;
@@ -41,7 +46,10 @@ public:
     static QString normalizedHref(const QString &path);
     QString hrefFor(const QString &uid) const;
 
-    Changes changesSince(const QString &syncToken);
+    // Whether a listed card is worth keeping from the listing, by its href and ETag.
+    using WantsCard = std::function<bool(const QString &href, const QByteArray &etag)>;
+    // The cards come with the listing where the server gives them, and only those wanted are kept.
+    Changes changesSince(const QString &syncToken, const WantsCard &wantsCard = {});
     // What a multiget brought: the cards, and the hrefs the server said it no longer has (404). An href in
     // neither (left out of the answer, or answered with another status) could not be fetched this time.
     struct Fetched {

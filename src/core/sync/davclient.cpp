@@ -156,7 +156,8 @@ QString DavClient::shown(const QUrl &url)
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers)
+DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
+                            const BodySink &sink)
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
@@ -174,7 +175,7 @@ DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QBy
             refused.url = target;
             return refused;
         }
-        DavResponse response = sendOnce(method, target, body, headers);
+        DavResponse response = sendOnce(method, target, body, headers, sink);
         const bool redirect = response.status == 301 || response.status == 302 || response.status == 303
             || response.status == 307 || response.status == 308;
         if (!redirect || hop == MaxRedirects || response.location.isEmpty())
@@ -183,7 +184,8 @@ DavResponse DavClient::send(const QByteArray &method, const QUrl &url, const QBy
     }
 }
 
-DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers)
+DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
+                                const BodySink &sink)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(TransferTimeoutMs);
@@ -204,11 +206,20 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     upload.open(QIODevice::ReadOnly);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, &upload);
     DavResponse response;
+    qint64 received = 0;
+    const auto take = [&]() {
+        const QByteArray piece = reply->readAll();
+        received += piece.size();
+        if (sink && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207)
+            sink(piece);
+        else
+            response.body += piece;
+    };
     bool tooLarge = false;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
-        response.body += reply->readAll();
-        if (response.body.size() > MaxResponseBytes) {
+        take();
+        if (received > MaxResponseBytes) {
             tooLarge = true;
             reply->abort();
         }
@@ -228,7 +239,7 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     rateCheck.setInterval(std::clamp(m_rateGraceMs / 4, 20, 1000));
     QObject::connect(&rateCheck, &QTimer::timeout, reply, [&]() {
         const qint64 elapsed = clock.elapsed();
-        if (elapsed >= m_rateGraceMs && (uploaded + response.body.size()) * 1000 < m_slowestBytesPerSecond * elapsed) {
+        if (elapsed >= m_rateGraceMs && (uploaded + received) * 1000 < m_slowestBytesPerSecond * elapsed) {
             tooSlow = true;
             reply->abort();
         }
@@ -238,7 +249,7 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
         loop.exec();
     rateCheck.stop();
     if (!tooSlow && !tooLarge)
-        response.body += reply->readAll();
+        take();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.etag = reply->rawHeader("ETag");
     response.location = reply->rawHeader("Location");
@@ -246,7 +257,7 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     response.url = url;
     if (tooSlow) {
         response.error = Text::tr("the server sent %1 bytes in %2 seconds, too slowly to go on")
-                             .arg(response.body.size())
+                             .arg(received)
                              .arg(double(clock.elapsed()) / 1000, 0, 'f', 1);
         response.status = 0;
         response.body.clear();
@@ -273,7 +284,7 @@ DavResponse DavClient::propfind(const QUrl &url, int depth, const QByteArray &bo
     return send("PROPFIND", url, body, {{"Depth", QByteArray::number(depth)}});
 }
 
-DavResponse DavClient::report(const QUrl &url, int depth, const QByteArray &body)
+DavResponse DavClient::report(const QUrl &url, int depth, const QByteArray &body, const BodySink &sink)
 {
-    return send("REPORT", url, body, {{"Depth", QByteArray::number(depth)}});
+    return send("REPORT", url, body, {{"Depth", QByteArray::number(depth)}}, sink);
 }

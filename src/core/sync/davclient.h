@@ -37,6 +37,8 @@ class DavClient
 {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    // Takes the body of a 207 answer piece by piece as it arrives, in place of the response's body.
+    using BodySink = std::function<void(const QByteArray &)>;
 
     DavClient(const QUrl &server, const QString &user, const QString &password);
 
@@ -52,9 +54,10 @@ public:
     // Trusts these besides the system's own certificates.
     void trustCertificates(const QList<QSslCertificate> &certificates);
 
-    DavResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const Headers &headers = {});
+    DavResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const Headers &headers = {},
+                     const BodySink &sink = {});
     DavResponse propfind(const QUrl &url, int depth, const QByteArray &body);
-    DavResponse report(const QUrl &url, int depth, const QByteArray &body);
+    DavResponse report(const QUrl &url, int depth, const QByteArray &body, const BodySink &sink = {});
 
     // An answer slower than this on average, once the grace has passed, is given up: a server that drips a byte a
     // minute would otherwise hold the run for days.
@@ -68,7 +71,8 @@ private:
     bool mayHaveThePassword(const QUrl &url) const;
     // Why a request to url may not be sent, as the whole sentence the run ends with; nothing when it may.
     std::optional<QString> refusalElsewhere(const QUrl &url) const;
-    DavResponse sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers);
+    DavResponse sendOnce(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
+                         const BodySink &sink);
 
     QNetworkAccessManager m_network;
     QUrl m_server;

@@ -19,7 +19,7 @@ struct DavResource {
     QStringList addressBookHome;
 };
 
-// A multistatus answer read with QXmlStreamReader; anything else, including a half answer, is an error.
+// A whole multistatus answer, read at once; anything else, including a half answer, is an error.
 struct Multistatus {
     QList<DavResource> resources;
     QString syncToken;

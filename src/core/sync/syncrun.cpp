@@ -26,9 +26,9 @@ struct Text {
 using Summary = SyncEngine::Summary;
 using Column = ContactTable::Column;
 
-// Saves between two requests share one commit, and a long run of them is cut short enough that the window, waiting
-// at most three seconds to save, never notices.
-constexpr int BatchOperations = 300;
+// Saves between two requests share one commit. A long run of them is cut short by the clock, so that the window,
+// waiting at most three seconds to save, never notices; a commit costs waits for the disk, so not by a small count.
+constexpr int BatchOperations = 5000;
 constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
 // Deletes beyond this many, and beyond a tenth of a side, wait for --allow-mass-delete.
@@ -163,7 +163,7 @@ SyncRun::SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &sta
 SyncRun::~SyncRun() = default;
 
 // Inside a transaction (a person written here) the card goes in with the person. Between requests, what the
-// server confirmed is kept back and recorded every few hundred cards or milliseconds, not with one commit and
+// server confirmed is kept back and recorded every few thousand cards or hundred milliseconds, not with one commit and
 // one wait for the disk per card: a run cut short in between finds those cards recorded as sent but not
 // confirmed, and sends them again to the same href, which the server takes as the same card.
 void SyncRun::save(const Item &confirmed)
@@ -893,10 +893,17 @@ void SyncRun::readState()
 
 CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString> &removed)
 {
-    const CardDavBook::Changes changes = book().changesSince(m_state.syncToken());
+    const auto wants = [this](const QString &href, const QByteArray &etag) {
+        const auto item = m_items.constFind(href);
+        return item == m_items.cend() || item->etag != etag || item->pending();
+    };
+    const CardDavBook::Changes changes = book().changesSince(m_state.syncToken(), wants);
     for (auto it = changes.etags.cbegin(); it != changes.etags.cend(); ++it)
-        if (!m_items.contains(it.key()) || m_items[it.key()].etag != it.value() || m_items[it.key()].pending())
+        if (wants(it.key(), it.value()))
             wanted << it.key();
+    // A card the listing names without its ETag may have changed: it is asked for on its own, and is not gone.
+    for (const QString &href : changes.unanswered)
+        wanted << href;
     std::sort(wanted.begin(), wanted.end());
     removed = changes.removed;
     m_listedNow = QSet<QString>(changes.etags.keyBegin(), changes.etags.keyEnd());
@@ -904,7 +911,8 @@ CardDavBook::Changes SyncRun::listChanges(QList<QString> &wanted, QList<QString>
         // A whole listing may name the cards deleted since as well (Radicale's does): each is still one card gone.
         const QSet<QString> named(removed.cbegin(), removed.cend());
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-            if (changes.etags.contains(it.key()) || it.value().pending() || named.contains(it.key()))
+            if (changes.etags.contains(it.key()) || changes.unanswered.contains(it.key()) || it.value().pending()
+                || named.contains(it.key()))
                 continue;
             // A server may answer 201 to a PUT and keep nothing: only a card it once listed is missed when it is gone.
             if (it.value().listed)
@@ -983,7 +991,7 @@ void SyncRun::run()
         keepRecordedCards();
         QList<QString> wanted;
         QList<QString> removed;
-        const CardDavBook::Changes changes = listChanges(wanted, removed);
+        CardDavBook::Changes changes = listChanges(wanted, removed);
         refuseMassDelete(removed);
         for (const QString &href : std::as_const(removed)) {
             const Item item = m_items.value(href);
@@ -1004,9 +1012,17 @@ void SyncRun::run()
             m_state.markListed(href);
             wrote();
         }
+        // Cards that came with the listing are read at once, each let go of as it is; the others are fetched.
+        QList<QString> toFetch;
+        for (const QString &href : std::as_const(wanted)) {
+            if (changes.cards.contains(href))
+                serverChanged(href, changes.cards.take(href));
+            else
+                toFetch << href;
+        }
         constexpr qsizetype Chunk = 1000;
-        for (qsizetype start = 0; start < wanted.size(); start += Chunk) {
-            const QList<QString> chunk = wanted.mid(start, Chunk);
+        for (qsizetype start = 0; start < toFetch.size(); start += Chunk) {
+            const QList<QString> chunk = toFetch.mid(start, Chunk);
             const CardDavBook::Fetched fetched = book().fetch(chunk);
             for (const QString &href : chunk) {
                 if (fetched.cards.contains(href))

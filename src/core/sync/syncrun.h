@@ -88,7 +88,8 @@ private:
     qint64 insertRow(const Contact &fromCard);
     void keepAsRead(qint64 record, const Contact &contact);
 
-    // Writes go into one transaction begun at the first of them, committed every few hundred or before a request.
+    // Writes go into one transaction begun at the first of them, committed every 0.4 s, every few thousand, or
+    // before a request.
     void beginWrites();
     void wrote();
     void commitWrites();

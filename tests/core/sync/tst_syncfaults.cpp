@@ -58,6 +58,7 @@ private slots:
     void cleanup();
     void misbehavingServer_data();
     void misbehavingServer();
+    void firstDownloadIsOneListing();
     void massDelete_data();
     void massDelete();
     void confirmedButNeverListed();
@@ -154,37 +155,65 @@ void TestSyncFaults::misbehavingServer_data()
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("summaryAfter");
+    // The requests of the run, where they show which way the cards came.
+    QTest::addColumn<QByteArrayList>("requests");
 
+    const QByteArray listing = "REPORT sync-collection depth 0";
+    const QByteArrayList multiget{listing, "REPORT multiget depth 1"};
+    const QByteArrayList refusedFirst{listing, listing, "REPORT multiget depth 1"};
     QTest::newRow("a card left out of a multiget is not a delete")
         << int(Fault::DropFromMultiget) << QStringLiteral("Curie") << 0 << 0 << QStringLiteral("edit Curie there")
         << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QStringLiteral("not received: Sam Curie")
-        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << multiget;
     QTest::newRow("500 in a propstat is not a delete")
         << int(Fault::FailInPropstat) << QStringLiteral("Curie") << 0 << 0 << QStringLiteral("edit Curie there")
         << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QStringLiteral("not received: Sam Curie")
-        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << multiget;
+    QTest::newRow("500 for a card in a whole listing is not a delete")
+        << int(Fault::FailInPropstat) << QStringLiteral("Curie") << 0 << 0 << QStringLiteral("forget the token")
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QStringLiteral("not received: Sam Curie")
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts")
+        // The forgotten token is refused with the cards and without, and the whole listing comes with them.
+        << QByteArrayList{listing, listing, listing, "REPORT multiget depth 1"};
+    QTest::newRow("a listing that gives no cards is followed by a multiget")
+        << int(Fault::StripCardsFromListing) << QString() << 0 << 0 << QStringLiteral("edit Curie there")
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << QString()
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << multiget;
+    QTest::newRow("a card not found inside the listing is fetched by a multiget")
+        << int(Fault::StripCardsFromListing) << QStringLiteral("Curie") << 0 << 404 << QStringLiteral("edit Curie there")
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << QString()
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << multiget;
+    QTest::newRow("a listing with cards refused with 403 is asked for without them, with the same token")
+        << int(Fault::RefuseListingWithCards) << QString() << 0 << 403 << QStringLiteral("edit Curie there")
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << QString()
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << refusedFirst;
+    QTest::newRow("a listing with cards refused with 501 is asked for without them, with the same token")
+        << int(Fault::RefuseListingWithCards) << QString() << 0 << 501 << QStringLiteral("edit Curie there")
+        << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << QString()
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << refusedFirst;
     QTest::newRow("a listing cut short with 507 is asked for the rest, not read as whole")
         << int(Fault::TruncateListing) << QString() << 3 << 0 << QStringLiteral("forget the token")
         << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QString()
-        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts");
+        << QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts") << QByteArrayList();
     QTest::newRow("413 on one PUT is named and the others go up")
         << int(Fault::RefusePut) << QStringLiteral("Hopper") << 0 << 413 << QStringLiteral("add three here")
         << QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts")
         << QStringLiteral("not sent: Grace Hopper; the server refused the card at %1 (413 Request Entity Too Large)")
-        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts") << QByteArrayList();
     QTest::newRow("403 on one edited card is that card's, not a refused login")
         << int(Fault::RefusePut) << QStringLiteral("Euler") << 0 << 403 << QStringLiteral("edit Euler and Gauss here")
         << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts")
         << QStringLiteral("not sent: Sam Euler; the server refused the card at %1 (403 Forbidden)")
-        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts") << QByteArrayList();
     QTest::newRow("507 on one PUT is that card's") << int(Fault::RefusePut) << QStringLiteral("Hopper") << 0 << 507
                                                    << QStringLiteral("add three here")
                                                    << QStringLiteral("2 sent, 0 received, 0 deleted here, 0 conflicts")
                                                    << QStringLiteral("not sent: Grace Hopper; the server refused the card")
-                                                   << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+                                                   << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts")
+                                                   << QByteArrayList();
     QTest::newRow("a server dripping bytes ends the run and names the URL")
         << int(Fault::Drip) << QString() << 50 << 0 << QStringLiteral("edit Curie there") << QString()
-        << QStringLiteral("too slowly") << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts");
+        << QStringLiteral("too slowly") << QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts") << QByteArrayList();
 }
 
 void TestSyncFaults::misbehavingServer()
@@ -197,6 +226,7 @@ void TestSyncFaults::misbehavingServer()
     QFETCH(QString, summary);
     QFETCH(QString, note);
     QFETCH(QString, summaryAfter);
+    QFETCH(QByteArrayList, requests);
 
     if (change == QLatin1String("edit Curie there")) {
         editThere(QStringLiteral("Curie"), "+1 555", "+1 777");
@@ -209,7 +239,9 @@ void TestSyncFaults::misbehavingServer()
         Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Basel' WHERE LastName IN ('Euler', 'Gauss')"));
     }
     const QString euler = hrefOf(QStringLiteral("Euler"));
-    m_front->setFault(Fault(fault), text, count, status);
+    const qsizetype requestsBefore = m_front->requests().size();
+    // A listing that does not carry the cards names a card by its href alone.
+    m_front->setFault(Fault(fault), Fault(fault) == Fault::FailInPropstat ? hrefOf(text) : text, count, status);
     const QUrl through = m_front->through(m_book);
     if (Fault(fault) == Fault::Drip) {
         QElapsedTimer clock;
@@ -232,6 +264,8 @@ void TestSyncFaults::misbehavingServer()
         if (expected.contains(QLatin1String("Hopper")))
             QVERIFY2(notes.contains(expected.left(expected.indexOf(QLatin1String(" at ")))), qPrintable(notes));
     }
+    if (!requests.isEmpty())
+        QCOMPARE(m_front->requests().mid(requestsBefore), requests);
     if (Fault(fault) == Fault::TruncateListing)
         QVERIFY2(m_front->requests().contains("REPORT sync-collection depth 0")
                      && !m_front->requests().contains("REPORT sync-collection depth 1"),
@@ -242,6 +276,21 @@ void TestSyncFaults::misbehavingServer()
     QCOMPARE(sync().line(), summaryAfter);
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
     QCOMPARE(m_server->cards(m_book).size(), lastNames(m_file).size());
+}
+
+// A server that gives the cards inside the listing is asked for nothing more, however many people come down.
+void TestSyncFaults::firstDownloadIsOneListing()
+{
+    QTemporaryDir otherFolder;
+    const QString empty = Fixture::createPhoneFile(otherFolder.path(), {});
+    const qsizetype requestsBefore = m_front->requests().size();
+    const QUrl url = m_front->through(m_book);
+    DavClient client(url, QLatin1String(RadicaleServer::User), QLatin1String(RadicaleServer::Password));
+    QCOMPARE(SyncEngine(empty, url, client).run().line(), QStringLiteral("0 sent, 8 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(lastNames(empty), lastNames(m_file));
+    const QByteArrayList requests = m_front->requests().mid(requestsBefore);
+    QCOMPARE(requests.count("REPORT sync-collection depth 0"), 1);
+    QVERIFY2(!requests.contains("REPORT multiget depth 1"), requests.join(", ").constData());
 }
 
 void TestSyncFaults::massDelete_data()
@@ -328,20 +377,26 @@ void TestSyncFaults::wholeListingNamingDeletes_data()
 {
     QTest::addColumn<int>("deletedThere");
     QTest::addColumn<bool>("editedHere");
+    QTest::addColumn<bool>("inPages");
     QTest::addColumn<QString>("summary");
 
     QTest::newRow("a card deleted there and changed here is named once and sent once")
-        << 1 << true << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+        << 1 << true << false << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("three cards deleted there are three deletes, not six and a mass delete")
-        << 3 << false << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
+        << 3 << false << false << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
+    QTest::newRow("a card deleted there named on two pages of the listing is sent once")
+        << 1 << true << true << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("three deletes named on two pages of the listing are three")
+        << 3 << false << true << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
 }
 
 // A server asked for a whole listing after it forgot our token also names the cards deleted since, as 404s
-// (Radicale does): each of them is still one card gone.
+// (Radicale does), and a later page of a listing may name them again: each of them is still one card gone.
 void TestSyncFaults::wholeListingNamingDeletes()
 {
     QFETCH(int, deletedThere);
     QFETCH(bool, editedHere);
+    QFETCH(bool, inPages);
     QFETCH(QString, summary);
 
     const QStringList names{QStringLiteral("Curie"), QStringLiteral("Euler"), QStringLiteral("Gauss")};
@@ -350,6 +405,9 @@ void TestSyncFaults::wholeListingNamingDeletes()
     if (editedHere)
         Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Paris' WHERE LastName = 'Curie'"));
     Fixture::execute(m_file, QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'"));
+    // The first page keeps every card and says there is more; the next page lists them all again.
+    if (inPages)
+        m_front->setFault(Fault::TruncateListing, {}, 100);
 
     SyncEngine::Summary result;
     try {
@@ -357,6 +415,7 @@ void TestSyncFaults::wholeListingNamingDeletes()
     } catch (const ExchangeError &error) {
         QFAIL(qPrintable(error.text()));
     }
+    m_front->setFault(Fault::None);
     QCOMPARE(result.line(), summary);
     const QString notes = result.notes.join(QLatin1Char('\n'));
     QCOMPARE(notes.count(QLatin1String("Sam Curie")), editedHere ? 1 : 0);

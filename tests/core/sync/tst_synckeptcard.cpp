@@ -501,10 +501,10 @@ void TestSyncKeptCard::aCardChangedAgainWhileMergedKeepsBothChanges()
     };
     QCOMPARE(changeThere("END:VCARD", "EMAIL;TYPE=HOME:johnny@home.example.net\r\nEND:VCARD"), 201);
     Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Palo Alto'"));
-    // After the listing and the fetch of the changed card, before the PUT.
+    // After the listing, which brings the changed card with it, before the PUT.
     int changedAgain = 0;
     const SyncEngine::Summary merged = sync([&](int request) {
-        if (request == 2)
+        if (request == 1)
             changedAgain = changeThere("NOTE:Met at the conference", "NOTE:Met at the gala");
     });
     QCOMPARE(changedAgain, 201);
