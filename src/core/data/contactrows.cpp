@@ -166,6 +166,8 @@ void ContactRows::upgradeFile(Busy busy)
                                                 "INSERT INTO %1 (ID) SELECT RecordNumber FROM CardDavItem "
                                                 "WHERE RecordNumber IS NOT NULL AND length(Card) > 0")
                                      .arg(AwaitingCardTable));
+            // Gone at once when no synced person has a recorded card.
+            noLongerAwaiting({});
         }
         createCardTable();
         transaction.commit();

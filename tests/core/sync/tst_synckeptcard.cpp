@@ -575,6 +575,7 @@ void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing()
     const SyncEngine::Summary first = sync();
     QCOMPARE(first.line(), QStringLiteral("%1 sent, 0 received, 0 deleted here, 0 conflicts").arg(editedHere ? 1 : 0));
     QCOMPARE(first.notes, QStringList{});
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'ContactCard%'")).toInt(), 1);
     // The page headed Home shows the card's HOME; the server's card is the one it was, never written again.
     const QVariantMap person = Fixture::rows(m_file).value(0);
     QCOMPARE(person.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Arlington"));
