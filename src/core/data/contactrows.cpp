@@ -35,6 +35,15 @@ ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
     return row;
 }
 
+bool hasTable(SqliteConnection &connection, const QString &name)
+{
+    SqliteStatement table(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+    table.start({name});
+    const bool found = table.step() && table.int64(0) > 0;
+    table.reset();
+    return found;
+}
+
 // Resets a scan however it ends, so that no read of the file stays open after it.
 struct ResetAtEnd {
     SqliteStatement &statement;
@@ -86,12 +95,8 @@ QString ContactRows::select(const QString &tail)
 
 bool ContactRows::keepsCards()
 {
-    if (!m_keepsCards) {
-        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
-        table.start({CardTable});
-        m_keepsCards = table.step() && table.int64(0) > 0;
-        table.reset();
-    }
+    if (!m_keepsCards)
+        m_keepsCards = hasTable(m_connection, CardTable);
     return *m_keepsCards;
 }
 
@@ -135,21 +140,14 @@ void ContactRows::upgradeFile(Busy busy)
 {
     if (m_connection.isReadOnly())
         return;
-    const auto hasTable = [this](const QString &name) {
-        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
-        table.start({name});
-        const bool found = table.step() && table.int64(0) > 0;
-        table.reset();
-        return found;
-    };
-    if (!hasTable(ContactTable::TableName) || keepsCards() || !isOwnShape())
+    if (!hasTable(m_connection, ContactTable::TableName) || keepsCards() || !isOwnShape())
         return;
     // Opening waits for nobody; a file another program is writing is brought up to date another time.
     if (busy == Busy::LeaveIt)
         m_connection.setBusyTimeout(0);
     try {
         Transaction transaction(m_connection, Transaction::Mode::Immediate);
-        if (hasTable(QStringLiteral("CardDavItem"))) {
+        if (hasTable(m_connection, QStringLiteral("CardDavItem"))) {
             QStringList swaps;
             const ContactTable::Place &work = ContactTable::WorkPlace;
             const ContactTable::Place &home = ContactTable::HomePlace;
@@ -180,11 +178,7 @@ void ContactRows::upgradeFile(Busy busy)
 QList<qint64> ContactRows::awaitingTheirCard()
 {
     QList<qint64> records;
-    SqliteStatement exists(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
-    exists.start({AwaitingCardTable});
-    const bool any = exists.step() && exists.int64(0) > 0;
-    exists.reset();
-    if (!any)
+    if (!hasTable(m_connection, AwaitingCardTable))
         return records;
     SqliteStatement awaiting(m_connection, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(AwaitingCardTable));
     awaiting.start();
