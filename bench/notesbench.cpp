@@ -1,12 +1,14 @@
 // The Notes page of the real window with notes of 2, 16 and 32 MB in one unbroken line, as a pasted picture
-// is: showing and painting the page beside the same with 1 kB notes, the rest of the notes going into the field
-// while the window idles beside a bare insert of the whole text into a document, and the longest the window
-// is busy meanwhile beside a bare insert of one piece.
+// is: showing and painting the page beside the same with 1 kB notes; the rest of the notes going into the field
+// while the window idles, beside a bare insert of the same pieces into a document; the longest
+// the window is busy meanwhile, beside a bare insert of one piece; and a key typed as soon as the page is
+// painted, which waits for the rest, beside the bare insert of the whole text.
 // Usage: quellory-bench-notes FOLDER, where the books it makes for the run go.
 #include "benchtable.h"
 #include "timing.h"
 
 #include "core/data/phonefile.h"
+#include "gui/window/displaypieces.h"
 #include "gui/window/messagebox.h"
 #include "gui/window/phone.h"
 
@@ -61,12 +63,21 @@ void makeBook(const QString &folder, const QString &notes)
     sqlite3_close(book);
 }
 
-// The text put into a document of its own, laid out nowhere: what no field showing it can beat.
-double bareInsert(const QString &text)
+// The text put into a document of its own in the field's pieces, cut where the field cuts its long lines (one
+// block of megabytes costs the square of its length), laid out nowhere: what no field showing it can beat.
+double bareInsert(const QString &text, qsizetype piece)
 {
+    DisplayPieces pieces(text);
+    std::vector<QString> cutText;
+    std::vector<int> cutBlocks;
+    while (!pieces.atEnd())
+        cutText.push_back(pieces.next(piece, cutBlocks));
     QTextDocument document;
     QTextCursor cursor(&document);
-    return secondsOf([&] { cursor.insertText(text); });
+    return secondsOf([&] {
+        for (const QString &next : cutText)
+            cursor.insertText(next);
+    });
 }
 
 struct NotesRun
@@ -74,9 +85,13 @@ struct NotesRun
     double shownAndPainted = 0;
     double restIn = 0;
     double longestPause = 0;
+    double keyAtOnce = 0;
 };
 
-NotesRun showNotes(const QString &folder)
+// What the user does once the page is painted: waits, or types a character at once.
+enum class Then { Wait, Type };
+
+NotesRun showNotes(const QString &folder, Then then)
 {
     Phone window(folder);
     if (!window.Load())
@@ -93,6 +108,10 @@ NotesRun showNotes(const QString &folder)
         QTest::mouseClick(notesLabel, Qt::LeftButton);
         window.repaint();
     });
+    if (then == Then::Type) {
+        run.keyAtOnce = secondsOf([&] { QTest::keyClick(notes, Qt::Key_A); });
+        return run;
+    }
     // The field puts the rest in a piece an event-loop pass, and has it all once its last block holds text.
     const double restIn = secondsOf([&] {
         while (notes->document()->lastBlock().text().isEmpty())
@@ -119,7 +138,7 @@ int main(int argc, char *argv[])
         makeBook(folder.path(), pastedPicture(1000));
         std::vector<double> paints;
         for (int run = 0; run < Runs; ++run)
-            paints.push_back(showNotes(folder.path()).shownAndPainted);
+            paints.push_back(showNotes(folder.path(), Then::Wait).shownAndPainted);
         floorPaint = median(paints);
     }
     for (const qsizetype megabytes : {2, 16, 32}) {
@@ -128,19 +147,21 @@ int main(int argc, char *argv[])
         if (!folder.isValid())
             fail(QStringLiteral("cannot make a folder in %1").arg(parent));
         makeBook(folder.path(), text);
-        std::vector<double> paints, restIns, pauses, bareWholes, barePieces;
+        std::vector<double> paints, restIns, pauses, keys, bareWholes, barePieces;
         for (int run = 0; run < Runs; ++run) {
-            const NotesRun notes = showNotes(folder.path());
+            const NotesRun notes = showNotes(folder.path(), Then::Wait);
             paints.push_back(notes.shownAndPainted);
             restIns.push_back(notes.restIn);
             pauses.push_back(notes.longestPause);
-            bareWholes.push_back(bareInsert(text));
-            barePieces.push_back(bareInsert(text.left(piece)));
+            keys.push_back(showNotes(folder.path(), Then::Type).keyAtOnce);
+            bareWholes.push_back(bareInsert(text, piece));
+            barePieces.push_back(bareInsert(text.left(piece), piece));
         }
         const QString size = QStringLiteral("%1 MB notes").arg(megabytes);
         table.time(QStringLiteral("Notes page shown and painted, ") + size, median(paints), floorPaint);
         table.time(QStringLiteral("rest of the notes in while idle, ") + size, median(restIns), median(bareWholes));
         table.time(QStringLiteral("longest pause meanwhile, ") + size, median(pauses), median(barePieces));
+        table.time(QStringLiteral("a key typed at once, ") + size, median(keys), median(bareWholes));
     }
     return 0;
 }

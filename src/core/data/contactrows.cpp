@@ -18,6 +18,7 @@ bool isName(int column)
 }
 
 const QString CardTable = QStringLiteral("ContactCard");
+const QString AwaitingCardTable = QStringLiteral("ContactCardAwaited");
 
 // The row a statement of select() stands on.
 ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
@@ -32,6 +33,15 @@ ContactRows::RowTexts textsOf(const SqliteStatement &statement, bool withCard)
         row.placed = statement.utf8(ContactTable::ColumnCount + 3);
     }
     return row;
+}
+
+bool hasTable(SqliteConnection &connection, const QString &name)
+{
+    SqliteStatement table(connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+    table.start({name});
+    const bool found = table.step() && table.int64(0) > 0;
+    table.reset();
+    return found;
 }
 
 // Resets a scan however it ends, so that no read of the file stays open after it.
@@ -85,12 +95,8 @@ QString ContactRows::select(const QString &tail)
 
 bool ContactRows::keepsCards()
 {
-    if (!m_keepsCards) {
-        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
-        table.start({CardTable});
-        m_keepsCards = table.step() && table.int64(0) > 0;
-        table.reset();
-    }
+    if (!m_keepsCards)
+        m_keepsCards = hasTable(m_connection, CardTable);
     return *m_keepsCards;
 }
 
@@ -134,21 +140,14 @@ void ContactRows::upgradeFile(Busy busy)
 {
     if (m_connection.isReadOnly())
         return;
-    const auto hasTable = [this](const QString &name) {
-        SqliteStatement table(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"));
-        table.start({name});
-        const bool found = table.step() && table.int64(0) > 0;
-        table.reset();
-        return found;
-    };
-    if (!hasTable(ContactTable::TableName) || keepsCards() || !isOwnShape())
+    if (!hasTable(m_connection, ContactTable::TableName) || keepsCards() || !isOwnShape())
         return;
     // Opening waits for nobody; a file another program is writing is brought up to date another time.
     if (busy == Busy::LeaveIt)
         m_connection.setBusyTimeout(0);
     try {
         Transaction transaction(m_connection, Transaction::Mode::Immediate);
-        if (hasTable(QStringLiteral("CardDavItem"))) {
+        if (hasTable(m_connection, QStringLiteral("CardDavItem"))) {
             QStringList swaps;
             const ContactTable::Place &work = ContactTable::WorkPlace;
             const ContactTable::Place &home = ContactTable::HomePlace;
@@ -160,6 +159,13 @@ void ContactRows::upgradeFile(Busy busy)
             }
             m_connection.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (SELECT RecordNumber FROM CardDavItem WHERE RecordNumber IS NOT NULL)")
                                      .arg(ContactTable::TableName, swaps.join(QStringLiteral(", ")), ContactTable::IdColumn));
+            // Reading each recorded card here would hold up the window's opening on a large book by seconds.
+            m_connection.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY);"
+                                                "INSERT INTO %1 (ID) SELECT RecordNumber FROM CardDavItem "
+                                                "WHERE RecordNumber IS NOT NULL AND length(Card) > 0")
+                                     .arg(AwaitingCardTable));
+            // Gone at once when no synced person has a recorded card.
+            noLongerAwaiting({});
         }
         createCardTable();
         transaction.commit();
@@ -167,6 +173,35 @@ void ContactRows::upgradeFile(Busy busy)
         m_keepsCards.reset();
     }
     m_connection.setBusyTimeout(SqliteConnection::BusyTimeoutMs);
+}
+
+QList<qint64> ContactRows::awaitingTheirCard()
+{
+    QList<qint64> records;
+    if (!hasTable(m_connection, AwaitingCardTable))
+        return records;
+    SqliteStatement awaiting(m_connection, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(AwaitingCardTable));
+    awaiting.start();
+    while (awaiting.step())
+        records << awaiting.int64(0);
+    awaiting.reset();
+    return records;
+}
+
+void ContactRows::noLongerAwaiting(const QList<qint64> &records)
+{
+    SqliteStatement remove(m_connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(AwaitingCardTable));
+    for (const qint64 record : records) {
+        remove.start();
+        remove.bindInt64(1, record);
+        remove.run();
+    }
+    SqliteStatement left(m_connection, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(AwaitingCardTable));
+    left.start();
+    const bool someoneLeft = left.step();
+    left.reset();
+    if (!someoneLeft)
+        m_connection.execute(QStringLiteral("DROP TABLE %1").arg(AwaitingCardTable));
 }
 
 qint64 ContactRows::count()

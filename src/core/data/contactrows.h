@@ -3,6 +3,7 @@
 #include "contact.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QVariant>
 
 #include <functional>
@@ -53,8 +54,14 @@ public:
     // the page their card meant, and the table of kept cards is made, which marks the file as done. Leaves a
     // read-only or foreign file as it is, for the next time, and a busy one too unless told to wait for the other
     // writer as long as any write does.
+    // The people a sync brought in then are noted as awaiting their kept card, which the next sync makes from the
+    // card it recorded, as it alone reads cards.
     enum class Busy { LeaveIt, Wait };
     void upgradeFile(Busy busy = Busy::LeaveIt);
+    // The record numbers still awaiting their kept card; none in a file that was never brought up.
+    QList<qint64> awaitingTheirCard();
+    // These no longer await their card; once nobody does, the note of who does goes from the file.
+    void noLongerAwaiting(const QList<qint64> &records);
 
     // Every person with their record number and kept card; the texts are SQLite's own.
     void forEachText(Order order, const std::function<void(const RowTexts &row)> &visit);

@@ -288,10 +288,12 @@ void NameIndex::refill(const Recordset &records, const StoreErrorReporter &repor
 
 void NameIndex::CollapseOutline()
 {
-    const int count = m_outline.itemCount();
-    for (int i = 0; i < count; ++i)
-        if (m_outline.hasSubItems(i))
-            m_outline.setExpanded(i, false);
+    // Only an unfolded item can be folded, and the outline knows those without a pass over every name; a copy,
+    // as each fold changes the list.
+    const std::vector<int> expanded = m_outline.expandedItems();
+    for (const int item : expanded)
+        if (m_outline.hasSubItems(item))
+            m_outline.setExpanded(item, false);
 }
 
 QString NameIndex::endOfTableCaption()

@@ -55,6 +55,8 @@ public:
     bool hasSubItems(int index) const;
     // Folds every item, those without children too, as they are when added.
     void foldAll();
+    // The unfolded items, in order.
+    const std::vector<int> &expandedItems() const { return m_expandedItems; }
     bool isItemVisible(int index) const;
     // The texts of the item's ancestors and of the item, from the top, joined by a backslash.
     QString fullPath(int index) const;

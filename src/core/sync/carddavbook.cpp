@@ -205,6 +205,7 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const W
     // A server that cuts its answer short says so with a 507 for the collection itself; the rest comes with the
     // token it gave, and the listing is whole only when an answer comes without that mark.
     bool truncated = false;
+    QSet<QString> gone;
     const auto take = [&](DavResource &&resource) {
         if (resource.status == 507 && isCollectionItself(resource.href)) {
             truncated = true;
@@ -217,7 +218,11 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const W
             changes.etags.remove(*href);
             changes.cards.remove(*href);
             changes.unanswered.remove(*href);
-            changes.removed << *href;
+            // A later page may name a card gone again; it is still one card.
+            if (!gone.contains(*href)) {
+                gone.insert(*href);
+                changes.removed << *href;
+            }
             return;
         }
         if (resource.etag.isEmpty()) {
@@ -225,7 +230,8 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const W
                 changes.unanswered.insert(*href);
             return;
         }
-        changes.removed.removeAll(*href);
+        if (gone.remove(*href))
+            changes.removed.removeAll(*href);
         changes.unanswered.remove(*href);
         changes.etags.insert(*href, resource.etag);
         changes.cards.remove(*href);

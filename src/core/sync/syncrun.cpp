@@ -255,6 +255,55 @@ void SyncRun::readRows()
     });
 }
 
+void SyncRun::keepRecordedCards()
+{
+    const QList<qint64> awaiting = m_contactRows.awaitingTheirCard();
+    if (awaiting.isEmpty())
+        return;
+    QList<qint64> done;
+    for (const qint64 record : awaiting) {
+        const auto href = m_hrefOf.constFind(record);
+        if (href == m_hrefOf.cend() || !m_rows.contains(record) || m_kept.contains(record)) {
+            done << record;
+            continue;
+        }
+        Item &item = m_items[*href];
+        const CardEditor::Reading reading = CardEditor::read(item.card);
+        if (item.pending() || !reading.contact || CardEditor::isGroup(item.card) || !holdsMore(*reading.contact)) {
+            done << record;
+            continue;
+        }
+        // The window saved this person meanwhile: their card waits for the next run.
+        if (!stillAsRead(record))
+            continue;
+        Contact here = m_rows[record].row;
+        here.card = reading.contact->card;
+        here.uid = reading.contact->uid;
+        here.placed = reading.contact->placed;
+        // Under a heading the notes hold already, only what its block does not show yet.
+        const QStringList shown = blockOf(here.value(Column::Notes)).split(QLatin1Char('\n'));
+        for (const QString &detail : reading.contact->details)
+            if (!shown.contains(detail))
+                here.details << detail;
+        here.keepDetailsInNotes();
+        const bool unchangedSince = m_rows[record].digest == item.digest;
+        m_contactRows.update(record, here);
+        m_contactRows.keepCard(record, here);
+        m_rows[record] = LocalPerson{columnsOf(here), SyncState::digest(here)};
+        keepAsRead(record, here);
+        // The block is no edit of theirs; an edit made since still differs and goes up.
+        if (unchangedSince) {
+            item.digest = m_rows[record].digest;
+            save(item);
+        }
+        done << record;
+        wrote();
+    }
+    beginWrites();
+    m_contactRows.noLongerAwaiting(done);
+    wrote();
+}
+
 KeptCard::ForExport SyncRun::onTheCard(qint64 record, const QByteArray &serverCard) const
 {
     const QString notes = m_rows.value(record).row.value(Column::Notes);
@@ -939,6 +988,7 @@ void SyncRun::run()
     m_heldClock.start();
     readState();
     try {
+        keepRecordedCards();
         QList<QString> wanted;
         QList<QString> removed;
         CardDavBook::Changes changes = listChanges(wanted, removed);

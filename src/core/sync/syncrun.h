@@ -67,6 +67,9 @@ private:
     void readState();
     CardDavBook::Changes listChanges(QList<QString> &wanted, QList<QString> &removed);
     void readRows();
+    // People a sync brought in before the file kept cards get their kept card and notes block from the card the
+    // sync recorded then, which the server still holds: nothing goes up for them, and nothing counts as changed.
+    void keepRecordedCards();
     // A person here without a card who is the one on this card of the server: by UID, then by name and a shared
     // telephone number or e-mail address.
     std::optional<qint64> pairFor(const Contact &server, const QByteArray &card);

@@ -45,7 +45,7 @@ private:
     void finishShowing();
     void markBlocks(int first, const std::vector<int> &cutBlocks);
     // A cut is no character of the text: Backspace just after one or Delete just before one takes the character
-    // beyond it and leaves the blocks as they are, so an undo cannot bring the cut back as a line break.
+    // beyond it, as it would were the line not cut, where it took the cut and nothing the user could see.
     bool deleteAcrossACut(const QKeyEvent *key);
     // The block a line break typed after a cut starts is no block after a cut, as it would be by the format it
     // takes from the block it breaks.

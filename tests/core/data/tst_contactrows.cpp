@@ -2,6 +2,7 @@
 
 #include "core/data/contactrows.h"
 #include "core/data/sqliteconnection.h"
+#include "core/data/sqlitestatement.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -137,24 +138,34 @@ void TestContactRows::anOlderFileIsBroughtUpOnce_data()
 {
     QTest::addColumn<bool>("synced");
     QTest::addColumn<bool>("readOnly");
-    QTest::newRow("people a sync brought in move to the page their card meant") << true << false;
-    QTest::newRow("a file never synced only gets the table") << false << false;
-    QTest::newRow("a read-only file stays as it is") << true << true;
+    QTest::addColumn<QByteArray>("recordedCard");
+    QTest::addColumn<QList<qint64>>("awaiting");
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lovelace;Ada;;;\r\nEMAIL:ada@example.org\r\nEND:VCARD\r\n";
+    QTest::newRow("people a sync brought in move to the page their card meant and await their card")
+        << true << false << card << QList<qint64>{1};
+    QTest::newRow("a synced person whose card was never confirmed awaits none") << true << false << QByteArray() << QList<qint64>{};
+    QTest::newRow("a file never synced only gets the table") << false << false << QByteArray() << QList<qint64>{};
+    QTest::newRow("a read-only file stays as it is") << true << true << card << QList<qint64>{};
 }
 
 void TestContactRows::anOlderFileIsBroughtUpOnce()
 {
     QFETCH(bool, synced);
     QFETCH(bool, readOnly);
+    QFETCH(QByteArray, recordedCard);
+    QFETCH(QList<qint64>, awaiting);
     // As an older version left it: Ada came from the server, her card's home city in HomeCity; Bo was typed in.
     QFile::remove(m_path);
     m_path = Fixture::createPhoneFile(
         m_folder->path(),
         {{QStringLiteral("Lovelace"), QStringLiteral("Ada"), {{QStringLiteral("HomeCity"), QStringLiteral("London")}, {QStringLiteral("WorkPhone"), QStringLiteral("1")}}},
          {QStringLiteral("Ng"), QStringLiteral("Bo"), {{QStringLiteral("HomeCity"), QStringLiteral("Oslo")}}}});
-    if (synced)
+    if (synced) {
         Fixture::execute(m_path, QStringLiteral("CREATE TABLE CardDavItem (Href TEXT PRIMARY KEY, RecordNumber INTEGER UNIQUE, ETag BLOB, "
                                                 "UID TEXT, Card BLOB, Digest BLOB); INSERT INTO CardDavItem (Href, RecordNumber) VALUES ('a.vcf', 1)"));
+        SqliteConnection connection(m_path);
+        SqliteStatement(connection, QStringLiteral("UPDATE CardDavItem SET Card = ?")).execute({recordedCard});
+    }
     for (int open = 0; open < 2; ++open) {
         SqliteConnection connection(m_path, readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite);
         ContactRows(connection).upgradeFile();
@@ -168,6 +179,11 @@ void TestContactRows::anOlderFileIsBroughtUpOnce()
     QCOMPARE(rows.at(1).value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Oslo"));
     QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ContactCard'")).toInt(),
              readOnly ? 0 : 1);
+    SqliteConnection connection(m_path);
+    QCOMPARE(ContactRows(connection).awaitingTheirCard(), awaiting);
+    // The note of who awaits a card is in the file only while someone does.
+    QCOMPARE(Fixture::scalar(m_path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'ContactCard%'")).toInt(),
+             (readOnly ? 0 : 1) + (awaiting.isEmpty() ? 0 : 1));
 }
 
 QTEST_GUILESS_MAIN(TestContactRows)

@@ -159,6 +159,9 @@ void TestRandomSync::sync(const QString &file, const QString &side, QRandomGener
         m_log << what + QStringLiteral(": ") + summary.line();
         for (const QString &note : summary.notes)
             m_log << QStringLiteral("    ") + note;
+        // Each person and card is dealt with once a run; a note said twice is one of them taken twice.
+        if (const QStringList notes = summary.notes; QSet<QString>(notes.cbegin(), notes.cend()).size() != notes.size())
+            m_problems << what + QStringLiteral(" said a note twice");
     } catch (const ExchangeError &error) {
         // A spoiled answer about some cards is no failure of the server: the run goes on with the others.
         m_log << what + QStringLiteral(": failed: ") + error.text();

@@ -377,20 +377,26 @@ void TestSyncFaults::wholeListingNamingDeletes_data()
 {
     QTest::addColumn<int>("deletedThere");
     QTest::addColumn<bool>("editedHere");
+    QTest::addColumn<bool>("inPages");
     QTest::addColumn<QString>("summary");
 
     QTest::newRow("a card deleted there and changed here is named once and sent once")
-        << 1 << true << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+        << 1 << true << false << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
     QTest::newRow("three cards deleted there are three deletes, not six and a mass delete")
-        << 3 << false << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
+        << 3 << false << false << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
+    QTest::newRow("a card deleted there named on two pages of the listing is sent once")
+        << 1 << true << true << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts");
+    QTest::newRow("three deletes named on two pages of the listing are three")
+        << 3 << false << true << QStringLiteral("0 sent, 0 received, 3 deleted here, 0 conflicts");
 }
 
 // A server asked for a whole listing after it forgot our token also names the cards deleted since, as 404s
-// (Radicale does): each of them is still one card gone.
+// (Radicale does), and a later page of a listing may name them again: each of them is still one card gone.
 void TestSyncFaults::wholeListingNamingDeletes()
 {
     QFETCH(int, deletedThere);
     QFETCH(bool, editedHere);
+    QFETCH(bool, inPages);
     QFETCH(QString, summary);
 
     const QStringList names{QStringLiteral("Curie"), QStringLiteral("Euler"), QStringLiteral("Gauss")};
@@ -399,6 +405,9 @@ void TestSyncFaults::wholeListingNamingDeletes()
     if (editedHere)
         Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkCity = 'Paris' WHERE LastName = 'Curie'"));
     Fixture::execute(m_file, QStringLiteral("UPDATE CardDavCollection SET SyncToken = 'http://radicale.org/ns/sync/forgotten'"));
+    // The first page keeps every card and says there is more; the next page lists them all again.
+    if (inPages)
+        m_front->setFault(Fault::TruncateListing, {}, 100);
 
     SyncEngine::Summary result;
     try {
@@ -406,6 +415,7 @@ void TestSyncFaults::wholeListingNamingDeletes()
     } catch (const ExchangeError &error) {
         QFAIL(qPrintable(error.text()));
     }
+    m_front->setFault(Fault::None);
     QCOMPARE(result.line(), summary);
     const QString notes = result.notes.join(QLatin1Char('\n'));
     QCOMPARE(notes.count(QLatin1String("Sam Curie")), editedHere ? 1 : 0);

@@ -135,7 +135,8 @@ private:
     QByteArray theServersCard();
     QStringList exported(VCardWriter::Version version);
     QString notesInTheWindow();
-    void makeItAFileOfTheVersionBefore();
+    // As the version before left a synced file, the person's notes as synced being these.
+    void makeItAFileOfTheVersionBefore(const QString &notes = QStringLiteral("Pioneer"));
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
@@ -470,14 +471,15 @@ void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
 
 // What the version before the kept cards left after a sync: the card's HOME in the Home columns, which the page
 // headed "Work" shows, Notes without the block, no table of kept cards, and the sync state's digest of that row.
-void TestSyncKeptCard::makeItAFileOfTheVersionBefore()
+void TestSyncKeptCard::makeItAFileOfTheVersionBefore(const QString &notes)
 {
     Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkPhone = HomePhone, HomePhone = WorkPhone, WorkAddress = HomeAddress, "
                                             "HomeAddress = WorkAddress, WorkCity = HomeCity, HomeCity = WorkCity, WorkRegion = HomeRegion, "
                                             "HomeRegion = WorkRegion, WorkCountry = HomeCountry, HomeCountry = WorkCountry, "
-                                            "WorkPostalCode = HomePostalCode, HomePostalCode = WorkPostalCode, Notes = 'Pioneer';"
+                                            "WorkPostalCode = HomePostalCode, HomePostalCode = WorkPostalCode;"
                                             "DROP TABLE ContactCard"));
     SqliteConnection connection(m_file);
+    SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET Notes = ?")).execute({notes});
     ContactRows rows(connection);
     const std::optional<Contact> person = rows.read(1);
     QVERIFY(person);
@@ -523,39 +525,79 @@ void TestSyncKeptCard::aCardChangedAgainWhileMergedKeepsBothChanges()
 void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing_data()
 {
     QTest::addColumn<bool>("windowFirst");
-    QTest::newRow("brought up by the sync itself") << false;
-    QTest::newRow("brought up by the window, then synced") << true;
+    QTest::addColumn<QByteArray>("moreOnTheCard");
+    QTest::addColumn<QStringList>("block");
+    QTest::addColumn<QString>("notesHere");
+    QTest::addColumn<bool>("editedHere");
+    const QByteArray birthdayAndMobile = "BDAY:1906-12-09\r\nTEL;TYPE=CELL:+1 202 555 0303\r\n";
+    const QStringList email{QStringLiteral("EMAIL (internet): grace@example.org")};
+    const QString birthday = QStringLiteral("BDAY: 1906-12-09");
+    const QString mobile = QStringLiteral("Mobile: +1 202 555 0303");
+    const QStringList all{birthday, email.first(), mobile};
+    const QString pioneer = QStringLiteral("Pioneer");
+    QTest::newRow("brought up by the sync itself") << false << QByteArray() << email << pioneer << false;
+    QTest::newRow("brought up by the window, then synced") << true << QByteArray() << email << pioneer << false;
+    QTest::newRow("e-mail, birthday and mobile kept, brought up by the sync") << false << birthdayAndMobile << all << pioneer << false;
+    QTest::newRow("e-mail, birthday and mobile kept, brought up by the window") << true << birthdayAndMobile << all << pioneer << false;
+    QTest::newRow("notes edited here since: the card kept all the same, the edit goes up")
+        << false << birthdayAndMobile << all << QStringLiteral("Pioneer and rear admiral") << true;
+    QTest::newRow("a block already in the notes gets no second heading and no line twice")
+        << false << birthdayAndMobile << QStringList{email.first(), birthday, mobile}
+        << QStringLiteral("Pioneer\n--- Also on the card ---\n") + email.first() << false;
 }
 
 // The one-time move of a synced person's pages must not look like an edit here: the first sync after it would send
-// every card of the book with nothing changed, or take the server's card for a change there.
+// every card of the book with nothing changed, or take the server's card for a change there. What the card held
+// beyond the columns becomes the person's kept card and shows in their notes, though the server's card stays as it is.
 void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing()
 {
     QFETCH(bool, windowFirst);
+    QFETCH(QByteArray, moreOnTheCard);
+    QFETCH(QStringList, block);
+    QFETCH(QString, notesHere);
+    QFETCH(bool, editedHere);
     const QUrl url = m_book.resolved(QUrl(QStringLiteral("grace.vcf")));
-    QCOMPARE(m_server->request("PUT", url, HomeAndWorkCard, "text/vcard").status, 201);
+    QByteArray card = HomeAndWorkCard;
+    card.replace("END:VCARD", moreOnTheCard + "END:VCARD");
+    QCOMPARE(m_server->request("PUT", url, card, "text/vcard").status, 201);
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
-    makeItAFileOfTheVersionBefore();
+    makeItAFileOfTheVersionBefore(editedHere ? QStringLiteral("Pioneer") : notesHere);
     QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT HomeCity FROM PhoneList")).toString(), QStringLiteral("Arlington"));
     const RadicaleServer::Answer before = m_server->request("GET", url);
     QVERIFY(!before.etag.isEmpty());
+    if (editedHere) {
+        SqliteConnection connection(m_file);
+        SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET Notes = ?")).execute({notesHere});
+    }
 
     if (windowFirst)
-        QCOMPARE(notesInTheWindow(), QStringLiteral("Pioneer"));
+        QCOMPARE(notesInTheWindow(), notesHere);
     const SyncEngine::Summary first = sync();
-    QCOMPARE(first.line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(first.line(), QStringLiteral("%1 sent, 0 received, 0 deleted here, 0 conflicts").arg(editedHere ? 1 : 0));
     QCOMPARE(first.notes, QStringList{});
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'ContactCard%'")).toInt(), 1);
     // The page headed Home shows the card's HOME; the server's card is the one it was, never written again.
     const QVariantMap person = Fixture::rows(m_file).value(0);
     QCOMPARE(person.value(QStringLiteral("WorkCity")).toString(), QStringLiteral("Arlington"));
     QCOMPARE(person.value(QStringLiteral("WorkPhone")).toString(), QStringLiteral("+1 703 555 0101"));
     QCOMPARE(person.value(QStringLiteral("HomeCity")).toString(), QStringLiteral("Washington"));
-    QCOMPARE(person.value(QStringLiteral("Notes")).toString(), QStringLiteral("Pioneer"));
+    const QString ownNotes = notesHere.section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(person.value(QStringLiteral("Notes")).toString(),
+             QStringList(QStringList{ownNotes, QStringLiteral("--- Also on the card ---")} + block).join(QLatin1Char('\n')));
+    QCOMPARE(notesInTheWindow(), person.value(QStringLiteral("Notes")).toString());
     const RadicaleServer::Answer after = m_server->request("GET", url);
-    QCOMPARE(after.etag, before.etag);
-    QCOMPARE(after.body, before.body);
+    const QStringList there = linesOf(after.body);
+    if (editedHere) {
+        QCOMPARE(valuesOf(there, QStringLiteral("NOTE")), QStringList{ownNotes});
+    } else {
+        QCOMPARE(after.etag, before.etag);
+        QCOMPARE(after.body, before.body);
+    }
+    const QStringList exportedLines = exported(VCardWriter::Version::V30);
+    for (const QString &property : {QStringLiteral("EMAIL"), QStringLiteral("BDAY"), QStringLiteral("TEL"), QStringLiteral("NOTE")})
+        QCOMPARE(valuesOf(exportedLines, property), valuesOf(there, property));
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
-    QCOMPARE(m_server->request("GET", url).etag, before.etag);
+    QCOMPARE(m_server->request("GET", url).etag, after.etag);
     QCOMPARE(Fixture::rows(m_file).value(0), person);
 }
 

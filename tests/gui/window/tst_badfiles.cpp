@@ -413,7 +413,8 @@ void TestBadFiles::hardInputSurvivesAndShows()
     click("Label2");
     QCOMPARE(lineEdit("tPost", 1)->text(), everyPlane + QStringLiteral("HomePostalCode"));
     click("Label3");
-    QCOMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), megabyteOfNotes);
+    // The notes beyond the first screenful follow while the window is idle.
+    QTRY_COMPARE(m_fixture->control<QPlainTextEdit>("tNotes")->toPlainText(), megabyteOfNotes);
     // A change to one field saves that field alone; everything else stays as it was, to the byte, even a field
     // that another program changed meanwhile and the window still shows as it was.
     Fixture::execute(m_fixture->path(), QStringLiteral("UPDATE PhoneList SET HomeCity = 'written elsewhere' WHERE ID = 1"));

@@ -2,6 +2,7 @@
 
 #include "gui/window/messagebox.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QToolButton>
 #include <QPlainTextEdit>
@@ -411,6 +412,8 @@ void TestMultiLineTextField::editsAtACutStoreNoLineBreak_data()
     const int backspace = Qt::Key_Backspace;
     const int del = Qt::Key_Delete;
     const int enter = Qt::Key_Return;
+    // What Ctrl+V pastes here is two lines.
+    const int paste = QKeyCombination(Qt::ControlModifier, Qt::Key_V).toCombined();
     const auto with = [](const QString &text, qsizetype at, qsizetype length, const QString &put) {
         return QString(text).replace(at, length, put);
     };
@@ -433,6 +436,10 @@ void TestMultiLineTextField::editsAtACutStoreNoLineBreak_data()
         << digits << 1 << 0 << QList<int>{enter, backspace} << digits;
     QTest::newRow("a line break typed over a selection after a cut")
         << digits << 1 << 2 << QList<int>{selectBack, enter} << with(digits, 2049, 1, QStringLiteral("\n"));
+    QTest::newRow("lines pasted after a cut keep their line break")
+        << digits << 1 << 2 << QList<int>{paste} << with(digits, 2050, 0, QStringLiteral("x\ny"));
+    QTest::newRow("lines pasted over a selection over a cut, then Ctrl+Z")
+        << digits << 1 << 0 << QList<int>{selectBack, selectBack, paste, undo} << digits;
     QTest::newRow("a line before a cut deleted from its start keeps the line break before it")
         << noted << 1 << 0 << QList<int>{selectToTheEnd, del} << QStringLiteral("note\n");
     QTest::newRow("a line before a cut typed over from its start keeps the line break before it")
@@ -459,6 +466,7 @@ void TestMultiLineTextField::editsAtACutStoreNoLineBreak()
     QTest::keyClick(notes, offset < 0 ? Qt::Key_Left : Qt::Key_Home);
     for (int step = 0; step < offset; ++step)
         QTest::keyClick(notes, Qt::Key_Right);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
     for (const int key : keys) {
         const QKeyCombination combination = QKeyCombination::fromCombined(key);
         QTest::keyClick(notes, combination.key(), combination.keyboardModifiers());
