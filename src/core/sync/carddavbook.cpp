@@ -20,6 +20,8 @@ const QString CardDav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
 constexpr int FetchBatch = 250;
 // Pages of one listing cut short by the server; far more than any address book needs.
 constexpr int MaxListingPages = 10000;
+// The cards a listing brings are kept until the run writes them; beyond this, photos and all, they are fetched.
+constexpr qsizetype MaxListedCardBytes = 64 * 1024 * 1024;
 
 using XmlPart = std::function<void(QXmlStreamWriter &)>;
 
@@ -199,6 +201,7 @@ std::optional<QString> CardDavBook::memberHref(const QString &href) const
 CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const WantsCard &wantsCard)
 {
     Changes changes;
+    qsizetype cardBytes = 0;
     // A server that cuts its answer short says so with a 507 for the collection itself; the rest comes with the
     // token it gave, and the listing is whole only when an answer comes without that mark.
     bool truncated = false;
@@ -231,10 +234,12 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const W
             changes.removed.removeAll(*href);
         changes.unanswered.remove(*href);
         changes.etags.insert(*href, resource.etag);
-        if (!resource.addressData.isEmpty() && (!wantsCard || wantsCard(*href, resource.etag)))
+        changes.cards.remove(*href);
+        if (!resource.addressData.isEmpty() && cardBytes + resource.addressData.size() <= MaxListedCardBytes
+            && (!wantsCard || wantsCard(*href, resource.etag))) {
+            cardBytes += resource.addressData.size();
             changes.cards.insert(*href, Card{resource.etag, std::move(resource.addressData)});
-        else
-            changes.cards.remove(*href);
+        }
     };
     // A token the server has forgotten, or no support for the report at all: start again from a full listing.
     const auto refused = [](const DavResponse &answer) {
@@ -253,7 +258,8 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const W
         MultistatusReader reader(take);
         const DavResponse response
             = m_client.report(m_collection, 0, body, [&reader](const QByteArray &piece) { reader.addData(piece); });
-        if (mayRefuse && refused(response))
+        // An address book whose cards all together pass what one answer may bring is listed without them.
+        if (mayRefuse && (refused(response) || (withCards && response.tooLarge)))
             return std::nullopt;
         if (response.status != 207)
             failOn(response, m_collection);
@@ -267,6 +273,10 @@ CardDavBook::Changes CardDavBook::changesSince(const QString &syncToken, const W
     const auto askEither = [&](const QString &token) {
         std::optional<QString> answer = ask(token, withCards, true);
         if (!answer && withCards) {
+            // What an answer given up half-way brought is not to be used.
+            changes = Changes();
+            cardBytes = 0;
+            truncated = false;
             answer = ask(token, false, true);
             withCards = !answer;
         }

@@ -263,6 +263,7 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
         response.body.clear();
     } else if (tooLarge) {
         response.status = 0;
+        response.tooLarge = true;
         response.body.clear();
         response.error = Text::tr("the server sent more than %1 MB in one answer").arg(MaxResponseBytes >> 20);
     } else if (response.status == 0 && !certificateErrors.isEmpty()) {

@@ -26,6 +26,8 @@ struct DavResponse {
     QUrl url;
     // Never sent, because the password may not go where the request led; error is then the whole sentence.
     bool refusedHere = false;
+    // Given up at the most one answer may bring; error says so.
+    bool tooLarge = false;
     bool ok() const { return status >= 200 && status < 300; }
 };
 

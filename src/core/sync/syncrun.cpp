@@ -28,7 +28,7 @@ using Column = ContactTable::Column;
 
 // Saves between two requests share one commit. A long run of them is cut short by the clock, so that the window,
 // waiting at most three seconds to save, never notices; a commit costs waits for the disk, so not by a small count.
-constexpr int BatchOperations = 5000;
+constexpr int BatchOperations = 20000;
 constexpr qint64 BatchMilliseconds = 400;
 constexpr int MaxUploadAttempts = 4;
 // Deletes beyond this many, and beyond a tenth of a side, wait for --allow-mass-delete.
@@ -163,7 +163,7 @@ SyncRun::SyncRun(SqliteConnection &connection, CardDavBook &book, SyncState &sta
 SyncRun::~SyncRun() = default;
 
 // Inside a transaction (a person written here) the card goes in with the person. Between requests, what the
-// server confirmed is kept back and recorded every few thousand cards or hundred milliseconds, not with one commit and
+// server confirmed is kept back and recorded every few hundred milliseconds, not with one commit and
 // one wait for the disk per card: a run cut short in between finds those cards recorded as sent but not
 // confirmed, and sends them again to the same href, which the server takes as the same card.
 void SyncRun::save(const Item &confirmed)

@@ -88,7 +88,7 @@ private:
     qint64 insertRow(const Contact &fromCard);
     void keepAsRead(qint64 record, const Contact &contact);
 
-    // Writes go into one transaction begun at the first of them, committed every 0.4 s, every few thousand, or
+    // Writes go into one transaction begun at the first of them, committed every 0.4 s, every 20,000 writes, or
     // before a request.
     void beginWrites();
     void wrote();
