@@ -59,6 +59,22 @@ RadicaleServer::~RadicaleServer()
 
 bool RadicaleServer::start()
 {
+    // A port found free may be taken by another test's connection before the server binds it; a server that
+    // picked its own port then tries another.
+    const bool picksItsPort = m_port == 0;
+    for (int attempt = 1;; ++attempt) {
+        if (picksItsPort)
+            m_port = 0;
+        if (startOnce())
+            return true;
+        const bool ended = !m_process || m_process->state() == QProcess::NotRunning;
+        if (!picksItsPort || !ended || attempt == 5)
+            return false;
+    }
+}
+
+bool RadicaleServer::startOnce()
+{
     if (!m_folder.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return false;

@@ -62,6 +62,8 @@ public:
     QMap<QString, QByteArray> cardsInOneReport(const QUrl &addressBook);
 
 private:
+    bool startOnce();
+
     QTemporaryDir m_folder;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
