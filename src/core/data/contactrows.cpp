@@ -44,6 +44,19 @@ bool hasTable(SqliteConnection &connection, const QString &name)
     return found;
 }
 
+// SQLite's header field for the file's own version: 1 once the people a sync brought in were noted to await their
+// kept card. The version that first kept cards did so for imports alone and left it at 0.
+constexpr int EveryoneKeepsTheirCard = 1;
+
+int fileVersion(SqliteConnection &connection)
+{
+    SqliteStatement version(connection, QStringLiteral("PRAGMA user_version"));
+    version.start();
+    const int number = version.step() ? int(version.int64(0)) : 0;
+    version.reset();
+    return number;
+}
+
 // Resets a scan however it ends, so that no read of the file stays open after it.
 struct ResetAtEnd {
     SqliteStatement &statement;
@@ -109,8 +122,10 @@ void ContactRows::createCardTable()
     m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, UID TEXT, Card BLOB NOT NULL, Placed BLOB);"
                                         "CREATE INDEX IF NOT EXISTS %1ByUID ON %1 (UID);"
                                         "CREATE TRIGGER IF NOT EXISTS %1GoesWithPerson AFTER DELETE ON %2 "
-                                        "BEGIN DELETE FROM %1 WHERE ID = old.%3; END")
-                             .arg(CardTable, ContactTable::TableName, ContactTable::IdColumn));
+                                        "BEGIN DELETE FROM %1 WHERE ID = old.%3; END;"
+                                        "PRAGMA user_version = %4")
+                             .arg(CardTable, ContactTable::TableName, ContactTable::IdColumn)
+                             .arg(EveryoneKeepsTheirCard));
     m_keepsCards = true;
     // Statements prepared before read no card.
     m_byRecord.reset();
@@ -140,14 +155,18 @@ void ContactRows::upgradeFile(Busy busy)
 {
     if (m_connection.isReadOnly())
         return;
-    if (!hasTable(m_connection, ContactTable::TableName) || keepsCards() || !isOwnShape())
+    const bool beforeKeptCards = !keepsCards();
+    if (!beforeKeptCards && fileVersion(m_connection) >= EveryoneKeepsTheirCard)
+        return;
+    if (!hasTable(m_connection, ContactTable::TableName) || !isOwnShape())
         return;
     // Opening waits for nobody; a file another program is writing is brought up to date another time.
     if (busy == Busy::LeaveIt)
         m_connection.setBusyTimeout(0);
     try {
         Transaction transaction(m_connection, Transaction::Mode::Immediate);
-        if (hasTable(m_connection, QStringLiteral("CardDavItem"))) {
+        const bool synced = hasTable(m_connection, QStringLiteral("CardDavItem"));
+        if (beforeKeptCards && synced) {
             QStringList swaps;
             const ContactTable::Place &work = ContactTable::WorkPlace;
             const ContactTable::Place &home = ContactTable::HomePlace;
@@ -159,15 +178,20 @@ void ContactRows::upgradeFile(Busy busy)
             }
             m_connection.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (SELECT RecordNumber FROM CardDavItem WHERE RecordNumber IS NOT NULL)")
                                      .arg(ContactTable::TableName, swaps.join(QStringLiteral(", ")), ContactTable::IdColumn));
-            // Reading each recorded card here would hold up the window's opening on a large book by seconds.
-            m_connection.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY);"
-                                                "INSERT INTO %1 (ID) SELECT RecordNumber FROM CardDavItem "
-                                                "WHERE RecordNumber IS NOT NULL AND length(Card) > 0")
-                                     .arg(AwaitingCardTable));
+        }
+        createCardTable();
+        if (synced) {
+            // Reading each recorded card here would hold up the window's opening on a large book by seconds. A
+            // person received before received people kept their card has a recorded card but no kept one.
+            m_connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY);"
+                                                "INSERT OR IGNORE INTO %1 (ID) SELECT RecordNumber FROM CardDavItem "
+                                                "WHERE RecordNumber IS NOT NULL AND length(Card) > 0 "
+                                                "AND RecordNumber NOT IN (SELECT ID FROM %2)")
+                                     .arg(AwaitingCardTable, CardTable));
             // Gone at once when no synced person has a recorded card.
             noLongerAwaiting({});
         }
-        createCardTable();
+        m_connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(EveryoneKeepsTheirCard));
         transaction.commit();
     } catch (const StoreError &) {
         m_keepsCards.reset();

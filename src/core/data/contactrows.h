@@ -54,8 +54,8 @@ public:
     // the page their card meant, and the table of kept cards is made, which marks the file as done. Leaves a
     // read-only or foreign file as it is, for the next time, and a busy one too unless told to wait for the other
     // writer as long as any write does.
-    // The people a sync brought in then are noted as awaiting their kept card, which the next sync makes from the
-    // card it recorded, as it alone reads cards.
+    // The people a sync brought in then, or later by the version that kept cards for imports alone, are noted as
+    // awaiting their kept card, which the next sync makes from the card it recorded, as it alone reads cards.
     enum class Busy { LeaveIt, Wait };
     void upgradeFile(Busy busy = Busy::LeaveIt);
     // The record numbers still awaiting their kept card; none in a file that was never brought up.

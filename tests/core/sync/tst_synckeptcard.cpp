@@ -135,8 +135,10 @@ private:
     QByteArray theServersCard();
     QStringList exported(VCardWriter::Version version);
     QString notesInTheWindow();
-    // As the version before left a synced file, the person's notes as synced being these.
-    void makeItAFileOfTheVersionBefore(const QString &notes = QStringLiteral("Pioneer"));
+    // As an earlier version left a synced file, the person's notes as synced being these: the one before kept cards
+    // moved a card's HOME to the page headed "Work"; the one after it kept cards for imports alone.
+    enum class Before { KeptCards, KeptCardsForImportsAlone };
+    void makeItAFileOfTheVersionBefore(const QString &notes = QStringLiteral("Pioneer"), Before before = Before::KeptCards);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<RadicaleServer> m_server;
@@ -471,13 +473,16 @@ void TestSyncKeptCard::aChangeThereKeepsTheBlockHere()
 
 // What the version before the kept cards left after a sync: the card's HOME in the Home columns, which the page
 // headed "Work" shows, Notes without the block, no table of kept cards, and the sync state's digest of that row.
-void TestSyncKeptCard::makeItAFileOfTheVersionBefore(const QString &notes)
+void TestSyncKeptCard::makeItAFileOfTheVersionBefore(const QString &notes, Before before)
 {
-    Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkPhone = HomePhone, HomePhone = WorkPhone, WorkAddress = HomeAddress, "
-                                            "HomeAddress = WorkAddress, WorkCity = HomeCity, HomeCity = WorkCity, WorkRegion = HomeRegion, "
-                                            "HomeRegion = WorkRegion, WorkCountry = HomeCountry, HomeCountry = WorkCountry, "
-                                            "WorkPostalCode = HomePostalCode, HomePostalCode = WorkPostalCode;"
-                                            "DROP TABLE ContactCard"));
+    if (before == Before::KeptCardsForImportsAlone)
+        Fixture::execute(m_file, QStringLiteral("DELETE FROM ContactCard; PRAGMA user_version = 0"));
+    else
+        Fixture::execute(m_file, QStringLiteral("UPDATE PhoneList SET WorkPhone = HomePhone, HomePhone = WorkPhone, WorkAddress = HomeAddress, "
+                                                "HomeAddress = WorkAddress, WorkCity = HomeCity, HomeCity = WorkCity, WorkRegion = HomeRegion, "
+                                                "HomeRegion = WorkRegion, WorkCountry = HomeCountry, HomeCountry = WorkCountry, "
+                                                "WorkPostalCode = HomePostalCode, HomePostalCode = WorkPostalCode;"
+                                                "DROP TABLE ContactCard"));
     SqliteConnection connection(m_file);
     SqliteStatement(connection, QStringLiteral("UPDATE PhoneList SET Notes = ?")).execute({notes});
     ContactRows rows(connection);
@@ -529,21 +534,26 @@ void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing_data()
     QTest::addColumn<QStringList>("block");
     QTest::addColumn<QString>("notesHere");
     QTest::addColumn<bool>("editedHere");
+    QTest::addColumn<bool>("keptCardsForImportsAlone");
     const QByteArray birthdayAndMobile = "BDAY:1906-12-09\r\nTEL;TYPE=CELL:+1 202 555 0303\r\n";
     const QStringList email{QStringLiteral("EMAIL (internet): grace@example.org")};
     const QString birthday = QStringLiteral("BDAY: 1906-12-09");
     const QString mobile = QStringLiteral("Mobile: +1 202 555 0303");
     const QStringList all{birthday, email.first(), mobile};
     const QString pioneer = QStringLiteral("Pioneer");
-    QTest::newRow("brought up by the sync itself") << false << QByteArray() << email << pioneer << false;
-    QTest::newRow("brought up by the window, then synced") << true << QByteArray() << email << pioneer << false;
-    QTest::newRow("e-mail, birthday and mobile kept, brought up by the sync") << false << birthdayAndMobile << all << pioneer << false;
-    QTest::newRow("e-mail, birthday and mobile kept, brought up by the window") << true << birthdayAndMobile << all << pioneer << false;
+    QTest::newRow("brought up by the sync itself") << false << QByteArray() << email << pioneer << false << false;
+    QTest::newRow("brought up by the window, then synced") << true << QByteArray() << email << pioneer << false << false;
+    QTest::newRow("e-mail, birthday and mobile kept, brought up by the sync") << false << birthdayAndMobile << all << pioneer << false << false;
+    QTest::newRow("e-mail, birthday and mobile kept, brought up by the window") << true << birthdayAndMobile << all << pioneer << false << false;
     QTest::newRow("notes edited here since: the card kept all the same, the edit goes up")
-        << false << birthdayAndMobile << all << QStringLiteral("Pioneer and rear admiral") << true;
+        << false << birthdayAndMobile << all << QStringLiteral("Pioneer and rear admiral") << true << false;
     QTest::newRow("a block already in the notes gets no second heading and no line twice")
         << false << birthdayAndMobile << QStringList{email.first(), birthday, mobile}
-        << QStringLiteral("Pioneer\n--- Also on the card ---\n") + email.first() << false;
+        << QStringLiteral("Pioneer\n--- Also on the card ---\n") + email.first() << false << false;
+    QTest::newRow("received when cards were kept for imports alone, brought up by the sync")
+        << false << birthdayAndMobile << all << pioneer << false << true;
+    QTest::newRow("received when cards were kept for imports alone, brought up by the window")
+        << true << birthdayAndMobile << all << pioneer << false << true;
 }
 
 // The one-time move of a synced person's pages must not look like an edit here: the first sync after it would send
@@ -556,13 +566,16 @@ void TestSyncKeptCard::firstSyncOfAnOlderFileSendsNothing()
     QFETCH(QStringList, block);
     QFETCH(QString, notesHere);
     QFETCH(bool, editedHere);
+    QFETCH(bool, keptCardsForImportsAlone);
     const QUrl url = m_book.resolved(QUrl(QStringLiteral("grace.vcf")));
     QByteArray card = HomeAndWorkCard;
     card.replace("END:VCARD", moreOnTheCard + "END:VCARD");
     QCOMPARE(m_server->request("PUT", url, card, "text/vcard").status, 201);
     QCOMPARE(sync().line(), QStringLiteral("0 sent, 1 received, 0 deleted here, 0 conflicts"));
-    makeItAFileOfTheVersionBefore(editedHere ? QStringLiteral("Pioneer") : notesHere);
-    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT HomeCity FROM PhoneList")).toString(), QStringLiteral("Arlington"));
+    makeItAFileOfTheVersionBefore(editedHere ? QStringLiteral("Pioneer") : notesHere,
+                                  keptCardsForImportsAlone ? Before::KeptCardsForImportsAlone : Before::KeptCards);
+    QCOMPARE(Fixture::scalar(m_file, QStringLiteral("SELECT HomeCity FROM PhoneList")).toString(),
+             keptCardsForImportsAlone ? QStringLiteral("Washington") : QStringLiteral("Arlington"));
     const RadicaleServer::Answer before = m_server->request("GET", url);
     QVERIFY(!before.etag.isEmpty());
     if (editedHere) {
