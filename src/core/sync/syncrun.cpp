@@ -399,16 +399,14 @@ void SyncRun::writeReceived(qint64 record, const Contact &fromCard)
     wrote();
 }
 
-qint64 SyncRun::insertRow(const Contact &fromCard)
+SyncRun::Inserted SyncRun::insertRow(const Contact &fromCard)
 {
     beginWrites();
     const Contact here = storedHere(fromCard);
-    const qint64 record = m_contactRows.insert(here);
-    m_rows.insert(record, LocalPerson{columnsOf(here), SyncState::digest(here)});
-    keepAsRead(record, here);
-    m_done.insert(record);
+    const Inserted inserted{m_contactRows.insert(here), SyncState::digest(here)};
+    m_done.insert(inserted.record);
     wrote();
-    return record;
+    return inserted;
 }
 
 void SyncRun::keepAsRead(qint64 record, const Contact &contact)
@@ -450,11 +448,12 @@ SyncRun::Merge SyncRun::merge(const Contact &base, const Contact &server, const 
 
 void SyncRun::recreateHere(Item item, const CardDavBook::Card &card, const Contact &row, const QString &why)
 {
-    item.record = insertRow(row);
-    m_hrefOf.insert(*item.record, item.href);
+    const Inserted inserted = insertRow(row);
+    item.record = inserted.record;
+    m_hrefOf.insert(inserted.record, item.href);
     item.etag = card.etag;
     item.card = card.text;
-    item.digest = m_rows[*item.record].digest;
+    item.digest = inserted.digest;
     save(item);
     ++m_summary.received;
     note(Text::tr("kept %1: %2").arg(firstAndLast(row), why));
@@ -501,9 +500,9 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
             pairWith(*record, href, card, *reading.contact);
             return;
         }
-        const qint64 record = insertRow(*reading.contact);
-        m_hrefOf.insert(record, href);
-        save(Item{href, record, card.etag, {}, card.text, m_rows[record].digest});
+        const Inserted inserted = insertRow(*reading.contact);
+        m_hrefOf.insert(inserted.record, href);
+        save(Item{href, inserted.record, card.etag, {}, card.text, inserted.digest});
         ++m_summary.received;
         progress();
         return;

@@ -59,6 +59,10 @@ private:
         QString uid;
         QByteArray placed;
     };
+    struct Inserted {
+        qint64 record;
+        QByteArray digest;
+    };
     struct Merge {
         Contact row;
         QStringList conflicts;
@@ -84,8 +88,9 @@ private:
     void writeRow(qint64 record, const Contact &row);
     // The person as the server's card says, columns, notes block and kept card alike, in place of who they were.
     void writeReceived(qint64 record, const Contact &fromCard);
-    // A person the server's card brings, stored with the card's other lines and the notes block that shows them.
-    qint64 insertRow(const Contact &fromCard);
+    // A person the server's card brings, stored with the card's other lines and the notes block that shows them,
+    // and done with for the run: a first download would otherwise hold everyone's columns and kept card to its end.
+    Inserted insertRow(const Contact &fromCard);
     void keepAsRead(qint64 record, const Contact &contact);
 
     // Writes go into one transaction begun at the first of them, committed every 0.4 s, every 20,000 writes, or
@@ -149,6 +154,7 @@ private:
     // Cards of people here that the listing says are gone, by UID: one listed anew under its UID has moved.
     QHash<QString, QString> m_goneByUid;
     QHash<qint64, QString> m_hrefOf;
+    // The people of the file as this run read or changed them; those it brought in are not held.
     QHash<qint64, LocalPerson> m_rows;
     QSet<qint64> m_done;
     QSet<qint64> m_deletedRecords;
