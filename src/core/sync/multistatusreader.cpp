@@ -20,6 +20,15 @@ int statusCode(const QString &line)
     return words.size() >= 2 ? words.at(1).toInt() : 0;
 }
 
+// The text in UTF-8 without the room for three bytes a character that the conversion leaves: a listing's cards
+// and ETags are held by the thousand until the run has written them.
+QByteArray utf8Of(const QString &text)
+{
+    QByteArray utf8 = text.toUtf8();
+    utf8.squeeze();
+    return utf8;
+}
+
 }
 
 MultistatusReader::MultistatusReader(std::function<void(DavResource &&)> onResource)
@@ -179,10 +188,10 @@ void MultistatusReader::ended(Element element, Element parent)
         endPropstat();
         break;
     case Element::GetEtag:
-        m_found.etag = m_text.trimmed().toUtf8();
+        m_found.etag = utf8Of(m_text.trimmed());
         break;
     case Element::AddressData:
-        m_found.addressData = m_text.toUtf8();
+        m_found.addressData = utf8Of(m_text);
         break;
     case Element::DisplayName:
         m_found.displayName = m_text.trimmed();
