@@ -25,6 +25,7 @@ struct Text {
 
 // Far beyond any address book we expect; a server that sends more is not sending cards.
 constexpr qint64 MaxResponseBytes = 256 * 1024 * 1024;
+constexpr qint64 PieceBytes = 64 * 1024;
 constexpr int TransferTimeoutMs = 60000;
 constexpr int MaxRedirects = 5;
 constexpr int RateGraceMs = 60000;
@@ -207,13 +208,19 @@ DavResponse DavClient::sendOnce(const QByteArray &method, const QUrl &url, const
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, &upload);
     DavResponse response;
     qint64 received = 0;
+    // In slices: what waits for us can be the whole answer when the server is quicker than the reading, and the
+    // XML reader decodes each piece it is given whole, so one piece would be held twice at once.
     const auto take = [&]() {
-        const QByteArray piece = reply->readAll();
-        received += piece.size();
-        if (sink && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207)
-            sink(piece);
-        else
-            response.body += piece;
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(PieceBytes);
+            if (piece.isEmpty())
+                break;
+            received += piece.size();
+            if (sink && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 207)
+                sink(piece);
+            else
+                response.body += piece;
+        }
     };
     bool tooLarge = false;
     QEventLoop loop;
