@@ -25,7 +25,7 @@ struct Text {
 
 // Far beyond any address book we expect; a server that sends more is not sending cards.
 constexpr qint64 MaxResponseBytes = 256 * 1024 * 1024;
-constexpr qint64 PieceBytes = 64 * 1024;
+constexpr qint64 PieceBytes = 1024 * 1024;
 constexpr int TransferTimeoutMs = 60000;
 constexpr int MaxRedirects = 5;
 constexpr int RateGraceMs = 60000;
