@@ -882,6 +882,10 @@
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
     </message>
+    <message>
+        <source>%1 is followed by an empty or blank argument, which names no file and no value; nothing was done</source>
+        <translation>auf %1 folgt ein leeres Argument, das weder eine Datei noch einen Wert nennt; nichts wurde getan</translation>
+    </message>
 </context>
 <context>
     <name>Recordset</name>
