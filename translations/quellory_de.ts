@@ -100,8 +100,8 @@
         <translation>HTTP-Status %1</translation>
     </message>
     <message>
-        <source>Cannot reach %1: %2</source>
-        <translation>%1 ist nicht erreichbar: %2</translation>
+        <source>Cannot reach %1: %2.</source>
+        <translation>%1 ist nicht erreichbar: %2.</translation>
     </message>
     <message>
         <source>The server at %1 refused the login (%2).</source>
