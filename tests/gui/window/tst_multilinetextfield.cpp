@@ -99,6 +99,8 @@ void TestMultiLineTextField::untouchedTextComesBackAsItWas_data()
     QTest::newRow("line separator kept") << QStringLiteral("one\u2028two") << x << QStringLiteral("one\u2028twox");
     QTest::newRow("paragraph separator kept") << QStringLiteral("one\u2029two") << x << QStringLiteral("one\u2029twox");
     QTest::newRow("no-break space kept") << QStringLiteral("10\u00a0Rue") << x << QStringLiteral("10\u00a0Ruex");
+    QTest::newRow("frame marks the document takes for line breaks kept")
+        << QStringLiteral("one\ufdd0two\ufdd1three") << x << QStringLiteral("one\ufdd0two\ufdd1threex");
     QTest::newRow("a typed line break is LF, the stored ones stay")
         << QStringLiteral("a\r\nb") << int(Qt::Key_Return) << QStringLiteral("a\r\nb\n");
     QTest::newRow("typed right after a CR LF")
