@@ -100,8 +100,8 @@
         <translation>HTTP-Status %1</translation>
     </message>
     <message>
-        <source>Cannot reach %1: %2</source>
-        <translation>%1 ist nicht erreichbar: %2</translation>
+        <source>Cannot reach %1: %2.</source>
+        <translation>%1 ist nicht erreichbar: %2.</translation>
     </message>
     <message>
         <source>The server at %1 refused the login (%2).</source>
@@ -881,6 +881,10 @@
   find listet alle, in deren Feldern TEXT vorkommt (eine Telefonnummer auch nur mit ihren Ziffern), nach
   Namen geordnet, und endet mit 1, wenn es niemanden gibt; query gibt ihre E-Mail-Adressen für ein Mailprogramm aus.
 </translation>
+    </message>
+    <message>
+        <source>%1 is followed by an empty or blank argument, which names no file and no value; nothing was done</source>
+        <translation>auf %1 folgt ein leeres Argument, das weder eine Datei noch einen Wert nennt; nichts wurde getan</translation>
     </message>
 </context>
 <context>

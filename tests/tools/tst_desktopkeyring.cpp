@@ -21,6 +21,9 @@ class TestDesktopKeyring : public QObject
 
 public:
     enum Session { NoBus, BusAlone, Unlocked, Locked };
+    // Where the password was kept: for the address book synced, for it when the sync spells it without its final
+    // slash, for another.
+    enum KeptAt { ThisBook, ThisBookSyncedWithoutSlash, AnotherBook };
 
 private slots:
     void init();
@@ -118,7 +121,7 @@ void TestDesktopKeyring::passwordFromTheKeyring_data()
 {
     QTest::addColumn<int>("session");
     QTest::addColumn<QString>("keptFor");
-    QTest::addColumn<bool>("keptForThisBook");
+    QTest::addColumn<int>("keptAt");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<bool>("withoutSecretTool");
     QTest::addColumn<int>("status");
@@ -131,23 +134,26 @@ void TestDesktopKeyring::passwordFromTheKeyring_data()
     const QString unreachable = QStringLiteral("quellory-db: the desktop keyring could not be reached (*): run the sync in a desktop "
                                                "session, or start a Secret Service such as gnome-keyring.\n");
     QTest::newRow("the password kept for this address book and user is used, not the environment's")
-        << int(Unlocked) << user << true << password << false << 0 << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts\n");
+        << int(Unlocked) << user << int(ThisBook) << password << false << 0 << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts\n");
+    QTest::newRow("the password kept for the address book is found when the sync spells it without its final slash")
+        << int(Unlocked) << user << int(ThisBookSyncedWithoutSlash) << password << false << 0
+        << QStringLiteral("1 sent, 0 received, 0 deleted here, 0 conflicts\n");
     QTest::newRow("a wrong password kept there is a refused login")
-        << int(Unlocked) << user << true << QStringLiteral("s3cret-wrong") << false << 1 << QStringLiteral("*refused the login (401).\n*");
-    QTest::newRow("another user's password is not taken") << int(Unlocked) << QStringLiteral("bob") << true << password << false << 1 << noEntry;
-    QTest::newRow("another address book's password is not taken") << int(Unlocked) << user << false << password << false << 1 << noEntry;
+        << int(Unlocked) << user << int(ThisBook) << QStringLiteral("s3cret-wrong") << false << 1 << QStringLiteral("*refused the login (401).\n*");
+    QTest::newRow("another user's password is not taken") << int(Unlocked) << QStringLiteral("bob") << int(ThisBook) << password << false << 1 << noEntry;
+    QTest::newRow("another address book's password is not taken") << int(Unlocked) << user << int(AnotherBook) << password << false << 1 << noEntry;
     QTest::newRow("an empty line kept there is no password, not a locked keyring")
-        << int(Unlocked) << user << true << QStringLiteral("\n") << false << 1 << noEntry;
-    QTest::newRow("an empty keyring says how to keep the password there") << int(Unlocked) << QString() << true << QString() << false << 1
+        << int(Unlocked) << user << int(ThisBook) << QStringLiteral("\n") << false << 1 << noEntry;
+    QTest::newRow("an empty keyring says how to keep the password there") << int(Unlocked) << QString() << int(ThisBook) << QString() << false << 1
                                                                           << noEntry;
     QTest::newRow("a locked keyring says to unlock it, not that there is nothing")
-        << int(Locked) << user << true << password << false << 1
+        << int(Locked) << user << int(ThisBook) << password << false << 1
         << QStringLiteral("quellory-db: the desktop keyring is locked: unlock it (logging in to the desktop does) and sync again.\n");
     QTest::newRow("no Secret Service in the session says how to get one")
-        << int(BusAlone) << QString() << true << QString() << false << 1 << unreachable;
-    QTest::newRow("no D-Bus session at all says where to sync") << int(NoBus) << QString() << true << QString() << false << 1 << unreachable;
+        << int(BusAlone) << QString() << int(ThisBook) << QString() << false << 1 << unreachable;
+    QTest::newRow("no D-Bus session at all says where to sync") << int(NoBus) << QString() << int(ThisBook) << QString() << false << 1 << unreachable;
     QTest::newRow("no secret-tool says which package has it")
-        << int(Unlocked) << user << true << password << true << 1
+        << int(Unlocked) << user << int(ThisBook) << password << true << 1
         << QStringLiteral("quellory-db: secret-tool, which reads the desktop keyring, was not found: install it (on Debian, the "
                           "package libsecret-tools).\n");
 }
@@ -158,7 +164,7 @@ void TestDesktopKeyring::passwordFromTheKeyring()
 {
     QFETCH(int, session);
     QFETCH(QString, keptFor);
-    QFETCH(bool, keptForThisBook);
+    QFETCH(int, keptAt);
     QFETCH(QString, kept);
     QFETCH(bool, withoutSecretTool);
     QFETCH(int, status);
@@ -167,7 +173,7 @@ void TestDesktopKeyring::passwordFromTheKeyring()
     if (QTest::currentTestFailed())
         return;
     if (!keptFor.isEmpty()) {
-        const QString url = keptForThisBook ? m_book.toString() : m_server->root().toString() + QStringLiteral("alice/work/");
+        const QString url = keptAt == AnotherBook ? m_server->root().toString() + QStringLiteral("alice/work/") : m_book.toString();
         QVERIFY(m_keyring->store(attributes(url, keptFor), kept.toUtf8()));
     }
     if (session == Locked)
@@ -176,7 +182,10 @@ void TestDesktopKeyring::passwordFromTheKeyring()
     if (withoutSecretTool)
         m_environment.insert(QStringLiteral("PATH"), m_folder->path());
 
-    const ToolProcess::Result run = tool(sync({QStringLiteral("--password-keyring")}));
+    QStringList arguments = sync({QStringLiteral("--password-keyring")});
+    if (keptAt == ThisBookSyncedWithoutSlash)
+        arguments[2].chop(1);
+    const ToolProcess::Result run = tool(arguments);
     QCOMPARE(run.status, status);
     const QString summary = run.output.left(run.output.indexOf(QLatin1Char('\n')) + 1);
     QVERIFY2(saysAsExpected(status == 0 ? summary : run.errors, said, m_book), qPrintable(run.output + run.errors));

@@ -165,7 +165,7 @@ void TestFindCommand::refusesAnEmptyText_data()
     QTest::newRow("unknown format") << QStringList{QStringLiteral("find"), QStringLiteral("a"), QStringLiteral("--format"), QStringLiteral("csv")}
                                     << QStringLiteral("not \"csv\"");
     QTest::newRow("empty file name after the text") << QStringList{QStringLiteral("find"), QStringLiteral("a"), QStringLiteral("--from"), QString()}
-                                                    << QStringLiteral("no file name");
+                                                    << QStringLiteral("--from is followed by an empty or blank argument");
 }
 
 void TestFindCommand::refusesAnEmptyText()

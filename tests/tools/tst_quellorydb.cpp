@@ -223,13 +223,21 @@ void TestQuelloryDb::refusesBadArguments_data()
             << QStringList{QStringLiteral("backup"), blank} << refused;
         QTest::addRow("%s FILE of create taken as a name", shown.constData()) << QStringList{QStringLiteral("create"), blank} << refused;
         QTest::addRow("%s --into of import taken as a name", shown.constData())
-            << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--into"), blank} << refused;
+            << QStringList{QStringLiteral("import"), QStringLiteral("x.vcf"), QStringLiteral("--into"), blank}
+            << QStringLiteral("--into is followed by an empty or blank argument, which names no file and no value; nothing was done");
         QTest::addRow("%s FILE of restore taken as the default address book", shown.constData())
             << QStringList{QStringLiteral("restore"), QStringLiteral("x.mdb"), blank, QStringLiteral("--yes")} << refused;
         QTest::addRow("%s FILE of sync taken as a name", shown.constData())
             << QStringList{QStringLiteral("sync"), QStringLiteral("--url"), QStringLiteral("http://127.0.0.1:1/"),
                            QStringLiteral("--user"), QStringLiteral("u"), blank}
             << refused;
+        QTest::addRow("%s --url of sync called no file name, not the option's value", shown.constData())
+            << QStringList{QStringLiteral("sync"), QStringLiteral("--url"), blank, QStringLiteral("--user"), QStringLiteral("u")}
+            << QStringLiteral("--url is followed by an empty or blank argument, which names no file and no value; nothing was done");
+        QTest::addRow("%s --allow-host of sync called no file name, not the option's value", shown.constData())
+            << QStringList{QStringLiteral("sync"), QStringLiteral("--url"), QStringLiteral("https://127.0.0.1:1/"),
+                           QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--allow-host"), blank}
+            << QStringLiteral("--allow-host is followed by an empty or blank argument, which names no file and no value; nothing was done");
     }
     QTest::newRow("export to - writing a file named -")
         << QStringList{QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--from"), QStringLiteral("x.mdb"),

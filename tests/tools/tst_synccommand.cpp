@@ -449,7 +449,9 @@ void TestSyncCommand::certificatesAndOtherHosts_data()
     QTest::newRow("a self-signed server is trusted with its certificate as --ca-file")
         << false << QStringList{caFile, QStringLiteral("SERVER_PEM")} << 0 << sent << 1;
     QTest::newRow("a self-signed server without --ca-file fails with the certificate's reason and the option")
-        << false << QStringList() << 1 << QStringLiteral("the certificate of 127.0.0.1 is not trusted (The certificate is self-signed")
+        << false << QStringList() << 1
+        << QStringLiteral("the certificate of 127.0.0.1 is not trusted (The certificate is self-signed, and untrusted); a certificate "
+                          "of your own is trusted with --ca-file FILE.\n")
         << 0;
     QTest::newRow("another server's certificate does not make this one trusted")
         << false << QStringList{caFile, QStringLiteral("OTHER_PEM")} << 1 << QStringLiteral("is not trusted") << 0;

@@ -285,9 +285,16 @@ int main(int argc, char *argv[])
     // An empty name is a variable that was never set: taken as no name, it would act on the default file.
     // find and query take their TEXT first, and say themselves that an empty one is no text to look for.
     const bool textFirst = command == QLatin1String("find") || command == QLatin1String("query");
-    for (qsizetype i = textFirst ? 1 : 0; i < arguments.size(); ++i)
-        if (arguments.at(i).trimmed().isEmpty())
-            return CommandLine::usageError(err, Text::tr("an empty or blank argument is no file name; nothing was done"));
+    for (qsizetype i = textFirst ? 1 : 0; i < arguments.size(); ++i) {
+        if (!arguments.at(i).trimmed().isEmpty())
+            continue;
+        // After an option it may be that option's value, as in --url "$URL", which "no file name" would not explain.
+        if (i > 0 && arguments.at(i - 1).startsWith(QLatin1String("--")))
+            return CommandLine::usageError(
+                err, Text::tr("%1 is followed by an empty or blank argument, which names no file and no value; nothing was done")
+                         .arg(arguments.at(i - 1)));
+        return CommandLine::usageError(err, Text::tr("an empty or blank argument is no file name; nothing was done"));
+    }
     try {
         if (command == QLatin1String("create"))
             return create(arguments, out, err);

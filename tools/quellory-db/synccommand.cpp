@@ -52,13 +52,21 @@ std::optional<QString> askPassword(const QString &user, const QUrl &url, QTextSt
     return QString::fromUtf8(line);
 }
 
+// The sync takes ".../book" and ".../book/" for one address book, so its keyring entry is named by one spelling.
+QString keyringUrl(QUrl server)
+{
+    if (!server.path().endsWith(QLatin1Char('/')))
+        server.setPath(server.path() + QLatin1Char('/'));
+    return DavClient::shown(server);
+}
+
 // The password by the way the user chose: their command, the desktop keyring, the environment, else the prompt.
 std::optional<QString> passwordFor(const CommandLine &line, const QString &user, const QUrl &server, QTextStream &err, QString *problem)
 {
     if (line.values.contains(QStringLiteral("--password-command")))
         return PasswordCommand::run(line.values.value(QStringLiteral("--password-command")), problem);
     if (line.flags.contains(QStringLiteral("--password-keyring")))
-        return DesktopKeyring::lookup(DavClient::shown(server), user, problem);
+        return DesktopKeyring::lookup(keyringUrl(server), user, problem);
     if (qEnvironmentVariableIsSet("QUELLORY_DAV_PASSWORD"))
         return qEnvironmentVariable("QUELLORY_DAV_PASSWORD");
     const auto typed = askPassword(user, server, err);
@@ -75,12 +83,12 @@ int storeInKeyring(const QString &user, const QUrl &server, QTextStream &out, QT
 {
     const QString password = isatty(STDIN_FILENO) ? askPassword(user, server, err).value_or(QString()) : QString::fromUtf8(readLine());
     QString why = Text::tr("no password was given, so none was kept");
-    if (password.isEmpty() || !DesktopKeyring::store(DavClient::shown(server), user, password, &why)) {
+    if (password.isEmpty() || !DesktopKeyring::store(keyringUrl(server), user, password, &why)) {
         err << "quellory-db: " << why << ".\n";
         return 1;
     }
     out << Text::tr("The password for %1 at %2 is in the desktop keyring; sync with --password-keyring to use it.")
-               .arg(user, DavClient::shown(server))
+               .arg(user, keyringUrl(server))
         << "\n";
     return 0;
 }

@@ -96,11 +96,6 @@ void SqliteConnection::execute(const QString &sql)
     }
 }
 
-void SqliteConnection::releaseCachedPages()
-{
-    sqlite3_db_release_memory(m_handle);
-}
-
 qint64 SqliteConnection::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_handle);

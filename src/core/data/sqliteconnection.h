@@ -31,9 +31,6 @@ public:
     void setBusyTimeout(int milliseconds);
 
     void execute(const QString &sql);
-    // Gives the pages SQLite keeps of the file back to the system; the next read takes them from the system's
-    // own cache of the file instead.
-    void releaseCachedPages();
     qint64 lastInsertId() const;
 
     // Throws the connection's last error.

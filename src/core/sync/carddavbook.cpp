@@ -74,7 +74,7 @@ QString statusText(const DavResponse &response)
     if (response.refusedHere)
         throw ExchangeError(response.error);
     if (response.status == 0)
-        throw ExchangeError(Text::tr("Cannot reach %1: %2").arg(shown, response.error));
+        throw ExchangeError(Text::tr("Cannot reach %1: %2.").arg(shown, response.error));
     if (response.status == 401 || response.status == 403)
         throw ExchangeError(Text::tr("The server at %1 refused the login (%2).").arg(shown, QString::number(response.status)));
     if (response.status == 404)

@@ -87,14 +87,17 @@ SyncEngine::Summary SyncEngine::run()
 
 bool SyncEngine::sync(SqliteConnection &connection, SyncState &state, Summary &summary)
 {
+    // The user named in a URL makes it no other address book.
+    const auto bookAt = [](const QUrl &url) { return url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded); };
+    const QString kept = state.collection().isEmpty() ? QString() : bookAt(QUrl(state.collection()));
     QUrl collection = m_url;
-    const QString asGiven = CardDavBook(m_client, m_url).url().toString(QUrl::FullyEncoded);
-    const bool search = state.collection().isEmpty() || state.collection() != asGiven;
+    const QString asGiven = bookAt(CardDavBook(m_client, m_url).url());
+    const bool search = kept.isEmpty() || kept != asGiven;
     if (search)
         collection = CardDavBook::discover(m_client, m_url);
     CardDavBook book(m_client, collection);
-    const QString url = book.url().toString(QUrl::FullyEncoded);
-    if (!state.collection().isEmpty() && state.collection() != url)
+    const QString url = bookAt(book.url());
+    if (!kept.isEmpty() && kept != url)
         throw ExchangeError(Text::tr("%1 is kept the same as the address book %2, not %3; nothing was synced.")
                             .arg(m_file, DavClient::shown(QUrl(state.collection())), DavClient::shown(book.url())));
     bool firstRun = false;

@@ -8,10 +8,12 @@ constexpr qsizetype BlockLength = 2048;
 // How far back from a cut a space is looked for, so the cut looks like the wrap the field would have made.
 constexpr qsizetype SpaceSearch = BlockLength / 8;
 
-// Whether the document starts a block at this character (what QTextCursor::insertText takes as a line break).
+// Whether the document starts a block at this character (what QTextCursor::insertText takes as a line break,
+// its frame marks among them).
 bool breaksBlock(QChar character)
 {
-    return character == QLatin1Char('\n') || character == QLatin1Char('\r') || character == QChar::ParagraphSeparator;
+    return character == QLatin1Char('\n') || character == QLatin1Char('\r') || character == QChar::ParagraphSeparator
+        || character == QChar(0xfdd0) || character == QChar(0xfdd1);
 }
 
 }

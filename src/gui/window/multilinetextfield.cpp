@@ -56,8 +56,9 @@ void MultiLineTextField::showValue(const QVariant &value)
 
 namespace {
 
-// The document shows each line break of a text (CR LF, a lone CR, a line or paragraph separator) as LF and a
-// no-break space as a space. The shown character that starts at i in the text, with i moved past it.
+// The document shows each line break of a text (CR LF, a lone CR, a line or paragraph separator, and the two
+// characters it marks frames with) as LF and a no-break space as a space. The shown character that starts at i
+// in the text, with i moved past it.
 QChar shownFrom(const QString &text, qsizetype &i)
 {
     const QChar character = text.at(i++);
@@ -68,6 +69,8 @@ QChar shownFrom(const QString &text, qsizetype &i)
         return QLatin1Char('\n');
     case u'\u2028':
     case u'\u2029':
+    case u'\ufdd0':
+    case u'\ufdd1':
         return QLatin1Char('\n');
     case u'\u00a0':
         return QLatin1Char(' ');

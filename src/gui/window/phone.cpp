@@ -11,7 +11,6 @@
 #include "core/data/dbengine.h"
 #include "core/data/filesizelimit.h"
 #include "core/data/nameorder.h"
-#include "core/data/sqliteconnection.h"
 #include "core/data/storeerror.h"
 #include "gui/index/outlineview.h"
 
@@ -191,11 +190,6 @@ void Phone::LoadContacts()
     m_navigator.setNameOrder(std::make_shared<NameOrder>());
     m_navigator.Refresh();
     bindFieldArrays();
-    // The read of everyone filled SQLite's cache with pages a step will seldom want again; let go of them before
-    // the fill, which hands what was freed back to the system.
-    m_navigator.connection().releaseCachedPages();
-    if (ContactDb)
-        ContactDb->releaseCachedPages();
     m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });
     m_pages.ShowHomePage();
     m_homeKeyQueued = true;

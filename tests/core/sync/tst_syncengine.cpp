@@ -444,6 +444,13 @@ void TestSyncEngine::anotherAddressBookIsRefused()
     }
     QCOMPARE(m_server->cards(other).size(), 0);
     QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    // The user named in the URL makes it no other address book, and the run finds it without a search.
+    QUrl withUser = m_book;
+    withUser.setUserName(QLatin1String(RadicaleServer::User));
+    QCOMPARE(sync(file, withUser).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    const int requestsAsGiven = m_lastRequests;
+    QCOMPARE(sync(file, m_book).line(), QStringLiteral("0 sent, 0 received, 0 deleted here, 0 conflicts"));
+    QCOMPARE(requestsAsGiven, m_lastRequests);
 }
 
 // The window saves a person after the run read the rows and before it applies the server's change to them: the

@@ -99,6 +99,8 @@ void TestMultiLineTextField::untouchedTextComesBackAsItWas_data()
     QTest::newRow("line separator kept") << QStringLiteral("one\u2028two") << x << QStringLiteral("one\u2028twox");
     QTest::newRow("paragraph separator kept") << QStringLiteral("one\u2029two") << x << QStringLiteral("one\u2029twox");
     QTest::newRow("no-break space kept") << QStringLiteral("10\u00a0Rue") << x << QStringLiteral("10\u00a0Ruex");
+    QTest::newRow("frame marks the document takes for line breaks kept")
+        << QStringLiteral("one\ufdd0two\ufdd1three") << x << QStringLiteral("one\ufdd0two\ufdd1threex");
     QTest::newRow("a typed line break is LF, the stored ones stay")
         << QStringLiteral("a\r\nb") << int(Qt::Key_Return) << QStringLiteral("a\r\nb\n");
     QTest::newRow("typed right after a CR LF")
@@ -232,6 +234,8 @@ void TestMultiLineTextField::longLinesAreLaidOutOnlyAsFarAsSeen_data()
             + QString(70'000, QLatin1Char('v')) + QStringLiteral("\nend");
     QTest::newRow("characters beyond the first plane, never cut in half") << QStringLiteral("\U0001F600").repeated(60'000);
     QTest::newRow("line separators inside one long line") << QStringLiteral("abc\u2028").repeated(40'000);
+    QTest::newRow("a long line after a frame mark, cut where it is long")
+        << QStringLiteral("x\ufdd0") + QString(5'000, QLatin1Char('w')) + QStringLiteral("\ufdd0end");
 }
 
 void TestMultiLineTextField::longLinesAreLaidOutOnlyAsFarAsSeen()
@@ -254,7 +258,7 @@ void TestMultiLineTextField::longLinesAreLaidOutOnlyAsFarAsSeen()
     QTest::keyClick(notes, Qt::Key_Z);
     QTest::mouseClick(m_fixture->control<QWidget>("cUpdate"), Qt::LeftButton);
     QCOMPARE(MessageBox::takeShown(), QList<MessageBox::Shown>());
-    const QString expected = QStringLiteral("a") + QString(text).replace(QChar::LineSeparator, QLatin1Char('\n')) + QStringLiteral("z");
+    const QString expected = QStringLiteral("a") + QString(text).replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar(0xfdd0), QLatin1Char('\n')) + QStringLiteral("z");
     QCOMPARE(stored("Notes").toString().size(), expected.size());
     QVERIFY(stored("Notes").toString() == expected);
     QCOMPARE(stored("WorkAddress").toString(), text);
