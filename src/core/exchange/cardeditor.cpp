@@ -41,6 +41,7 @@ Parsed parse(const QByteArray &card)
             parsed.sources = reader.sources();
         }
     }
+    parsed.reading.group = reader.sawGroup();
     for (const ImportReport::Problem &problem : std::as_const(report.passedOver))
         parsed.reading.linesLeftOut << problem.reason;
     if (cards > 1) {
@@ -215,18 +216,6 @@ struct Place {
 Reading read(const QByteArray &card)
 {
     return parse(card).reading;
-}
-
-bool isGroup(const QByteArray &card)
-{
-    const Lines lines = split(card);
-    for (auto it = lines.logical.cbegin(); it != lines.logical.cend(); ++it) {
-        const auto line = VCardSyntax::parse(it.value(), it.key());
-        if (line && (line->name == "KIND" || line->name == "X-ADDRESSBOOKSERVER-KIND")
-            && line->value.trimmed().compare("group", Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
 }
 
 QString phoneKey(const QString &number)

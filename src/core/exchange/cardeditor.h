@@ -20,6 +20,8 @@ struct Reading {
     QString problem;
     // Why lines of the card were not read (one longer than the reader takes): what they hold reached no column.
     QStringList linesLeftOut;
+    // A contact group (KIND:group, or Apple's X-ADDRESSBOOKSERVER-KIND:group): a list of people, not a person.
+    bool group = false;
 };
 
 Reading read(const QByteArray &card);
@@ -34,9 +36,6 @@ QByteArray withKeptEdits(const QByteArray &card, QByteArrayView before, QByteArr
 
 // A new card for a person the server has not seen.
 QByteArray newCard(const Contact &contact, const QString &uid);
-
-// A contact group (KIND:group, or Apple's X-ADDRESSBOOKSERVER-KIND:group): a list of people, not a person.
-bool isGroup(const QByteArray &card);
 
 // A telephone number by its digits ("tel:441611"), so that two ways of writing it compare equal; empty when it
 // has too few digits to say whose it is.

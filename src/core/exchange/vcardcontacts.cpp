@@ -69,6 +69,7 @@ public:
     // An "FN" line that lost its colon still names a card that has no other name.
     void takeLooseName(QByteArrayView text);
     void endBinary() { m_inBinary = false; }
+    bool isGroup() const { return m_group; }
 
 private:
     QString text(const ContentLine &content) const;
@@ -80,6 +81,7 @@ private:
     bool m_hasN = false;
     bool m_emptyN = false;
     bool m_organization = false;
+    bool m_group = false;
     QString m_lastName;
     QString m_firstName;
     QString m_formattedName;
@@ -211,8 +213,10 @@ void VCardReader::Card::take(const ContentLine &content, const QByteArray &logic
     } else if (name == "KIND" || name == "X-ABSHOWAS" || name == "X-ADDRESSBOOKSERVER-KIND") {
         const QByteArray kind = content.value.trimmed().toLower();
         m_organization = kind == "org" || kind == "company";
-        if (kind == "group")
+        if (kind == "group") {
+            m_group = true;
             m_problem = Text::tr("the card is a contact group, not a person");
+        }
         keep(text(content));
     } else if (name == "ORG" || name == "NICKNAME") {
         const QString decoded = text(content);
@@ -354,8 +358,10 @@ bool VCardReader::next(Contact &contact)
                 m_card->beginNested();
                 continue;
             }
-            if (m_card)
+            if (m_card) {
                 m_report.skip(m_card->line(), Text::tr("the card has no END:VCARD"));
+                m_sawGroup = m_sawGroup || m_card->isGroup();
+            }
             m_card = std::make_unique<Card>(number, m_report);
             continue;
         }
@@ -368,6 +374,7 @@ bool VCardReader::next(Contact &contact)
             }
             const std::optional<QString> problem = m_card->finish(contact, m_sources);
             const int line = m_card->line();
+            m_sawGroup = m_sawGroup || m_card->isGroup();
             m_card.reset();
             if (!problem) {
                 if (m_details == Details::InNotes) {
@@ -391,6 +398,7 @@ bool VCardReader::next(Contact &contact)
     }
     if (m_card) {
         m_report.skip(m_card->line(), Text::tr("the card has no END:VCARD"));
+        m_sawGroup = m_sawGroup || m_card->isGroup();
         m_card.reset();
     }
     return false;

@@ -40,6 +40,8 @@ public:
     bool next(Contact &contact) override;
     qint64 bytesRead() const override;
     const Sources &sources() const { return m_sources; }
+    // Whether a card read so far was a contact group (KIND:group and its like), which gives no person.
+    bool sawGroup() const { return m_sawGroup; }
 
 private:
     class Card;
@@ -49,6 +51,7 @@ private:
     Sources m_sources;
     VCardSyntax::LineReader m_lines;
     std::unique_ptr<Card> m_card;
+    bool m_sawGroup = false;
 };
 
 namespace VCardWriter {

@@ -269,7 +269,7 @@ void SyncRun::keepRecordedCards()
         }
         Item &item = m_items[*href];
         const CardEditor::Reading reading = CardEditor::read(item.card);
-        if (item.pending() || !reading.contact || CardEditor::isGroup(item.card) || !holdsMore(*reading.contact)) {
+        if (item.pending() || !reading.contact || reading.group || !holdsMore(*reading.contact)) {
             done << record;
             continue;
         }
@@ -466,7 +466,7 @@ void SyncRun::serverChanged(const QString &href, const CardDavBook::Card &card)
     if (!m_items.contains(href) && reading.contact && !reading.contact->uid.isEmpty())
         if (const QString from = m_goneByUid.take(reading.contact->uid); !from.isEmpty() && m_items.contains(from))
             item = movedTo(from, href);
-    if (CardEditor::isGroup(card.text)) {
+    if (reading.group) {
         // A group lists people for every device; it is nobody here, and it is never edited or deleted from here.
         if (item.record)
             note(Text::tr("%1 became a contact group on the server; the person here was left as they were").arg(href));
@@ -645,9 +645,10 @@ void SyncRun::push(Item item, ServerSide server)
     const KeptCard::ForExport onCard = onTheCard(record, item.card);
     Contact ours = m_rows[record].row;
     ours[Column::Notes] = onCard.notes;
-    if (CardEditor::isGroup(item.card))
+    const CardEditor::Reading known = CardEditor::read(item.card);
+    if (known.group)
         return;
-    const Contact base = CardEditor::read(item.card).contact.value_or(Contact());
+    const Contact base = known.contact.value_or(Contact());
     // What the person's edits of the block started from; an attempt that merged stores the merged card before
     // its PUT, which may still meet a newer card.
     const QByteArray keptAtStart = m_kept.value(record).card;
@@ -753,7 +754,7 @@ bool SyncRun::pairWithHolderOfUid(const Item &item)
     const CardEditor::Reading reading = CardEditor::read(card.text);
     // Another person's card, or one that is not a person, is never taken over.
     if ((known.record && *known.record != *item.record && m_rows.contains(*known.record)) || !reading.contact
-        || reading.contact->uid != item.uid || CardEditor::isGroup(card.text))
+        || reading.contact->uid != item.uid || reading.group)
         return false;
     const qint64 record = *item.record;
     forget(item.href);

@@ -232,7 +232,7 @@ QList<Contact> TestRandomSync::rowsOf(const QMap<QString, QByteArray> &cards)
 {
     QList<Contact> rows;
     for (const QByteArray &card : cards) {
-        if (CardEditor::isGroup(card))
+        if (CardEditor::read(card).group)
             continue;
         Contact unreadable;
         unreadable[Column::Notes] = QStringLiteral("unreadable");
@@ -333,7 +333,7 @@ void TestRandomSync::editServer(QRandomGenerator &random)
     // In the order of the names on the cards, not of their hrefs, which are random: the seed alone decides.
     QMap<QString, QString> byName;
     for (auto it = cards.cbegin(); it != cards.cend(); ++it)
-        if (!CardEditor::isGroup(it.value()))
+        if (!CardEditor::read(it.value()).group)
             byName.insert(CardEditor::read(it.value()).contact.value_or(Contact()).value(Column::LastName) + QLatin1Char('|') + it.key(),
                           it.key());
     const QStringList hrefs = byName.values();
