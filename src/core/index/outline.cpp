@@ -54,10 +54,15 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int 
         throw std::out_of_range("outline indent");
     // Most names are plain ASCII, which is copied as it is; anything else is decoded and encoded again, so that
     // bytes that are no UTF-8 read as the replacement character that showing them gives.
-    const qsizetype start = m_text.size();
     qsizetype length = 0;
     for (QByteArrayView piece : pieces)
         length += piece.size();
+    // Namesakes come one after another, and their items share one copy of the text.
+    if (!m_items.empty() && m_items.back().length == quint64(length) && samePieces(itemUtf8(itemCount() - 1), pieces)) {
+        appendItem(m_items.back().start, length, indent, tag);
+        return;
+    }
+    const qsizetype start = m_text.size();
     m_text.resize(start + length);
     char *const text = m_text.data() + start;
     char *out = text;
@@ -72,6 +77,16 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int 
             m_text += QString::fromUtf8(piece).toUtf8();
     }
     appendItem(start, m_text.size() - start, indent, tag);
+}
+
+bool Outline::samePieces(QByteArrayView text, std::initializer_list<QByteArrayView> pieces)
+{
+    for (QByteArrayView piece : pieces) {
+        if (!text.startsWith(piece))
+            return false;
+        text = text.sliced(piece.size());
+    }
+    return text.isEmpty();
 }
 
 bool Outline::isAscii(QByteArrayView text)

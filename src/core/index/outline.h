@@ -90,7 +90,8 @@ signals:
 
 private:
     // The texts of all items lie end to end in one buffer of UTF-8, so a million names cost no million strings
-    // and a name in Latin letters a byte a character. An item is eight bytes.
+    // and a name in Latin letters a byte a character; texts never change once written, so items that read alike
+    // may point at the same bytes. An item is eight bytes.
     struct Item {
         quint32 start;
         quint32 length : 24;
@@ -127,6 +128,8 @@ private:
     void publishRows(int changedItem);
 
     void appendItem(qsizetype start, qsizetype length, int indent, qint64 tag);
+    // Whether the pieces end to end read text, byte for byte.
+    static bool samePieces(QByteArrayView text, std::initializer_list<QByteArrayView> pieces);
     static bool isAscii(QByteArrayView text);
     // Appends a text to the buffer for an item about to be added or changed; where it starts.
     quint32 appendText(QStringView text);

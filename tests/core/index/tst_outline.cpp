@@ -227,11 +227,22 @@ void TestOutline::textsReadBackAsShown()
     m_outline->AddItem(QStringLiteral("A"));
     m_outline->AddItemFromUtf8({utf8});
     m_outline->AddItem(shown);
+    // A namesake right after another, given in other pieces, reads as it was given.
+    const qsizetype half = utf8.size() / 2;
+    m_outline->AddItemFromUtf8({QByteArrayView(utf8).first(half), QByteArrayView(utf8).sliced(half)});
+    m_outline->AddItemFromUtf8({utf8, "s"});
     QCOMPARE(m_outline->itemText(1), shown);
     QCOMPARE(m_outline->itemText(2), shown);
+    QCOMPARE(m_outline->itemText(3), shown);
+    QCOMPARE(m_outline->itemText(4), shown + u's');
     QCOMPARE(m_outline->index(1).data().toString(), shown);
     // What the item shows finds it, and the first of the two is found.
     QCOMPARE(m_outline->findItem(shown), 1);
+    // A namesake renamed leaves the others as they read.
+    m_outline->moveItem(2, 2, u"Other, Al");
+    QCOMPARE(m_outline->itemText(2), QStringLiteral("Other, Al"));
+    QCOMPARE(m_outline->itemText(1), shown);
+    QCOMPARE(m_outline->itemText(3), shown);
 }
 
 void TestOutline::findItemStartingWithIgnoresCase_data()
