@@ -3,6 +3,7 @@
 #include "core/data/phonefile.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
+#include "core/data/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@ QString createPhoneFile(const QString &folder, const QList<Person> &people)
     const QString path = QDir(folder).filePath(QStringLiteral("phone.mdb"));
     PhoneFile::create(path);
     SqliteConnection connection(path);
+    // One transaction for everyone, so that a large book is written in a moment.
+    Transaction transaction(connection);
     for (const Person &person : people) {
         QStringList names{QStringLiteral("LastName"), QStringLiteral("FirstName")};
         QVariantList values{person.lastName, person.firstName};
@@ -28,6 +31,7 @@ QString createPhoneFile(const QString &folder, const QList<Person> &people)
                                                .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         insert.execute(values);
     }
+    transaction.commit();
     return path;
 }
 

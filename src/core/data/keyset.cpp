@@ -5,20 +5,25 @@
 
 #include <algorithm>
 
-Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched, std::vector<std::uint32_t> prefetchedRows)
+Keyset::Keyset(CompactNumbers ids, std::unique_ptr<PrefetchedColumns> prefetched, std::vector<std::uint32_t> prefetchedRows,
+               std::unique_ptr<RowFollower> follower)
     : m_ids(std::move(ids))
     , m_prefetched(std::move(prefetched))
     , m_prefetchedRows(std::move(prefetchedRows))
+    , m_follower(std::move(follower))
 {
 }
 
+Keyset::~Keyset() = default;
+
 QByteArrayView Keyset::prefetchedText(qsizetype position, int slot) const
 {
-    return m_prefetched->text(m_prefetchedRows.empty() ? position : qsizetype(m_prefetchedRows[size_t(position)]), slot);
+    return m_prefetched->text(prefetchedRowOf(position), slot);
 }
 
 void Keyset::releasePrefetched()
 {
+    m_follower.reset();
     m_prefetched.reset();
     // Assigning {} would keep the capacity; the places of every row go back to the system with the names.
     std::vector<std::uint32_t>().swap(m_prefetchedRows);
@@ -30,7 +35,7 @@ void Keyset::takePrefetched(const std::function<void(qsizetype position, const Q
     const auto release = qScopeGuard([this] { releasePrefetched(); });
     QVarLengthArray<QByteArrayView, 4> texts(m_prefetched->columns().size());
     for (qsizetype position = 0; position < size(); ++position) {
-        m_prefetched->take(m_prefetchedRows.empty() ? position : qsizetype(m_prefetchedRows[size_t(position)]), texts.data());
+        m_prefetched->take(prefetchedRowOf(position), texts.data());
         visit(position, texts.data());
     }
 }

@@ -3,6 +3,7 @@
 #include "contacttable.h"
 #include "namearrangement.h"
 #include "nameorder.h"
+#include "prefetchfeed.h"
 #include "sqliteconnection.h"
 #include "sqlitestatement.h"
 #include "sqlnames.h"
@@ -18,11 +19,12 @@ using SqlNames::quotedIdentifier;
 using SqlNames::selectList;
 
 KeysetScan::KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch,
-                       std::shared_ptr<const NameOrder> nameOrder)
+                       std::shared_ptr<const NameOrder> nameOrder, FollowerMaker makeFollower)
     : m_connection(connection)
     , m_query(query)
     , m_prefetch(prefetch)
     , m_nameOrder(m_prefetch.size() >= 2 ? std::move(nameOrder) : nullptr)
+    , m_makeFollower(std::move(makeFollower))
 {
 }
 
@@ -38,6 +40,23 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
     if (m_nameOrder)
         arrangement.emplace(*m_nameOrder);
     QVarLengthArray<QByteArrayView, 4> names(m_prefetch.size());
+    // The follower works on a thread of its own, a block of rows behind the read; declared after the rows, so
+    // that it stops before they go, whatever ends the read.
+    std::unique_ptr<RowFollower> follower = prefetched && m_makeFollower ? m_makeFollower() : nullptr;
+    std::optional<PrefetchFeed> feed;
+    if (follower) {
+        feed.emplace(*follower, int(m_prefetch.size()));
+        prefetched->feed(&*feed);
+    }
+    // A follower that failed leaves the rows to be taken the ordinary way.
+    const auto followed = [&] {
+        if (!feed)
+            return std::unique_ptr<RowFollower>();
+        prefetched->endFeed();
+        if (!feed->finish())
+            follower.reset();
+        return std::move(follower);
+    };
     keys.start();
     while (keys.step()) {
         // A row without a whole record number cannot be read again by it (1.5 or a text would read as another
@@ -53,19 +72,24 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
         if (arrangement)
             arrangement->add({names[0], names[1], id});
     }
-    if (!arrangement)
-        return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
-    std::vector<std::uint32_t> rows = arrangement->order([&](qsizetype row) {
-        return NameOrder::Names{prefetched->text(row, 0), prefetched->text(row, 1), ids[size_t(row)]};
-    });
-    if (rows.empty())
-        return std::make_shared<Keyset>(std::move(ids), std::move(prefetched));
-    CompactNumbers arranged;
-    arranged.reserve(rows.size());
-    for (const std::uint32_t row : rows)
-        arranged.push_back(ids[row]);
-    ids.clear();
-    return std::make_shared<Keyset>(std::move(arranged), std::move(prefetched), std::move(rows));
+    std::vector<std::uint32_t> rows;
+    if (arrangement)
+        // Meanwhile the follower takes the last rows.
+        rows = arrangement->order([&](qsizetype row) {
+            return NameOrder::Names{prefetched->text(row, 0), prefetched->text(row, 1), ids[size_t(row)]};
+        });
+    std::unique_ptr<RowFollower> built = followed();
+    // What the follower made stands in for the rows, which go before anything is built on it.
+    if (built)
+        prefetched.reset();
+    if (!rows.empty()) {
+        CompactNumbers arranged;
+        arranged.reserve(rows.size());
+        for (const std::uint32_t row : rows)
+            arranged.push_back(ids[row]);
+        ids = std::move(arranged);
+    }
+    return std::make_shared<Keyset>(std::move(ids), std::move(prefetched), std::move(rows), std::move(built));
 }
 
 KeysetScan::Reread KeysetScan::reread(const Keyset &old, qsizetype from, bool forward,

@@ -22,9 +22,13 @@ public:
         qsizetype position = 0;
     };
 
+    // Makes what each read builds from the prefetched rows while it reads them (see RowFollower).
+    using FollowerMaker = std::function<std::unique_ptr<RowFollower>()>;
+
     // With a name order, the rows are put into it by the first two prefetched columns, last and first name.
+    // With a follower maker, each read's prefetched rows are also given to a new follower as they are read.
     KeysetScan(SqliteConnection &connection, const QString &query, const QStringList &prefetch,
-               std::shared_ptr<const NameOrder> nameOrder = {});
+               std::shared_ptr<const NameOrder> nameOrder = {}, FollowerMaker makeFollower = {});
 
     SqliteConnection &connection() const { return m_connection; }
     const QString &query() const { return m_query; }
@@ -50,5 +54,6 @@ private:
     QString m_query;
     QStringList m_prefetch;
     std::shared_ptr<const NameOrder> m_nameOrder;
+    FollowerMaker m_makeFollower;
     qint64 m_dataVersion = 0;
 };

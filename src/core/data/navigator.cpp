@@ -30,7 +30,7 @@ void Navigator::Refresh()
         m_connection = DBEngine::OpenDatabase(m_databaseName);
     // The last refresh is the best guess at the size of this one.
     auto recordset = Recordset::open(*m_connection, m_recordSource, m_prefetchColumns,
-                                     m_recordset ? m_recordset->recordCount() + 16 : 0, m_nameOrder);
+                                     m_recordset ? m_recordset->recordCount() + 16 : 0, m_nameOrder, m_makeFollower);
     for (const BoundField *field : m_fields)
         requireColumn(*recordset, field->dataField());
     m_recordset = std::move(recordset);

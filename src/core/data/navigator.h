@@ -35,6 +35,8 @@ public:
     void setPrefetchColumns(const QStringList &columns) { m_prefetchColumns = columns; }
     // Orders the rows by the first two prefetched columns, last and first name, as the order says.
     void setNameOrder(std::shared_ptr<const NameOrder> order) { m_nameOrder = std::move(order); }
+    // What each refresh builds from the prefetched rows while it reads them (see Recordset::takeFollower).
+    void setFollowerMaker(KeysetScan::FollowerMaker maker) { m_makeFollower = std::move(maker); }
     // Asked before every move, find, add, update, delete and close, with whether a bound field was changed.
     // Without one the navigator goes on and saves what was changed.
     using LeavingHandler = std::function<LeavingDecision(LeavingAction action, bool changed)>;
@@ -93,6 +95,7 @@ private:
     QString m_recordSource;
     QStringList m_prefetchColumns;
     std::shared_ptr<const NameOrder> m_nameOrder;
+    KeysetScan::FollowerMaker m_makeFollower;
     QString m_caption;
     LeavingHandler m_leavingHandler;
     std::unique_ptr<SqliteConnection> m_connection;

@@ -1,5 +1,6 @@
 #include "prefetchedcolumns.h"
 
+#include "prefetchfeed.h"
 #include "sqlitestatement.h"
 
 #include <QVarLengthArray>
@@ -95,6 +96,8 @@ void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn
     // A row stays within one block, so a walk from one row to the next finds it whole; a row larger than a
     // block gets a block of its own.
     if (m_blocks.empty() || m_blockSize - m_blockUsed.back() < rowBytes) {
+        if (m_feed && !m_blocks.empty())
+            m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back());
         m_blockSize = std::max(BlockSize, rowBytes);
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
         m_blockUsed.push_back(0);
@@ -159,19 +162,36 @@ QByteArrayView PrefetchedColumns::text(qsizetype row, int slot) const
     }
 }
 
+const char *PrefetchedColumns::readRow(const char *in, int columns, QByteArrayView *texts)
+{
+    for (int slot = 0; slot < columns; ++slot) {
+        size_t code = 0;
+        in = readLength(in, code);
+        texts[slot] = code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
+        in += code == 0 ? 0 : code - 1;
+    }
+    return in;
+}
+
+void PrefetchedColumns::feed(PrefetchFeed *feed)
+{
+    m_feed = feed;
+}
+
+void PrefetchedColumns::endFeed()
+{
+    if (m_feed && !m_blocks.empty())
+        m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back());
+    m_feed = nullptr;
+}
+
 void PrefetchedColumns::take(qsizetype row, QByteArrayView *texts)
 {
     // The place is found first: the walk to it may start in the block of the row before.
     const Place place = placeOf(row);
     for (; m_blocksFreed < m_unneededBlocks; ++m_blocksFreed)
         giveBack(m_blocks[m_blocksFreed], m_blockUsed[m_blocksFreed]);
-    const char *in = m_blocks[place.block].get() + place.offset;
-    for (int slot = 0; slot < m_columns.size(); ++slot) {
-        size_t code = 0;
-        in = readLength(in, code);
-        texts[slot] = code == 0 ? QByteArrayView() : QByteArrayView(in, qsizetype(code - 1));
-        in += code == 0 ? 0 : code - 1;
-    }
+    readRow(m_blocks[place.block].get() + place.offset, int(m_columns.size()), texts);
     // Rows taken in order need no mark, only the ones taken ahead of it.
     if (row != m_firstUntaken) {
         if (m_taken.empty())

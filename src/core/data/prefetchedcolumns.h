@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class PrefetchFeed;
 class SqliteStatement;
 
 // Text columns read along with a query's record numbers, row by row in the query's order, so that the scan
@@ -28,6 +29,11 @@ public:
     // Takes the columns from firstColumn on of the statement's current row. Given room for a view a column,
     // written gets the views of what was taken, valid as long as these columns are.
     void append(const SqliteStatement &statement, int firstColumn, QByteArrayView *written = nullptr);
+    // From now on each block, once written whole, goes to the feed; endFeed gives it the last one and lets go.
+    void feed(PrefetchFeed *feed);
+    void endFeed();
+    // Reads the texts of one row, a view a column, from where it starts in a block; where the next row starts.
+    static const char *readRow(const char *in, int columns, QByteArrayView *texts);
     // The UTF-8 text of a row's column, null for a null value; valid as long as these columns are.
     QByteArrayView text(qsizetype row, int slot) const;
     // The texts of every column of a row, for a walk that takes each row once, in any order: a block goes
@@ -56,6 +62,7 @@ private:
     qsizetype m_firstUntaken = 0;
     size_t m_blocksFreed = 0;
     size_t m_unneededBlocks = 0;
+    PrefetchFeed *m_feed = nullptr;
     mutable qsizetype m_lastRow = -1;
     mutable Place m_lastPlace{0, 0};
 };

@@ -45,9 +45,10 @@ StoreError noCurrentRecord()
 
 std::unique_ptr<Recordset> Recordset::open(SqliteConnection &connection, const QString &query,
                                            const QStringList &prefetch, qsizetype expectedRows,
-                                           std::shared_ptr<const NameOrder> nameOrder)
+                                           std::shared_ptr<const NameOrder> nameOrder,
+                                           KeysetScan::FollowerMaker makeFollower)
 {
-    KeysetScan scan(connection, query, prefetch, std::move(nameOrder));
+    KeysetScan scan(connection, query, prefetch, std::move(nameOrder), std::move(makeFollower));
     std::shared_ptr<Keyset> keyset = scan.read(expectedRows);
     auto records = std::unique_ptr<Recordset>(new Recordset(scan, std::move(keyset), QStringList()));
     // Ties in the order are told apart by record number only where that is the rowid the index ends in.
@@ -411,6 +412,24 @@ bool Recordset::takePrefetched(int firstColumn, int secondColumn,
         visit(m_keyset->at(position), texts[firstSlot], texts[secondSlot]);
     });
     return true;
+}
+
+bool Recordset::takeFollower(const std::function<bool(RowFollower &follower, const Keyset &keyset)> &visit)
+{
+    RowFollower *follower = m_keyset->follower();
+    if (m_position != 0 || !follower)
+        return false;
+    // Once visit has begun, however it ends, the rows are gone, and so is the row it started on.
+    bool taken = true;
+    const auto pastTheEnd = qScopeGuard([&] {
+        if (!taken)
+            return;
+        m_keyset->releasePrefetched();
+        m_position = m_keyset->size();
+        loadCurrentRow();
+    });
+    taken = visit(*follower, *m_keyset);
+    return taken;
 }
 
 void Recordset::AddNew()

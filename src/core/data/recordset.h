@@ -62,9 +62,11 @@ public:
     // Runs the query reduced to its record numbers; throws StoreError when it cannot run. The prefetched
     // columns are read in the same pass, for the first clone that scans them. With a name order, the rows
     // follow it by the first two prefetched columns (last and first name) instead of the query's order.
+    // With a follower maker, a follower is given the prefetched rows as they are read (see takeFollower).
     static std::unique_ptr<Recordset> open(SqliteConnection &connection, const QString &query,
                                            const QStringList &prefetch = {}, qsizetype expectedRows = 0,
-                                           std::shared_ptr<const NameOrder> nameOrder = {});
+                                           std::shared_ptr<const NameOrder> nameOrder = {},
+                                           KeysetScan::FollowerMaker makeFollower = {});
     ~Recordset();
 
     // A cursor at the first row. Given columns, it reads only those, streaming them while it steps forward.
@@ -100,6 +102,11 @@ public:
     // ends past the last row. False, with nothing visited, when those columns were not read with the keyset.
     bool takePrefetched(int firstColumn, int secondColumn,
                         const std::function<void(qint64 id, QByteArrayView first, QByteArrayView second)> &visit);
+    // For a clone at its first row: gives visit the follower that saw every prefetched row as the keyset was read,
+    // with the keyset (record numbers, and the prefetched row of each position), then lets the prefetched rows go
+    // and ends past the last row. False when there is no such follower, the keyset changed since, or visit
+    // returned false to say it cannot use this follower; nothing changes then.
+    bool takeFollower(const std::function<bool(RowFollower &follower, const Keyset &keyset)> &visit);
     // Changes whenever another row becomes current or the current row's values change, so that whoever shows
     // the row can tell that what it shows is still the current row as it is.
     quint64 rowGeneration() const { return m_rowGeneration; }

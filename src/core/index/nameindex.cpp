@@ -4,6 +4,7 @@
 #include "tokensplitter.h"
 
 #include "core/data/contacttable.h"
+#include "core/data/keyset.h"
 #include "core/data/recordset.h"
 #include "core/data/storeerror.h"
 
@@ -111,6 +112,81 @@ int firstItemFrom(const Outline &outline, int letter, int leftOut)
     return low;
 }
 
+// Which item each name is filed under, in the order the names come, and how many each item has.
+struct Filing {
+    std::vector<quint8> filedUnder;
+    std::array<int, LetterCount + 1> namesUnder{};
+
+    void add(QByteArrayView lastName)
+    {
+        const int initial = initialOf(lastName);
+        filedUnder.push_back(quint8(initial));
+        ++namesUnder[size_t(initial)];
+    }
+    // Where each item's first name goes in the index: each letter, then the names under it, from A to Z, and
+    // "#" last while someone is filed under it.
+    std::array<int, LetterCount + 1> firstPlaces() const
+    {
+        std::array<int, LetterCount + 1> places{};
+        for (int letter = 0, place = 0; letter <= LetterCount; ++letter) {
+            const bool shown = letter < LetterCount || namesUnder[size_t(letter)] > 0;
+            places[size_t(letter)] = place + (shown ? 1 : 0);
+            place = places[size_t(letter)] + namesUnder[size_t(letter)];
+        }
+        return places;
+    }
+};
+
+// The letters A to Z, after the items there are.
+void addLetters(Outline &outline)
+{
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        outline.AddItem(QStringView(&letter, 1));
+        outline.setIndent(outline.itemCount() - 1, 1);
+    }
+}
+
+// The item for other initials is there only while someone is filed under it.
+void addOtherInitials(Outline &outline, const Filing &filing)
+{
+    if (filing.namesUnder[OtherInitials] == 0)
+        return;
+    outline.AddItem(QStringView(&OtherInitialsText, 1));
+    outline.setIndent(outline.itemCount() - 1, 1);
+}
+
+// An order of the outline's items with each letter in its place, the letters being items firstLetter on and "#",
+// when shown, the last; the names' places are left for the caller.
+std::vector<int> letterOrder(const std::array<int, LetterCount + 1> &firstPlaces, const Filing &filing, int firstLetter,
+                             int itemCount)
+{
+    std::vector<int> order(static_cast<size_t>(itemCount));
+    for (int letter = 0; letter < LetterCount; ++letter)
+        order[size_t(firstPlaces[size_t(letter)] - 1)] = firstLetter + letter;
+    if (filing.namesUnder[OtherInitials] > 0)
+        order[size_t(firstPlaces[OtherInitials] - 1)] = itemCount - 1;
+    return order;
+}
+
+}
+
+// The name items of a fill, made from each person's names as the records are read, in the order read.
+class NameIndex::BuiltWhileReading : public RowFollower
+{
+public:
+    void follow(qsizetype, const QByteArrayView *texts) override
+    {
+        items.appendUtf8({texts[0], ", ", texts[1]}, 2);
+        filing.add(texts[0]);
+    }
+
+    Outline::Items items;
+    Filing filing;
+};
+
+KeysetScan::FollowerMaker NameIndex::itemsBuiltWhileReading()
+{
+    return [] { return std::make_unique<BuiltWhileReading>(); };
 }
 
 NameIndex::NameIndex(Outline &outline)
@@ -154,6 +230,14 @@ void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &
 void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportError)
 {
     ScanSet = records.Clone({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
+    // The items made while the records were read need only their letters and their order.
+    if (ScanSet->takeFollower([this](RowFollower &follower, const Keyset &keyset) {
+            auto *built = dynamic_cast<BuiltWhileReading *>(&follower);
+            if (built)
+                adoptBuilt(*built, keyset);
+            return built != nullptr;
+        }))
+        return;
     const int lastNameColumn = ScanSet->columnIndex(ContactTable::LastNameColumn);
     const int firstNameColumn = ScanSet->columnIndex(ContactTable::FirstNameColumn);
 
@@ -161,23 +245,17 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
     m_outline.Clear();
     // About sixteen bytes a name; the buffer grows in place past that if it must.
     m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 16 * records.recordCount());
-    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
-        m_outline.AddItem(QStringView(&letter, 1));
-        m_outline.setIndent(m_outline.itemCount() - 1, 1);
-    }
+    addLetters(m_outline);
 
     // The names are listed in the query's order, each with the item it is filed under; the order of the
     // index comes after, by a stable sort on that item, so within a letter index and navigator agree.
-    std::vector<quint8> filedUnder;
-    filedUnder.reserve(size_t(records.recordCount()));
-    std::array<int, LetterCount + 1> namesUnder{};
+    Filing filing;
+    filing.filedUnder.reserve(size_t(records.recordCount()));
     const auto addName = [&](qint64 id, QByteArrayView lastName, QByteArrayView firstName) {
-        const int initial = initialOf(lastName);
         // A name the find cannot match (no first name, a space at either end, bytes that are no UTF-8) is
         // still picked by its record number.
         m_outline.AddItemFromUtf8({lastName, ", ", firstName}, 2, id);
-        filedUnder.push_back(quint8(initial));
-        ++namesUnder[size_t(initial)];
+        filing.add(lastName);
     };
     // The names read with the keyset are taken as they are, without a step of the scan for each.
     const bool taken = ScanSet->takePrefetched(lastNameColumn, firstNameColumn, addName);
@@ -195,26 +273,34 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
             break;
         }
     }
-    // The item for other initials is there only while someone is filed under it.
-    if (namesUnder[OtherInitials] > 0) {
-        m_outline.AddItem(QStringView(&OtherInitialsText, 1));
-        m_outline.setIndent(m_outline.itemCount() - 1, 1);
-    }
+    addOtherInitials(m_outline, filing);
 
-    std::array<int, LetterCount + 1> nextPosition{};
-    for (int letter = 0, position = 0; letter <= LetterCount; ++letter) {
-        const bool shown = letter < LetterCount || namesUnder[size_t(letter)] > 0;
-        nextPosition[size_t(letter)] = position + (shown ? 1 : 0);
-        position = nextPosition[size_t(letter)] + namesUnder[size_t(letter)];
-    }
-    std::vector<int> order(size_t(m_outline.itemCount()));
-    for (int letter = 0; letter < LetterCount; ++letter)
-        order[size_t(nextPosition[size_t(letter)] - 1)] = letter;
-    if (namesUnder[OtherInitials] > 0)
-        order[size_t(nextPosition[OtherInitials] - 1)] = m_outline.itemCount() - 1;
-    for (size_t name = 0; name < filedUnder.size(); ++name)
-        order[size_t(nextPosition[filedUnder[name]]++)] = LetterCount + int(name);
+    std::array<int, LetterCount + 1> nextPlace = filing.firstPlaces();
+    std::vector<int> order = letterOrder(nextPlace, filing, 0, m_outline.itemCount());
+    for (size_t name = 0; name < filing.filedUnder.size(); ++name)
+        order[size_t(nextPlace[filing.filedUnder[name]]++)] = LetterCount + int(name);
     m_outline.arrange(order);
+}
+
+void NameIndex::adoptBuilt(BuiltWhileReading &built, const Keyset &keyset)
+{
+    Outline::BulkChange change(m_outline);
+    // The names are items 0 on, in the order they were read, and the letters come after them.
+    const auto names = int(built.items.size());
+    m_outline.adopt(std::move(built.items));
+    addLetters(m_outline);
+    addOtherInitials(m_outline, built.filing);
+
+    std::array<int, LetterCount + 1> nextPlace = built.filing.firstPlaces();
+    std::vector<int> order = letterOrder(nextPlace, built.filing, names, m_outline.itemCount());
+    CompactNumbers tags(order.size(), 0);
+    for (qsizetype position = 0; position < keyset.size(); ++position) {
+        const qsizetype row = keyset.prefetchedRowOf(position);
+        const auto place = size_t(nextPlace[built.filing.filedUnder[size_t(row)]]++);
+        order[place] = int(row);
+        tags.set(place, keyset.at(position));
+    }
+    m_outline.arrange(order, std::move(tags));
 }
 
 void NameIndex::removeName(Outline &outline, int item)

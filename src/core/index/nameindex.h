@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/keysetscan.h"
 #include "core/data/nameorder.h"
 #include "core/data/storeerror.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+class Keyset;
 class Outline;
 class Recordset;
 
@@ -29,6 +31,10 @@ public:
     static QString listedName(const QVariant &lastName, const QVariant &firstName);
     // The same for the records' current row.
     static QString listedNameOf(const Recordset &records);
+
+    // What a refresh of the records builds while it reads the names, the first two prefetched columns (last and
+    // first name), so that the fill after it has only to put the items in order.
+    static KeysetScan::FollowerMaker itemsBuiltWhileReading();
 
     // Rebuilds the index in one pass over the records' order, through a clone of its own: every person once,
     // under the base letter of the last name's first character, or under "#" after Z for any other.
@@ -70,8 +76,12 @@ public:
     void toggleSelected();
 
 private:
+    class BuiltWhileReading;
+
     // FillOutline's work, apart from giving back what it freed once everything it held is gone.
     void fill(const Recordset &records, const StoreErrorReporter &reportError);
+    // The index from the items made while the records were read.
+    void adoptBuilt(BuiltWhileReading &built, const Keyset &keyset);
 
     Outline &m_outline;
     std::unique_ptr<Recordset> ScanSet;

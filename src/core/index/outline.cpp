@@ -52,31 +52,62 @@ void Outline::AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int 
 {
     if (indent < 0 || indent > MostIndent)
         throw std::out_of_range("outline indent");
-    // Most names are plain ASCII, which is copied as it is; anything else is decoded and encoded again, so that
-    // bytes that are no UTF-8 read as the replacement character that showing them gives.
+    const auto [start, length] = appendUtf8(m_items, m_text, pieces);
+    appendItem(start, length, indent, tag);
+}
+
+std::pair<qsizetype, qsizetype> Outline::appendUtf8(const std::vector<Item> &items, QByteArray &text,
+                                                    std::initializer_list<QByteArrayView> pieces)
+{
     qsizetype length = 0;
     for (QByteArrayView piece : pieces)
         length += piece.size();
     // Namesakes come one after another, and their items share one copy of the text.
-    if (!m_items.empty() && m_items.back().length == quint64(length) && samePieces(itemUtf8(itemCount() - 1), pieces)) {
-        appendItem(m_items.back().start, length, indent, tag);
-        return;
-    }
-    const qsizetype start = m_text.size();
-    m_text.resize(start + length);
-    char *const text = m_text.data() + start;
-    char *out = text;
+    if (!items.empty() && items.back().length == quint64(length)
+        && samePieces(QByteArrayView(text).sliced(items.back().start, length), pieces))
+        return {items.back().start, length};
+    // Most names are plain ASCII, which is copied as it is; anything else is decoded and encoded again, so that
+    // bytes that are no UTF-8 read as the replacement character that showing them gives.
+    const qsizetype start = text.size();
+    text.resize(start + length);
+    char *out = text.data() + start;
     for (QByteArrayView piece : pieces) {
         if (!piece.isEmpty())
             std::memcpy(out, piece.data(), size_t(piece.size()));
         out += piece.size();
     }
-    if (!isAscii(QByteArrayView(text, length))) {
-        m_text.truncate(start);
+    if (!isAscii(QByteArrayView(text).sliced(start, length))) {
+        text.truncate(start);
         for (QByteArrayView piece : pieces)
-            m_text += QString::fromUtf8(piece).toUtf8();
+            text += QString::fromUtf8(piece).toUtf8();
     }
-    appendItem(start, m_text.size() - start, indent, tag);
+    return {start, text.size() - start};
+}
+
+void Outline::Items::reserve(qsizetype items, qsizetype utf8Bytes)
+{
+    m_items.reserve(size_t(items));
+    m_text.reserve(utf8Bytes);
+}
+
+void Outline::Items::appendUtf8(std::initializer_list<QByteArrayView> pieces, int indent)
+{
+    if (indent < 0 || indent > MostIndent)
+        throw std::out_of_range("outline indent");
+    const auto [start, length] = Outline::appendUtf8(m_items, m_text, pieces);
+    m_items.push_back(makeItem(start, length, indent));
+}
+
+void Outline::adopt(Items &&items)
+{
+    BulkChange change(*this);
+    m_items = std::move(items.m_items);
+    m_text = std::move(items.m_text);
+    m_tags.assign(m_items.size(), 0);
+    m_lookup.clear();
+    m_expandedItems.clear();
+    m_structureStale = true;
+    m_listIndex = -1;
 }
 
 bool Outline::samePieces(QByteArrayView text, std::initializer_list<QByteArrayView> pieces)
@@ -106,14 +137,24 @@ bool Outline::isAscii(QByteArrayView text)
     return (seen & HighBits) == 0;
 }
 
-void Outline::appendItem(qsizetype start, qsizetype length, int indent, qint64 tag)
+Outline::Item Outline::makeItem(qsizetype start, qsizetype length, int indent)
 {
     // Texts lie in one buffer, which a 32-bit start keeps below four gigabytes.
-    if (start > qsizetype(std::numeric_limits<quint32>::max()) || length > MostLength) {
-        m_text.truncate(start);
+    if (start > qsizetype(std::numeric_limits<quint32>::max()) || length > MostLength)
         throw std::length_error("outline texts past four gigabytes, or one past sixteen megabytes");
+    return Item{quint32(start), quint32(length), quint32(indent), 0};
+}
+
+void Outline::appendItem(qsizetype start, qsizetype length, int indent, qint64 tag)
+{
+    Item item;
+    try {
+        item = makeItem(start, length, indent);
+    } catch (const std::length_error &) {
+        m_text.truncate(start);
+        throw;
     }
-    m_items.push_back(Item{quint32(start), quint32(length), quint32(indent), 0});
+    m_items.push_back(item);
     m_tags.push_back(tag);
     if (m_lookup.isBuilt())
         m_lookup.clear();
@@ -579,6 +620,19 @@ void Outline::arrange(const std::vector<int> &order)
 {
     if (order.size() != m_items.size())
         throw std::invalid_argument("an outline order names every item once");
+    CompactNumbers tags;
+    tags.reserve(m_tags.size());
+    for (const int index : order) {
+        requireItem(index);
+        tags.push_back(m_tags[size_t(index)]);
+    }
+    arrange(order, std::move(tags));
+}
+
+void Outline::arrange(const std::vector<int> &order, CompactNumbers tags)
+{
+    if (order.size() != m_items.size() || tags.size() != m_items.size())
+        throw std::invalid_argument("an outline order names every item once");
     std::vector<bool> taken(m_items.size(), false);
     for (const int index : order) {
         requireItem(index);
@@ -594,19 +648,17 @@ void Outline::arrange(const std::vector<int> &order)
         if (placed[start])
             continue;
         const Item item = m_items[start];
-        const qint64 tag = m_tags[start];
         size_t place = start;
         while (size_t(order[place]) != start) {
             const auto from = size_t(order[place]);
             m_items[place] = m_items[from];
-            m_tags.set(place, m_tags[from]);
             placed[place] = true;
             place = from;
         }
         m_items[place] = item;
-        m_tags.set(place, tag);
         placed[place] = true;
     }
+    m_tags = std::move(tags);
     m_lookup.clear();
     m_listIndex = -1;
     m_expandedItems.clear();

@@ -15,8 +15,35 @@ class Outline : public QAbstractListModel
 {
     Q_OBJECT
 
+private:
+    // The texts of all items lie end to end in one buffer of UTF-8, so a million names cost no million strings
+    // and a name in Latin letters a byte a character; texts never change once written, so items that read alike
+    // may point at the same bytes. An item is eight bytes.
+    struct Item {
+        quint32 start;
+        quint32 length : 24;
+        quint32 indent : 7;
+        quint32 expanded : 1;
+    };
+
 public:
     enum Role { IndentRole = Qt::UserRole + 1, HasSubItemsRole, ExpandedRole };
+
+    // Items made apart from any outline, on any thread, for one to take whole (adopt); kept as an outline keeps
+    // its own, so taking them copies nothing.
+    class Items
+    {
+    public:
+        void reserve(qsizetype items, qsizetype utf8Bytes);
+        // Appends a folded item whose text is the UTF-8 pieces end to end, as AddItemFromUtf8 does.
+        void appendUtf8(std::initializer_list<QByteArrayView> pieces, int indent);
+        qsizetype size() const { return qsizetype(m_items.size()); }
+
+    private:
+        friend class Outline;
+        std::vector<Item> m_items;
+        QByteArray m_text;
+    };
 
     // Holds back every signal to the views until it ends, so a refill costs one reset instead of one per item.
     class BulkChange
@@ -40,6 +67,8 @@ public:
     // at the given level with its tag.
     void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int indent = 1, qint64 tag = 0);
     void reserve(qsizetype items, qsizetype utf8Bytes);
+    // Takes the items in place of every item there is, each with tag 0.
+    void adopt(Items &&items);
     int itemCount() const { return int(m_items.size()); }
 
     int ListIndex() const { return m_listIndex; }
@@ -72,6 +101,8 @@ public:
     void setItemTag(int index, qint64 tag);
     // Puts the items in a new order: the item numbered order[k] becomes item k. Every item appears once.
     void arrange(const std::vector<int> &order);
+    // The same, giving item k the tag tags[k] instead of the one it had.
+    void arrange(const std::vector<int> &order, CompactNumbers tags);
 
     // The first item whose text equals text, letter case counting, or -1; found without a scan.
     int findItem(QStringView text) const;
@@ -89,15 +120,6 @@ signals:
     void listIndexChanged(int index);
 
 private:
-    // The texts of all items lie end to end in one buffer of UTF-8, so a million names cost no million strings
-    // and a name in Latin letters a byte a character; texts never change once written, so items that read alike
-    // may point at the same bytes. An item is eight bytes.
-    struct Item {
-        quint32 start;
-        quint32 length : 24;
-        quint32 indent : 7;
-        quint32 expanded : 1;
-    };
     static constexpr int MostIndent = (1 << 7) - 1;
     static constexpr qsizetype MostLength = (qsizetype(1) << 24) - 1;
     // The items from first on, up to the next run, have the same parent (-1 for none); runs are in item order.
@@ -128,9 +150,14 @@ private:
     void publishRows(int changedItem);
 
     void appendItem(qsizetype start, qsizetype length, int indent, qint64 tag);
+    // Appends the text of the pieces end to end to text, for an item to come after items; where it starts and
+    // how long it is. Text that is no UTF-8 is stored as showing it reads; namesakes share the bytes.
+    static std::pair<qsizetype, qsizetype> appendUtf8(const std::vector<Item> &items, QByteArray &text,
+                                                      std::initializer_list<QByteArrayView> pieces);
     // Whether the pieces end to end read text, byte for byte.
     static bool samePieces(QByteArrayView text, std::initializer_list<QByteArrayView> pieces);
     static bool isAscii(QByteArrayView text);
+    static Item makeItem(qsizetype start, qsizetype length, int indent);
     // Appends a text to the buffer for an item about to be added or changed; where it starts.
     quint32 appendText(QStringView text);
 

@@ -188,6 +188,8 @@ void Phone::LoadContacts()
     m_navigator.setPrefetchColumns({ContactTable::LastNameColumn, ContactTable::FirstNameColumn});
     // People stand in the order of the desktop's language, which the file's NOCASE index cannot give.
     m_navigator.setNameOrder(std::make_shared<NameOrder>());
+    // The index's items are made beside the read, so that the fill after it only puts them in order.
+    m_navigator.setFollowerMaker(NameIndex::itemsBuiltWhileReading());
     m_navigator.Refresh();
     bindFieldArrays();
     m_nameIndex.refill(m_navigator.Recordset(), [this](const StoreError &error) { reportError(error); });

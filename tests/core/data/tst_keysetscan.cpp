@@ -2,6 +2,7 @@
 
 #include "core/data/contacttable.h"
 #include "core/data/keysetscan.h"
+#include "core/data/rowfollower.h"
 #include "core/data/sqliteconnection.h"
 #include "core/data/sqlitestatement.h"
 
@@ -24,6 +25,8 @@ private slots:
     void rereadLandsOnTheNearestLivingRow();
     void orderIsKnownOnlyAlongAnIndex_data();
     void orderIsKnownOnlyAlongAnIndex();
+    void aFollowerSeesEveryRowOnceInOrder_data();
+    void aFollowerSeesEveryRowOnceInOrder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -51,6 +54,28 @@ QStringList describe(const Keyset &keyset)
     }
     return rows;
 }
+
+// Writes down each row it is given, as describe does, and fails at a chosen row as a follower out of memory would.
+class RecordingFollower : public RowFollower
+{
+public:
+    RecordingFollower(QStringList &seen, qsizetype failAt)
+        : m_seen(seen)
+        , m_failAt(failAt)
+    {
+    }
+
+    void follow(qsizetype row, const QByteArrayView *texts) override
+    {
+        if (row == m_failAt)
+            throw std::bad_alloc();
+        m_seen << QString::number(row) + u' ' + describe(texts[0]) + u'|' + describe(texts[1]);
+    }
+
+private:
+    QStringList &m_seen;
+    const qsizetype m_failAt;
+};
 
 }
 
@@ -210,6 +235,59 @@ void TestKeysetScan::orderIsKnownOnlyAlongAnIndex()
     QFETCH(QString, order);
     SqliteConnection connection(Fixture::createPhoneFile(m_folder->path(), {{u"Adams"_s, u"Al"_s}}));
     QCOMPARE(KeysetScan(connection, query, Names).order(), order);
+}
+
+void TestKeysetScan::aFollowerSeesEveryRowOnceInOrder_data()
+{
+    QTest::addColumn<QString>("people");
+    QTest::addColumn<qsizetype>("failAt");
+    // Enough rows for several blocks of prefetched names, and one row larger than a block among them.
+    const QString many = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000) "
+                         "INSERT INTO PhoneList (ID, LastName, FirstName) "
+                         "SELECT i, CASE i WHEN 777 THEN printf('%.*c', 1500000, 'x') WHEN 5 THEN NULL "
+                         "ELSE 'Name' || (i % 97) END, 'First' || i FROM n"_s;
+    QTest::newRow("nobody") << QString() << qsizetype(-1);
+    QTest::newRow("a few, nulls and empty names among them")
+        << u"INSERT INTO PhoneList (ID, LastName, FirstName) VALUES (1, NULL, 'Nobody'), (2, 'Adams', NULL), "
+           "(3, 'Brown', ''), (4, 'Émile', '中')"_s
+        << qsizetype(-1);
+    QTest::newRow("several blocks") << many << qsizetype(-1);
+    QTest::newRow("failing at the first row") << many << qsizetype(0);
+    QTest::newRow("failing in a later block") << many << qsizetype(100'000);
+}
+
+void TestKeysetScan::aFollowerSeesEveryRowOnceInOrder()
+{
+    QFETCH(QString, people);
+    QFETCH(qsizetype, failAt);
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {});
+    if (!people.isEmpty())
+        Fixture::execute(path, people);
+    SqliteConnection connection(path);
+    QStringList expected;
+    const std::shared_ptr<Keyset> plain = KeysetScan(connection, ContactTable::Query, Names).read(0);
+    for (qsizetype row = 0; row < plain->size(); ++row)
+        expected << QString::number(row) + u' ' + describe(plain->prefetched()->text(row, 0)) + u'|'
+                + describe(plain->prefetched()->text(row, 1));
+
+    QStringList seen;
+    KeysetScan scan(connection, ContactTable::Query, Names, nullptr,
+                    [&] { return std::make_unique<RecordingFollower>(seen, failAt); });
+    const std::shared_ptr<Keyset> read = scan.read(0);
+    QCOMPARE(read->size(), plain->size());
+    if (failAt < 0) {
+        // What the follower made stands in for the names, which are gone.
+        QVERIFY(read->follower());
+        QVERIFY(!read->prefetched());
+        QCOMPARE(seen.size(), expected.size());
+        for (qsizetype row = 0; row < expected.size(); ++row)
+            QCOMPARE(seen.at(row), expected.at(row));
+        return;
+    }
+    // A follower that failed is not kept, and the names are there to be taken as ever.
+    QVERIFY(!read->follower());
+    QCOMPARE(seen.size(), failAt);
+    QCOMPARE(describe(*read), describe(*plain));
 }
 
 QTEST_GUILESS_MAIN(TestKeysetScan)

@@ -2,6 +2,7 @@
 
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
+#include "core/data/nameorder.h"
 #include "core/data/recordset.h"
 #include "core/data/storeerror.h"
 #include "core/index/nameindex.h"
@@ -33,11 +34,20 @@ private slots:
     void namesOfCutsAtTheFirstComma_data();
     void namesOfCutsAtTheFirstComma();
     void captionFollowsTheCurrentRow();
+    void itemsBuiltWhileReadingMakeTheSameIndex_data();
+    void itemsBuiltWhileReadingMakeTheSameIndex();
 
 private:
     // The index as text: letters alone, names indented under them; only letters with names are shown.
     QStringList describe() const;
+    // Every item with its level and, for a name, its record number.
+    QStringList everyItem() const;
+    // Fills the index from the records read each way it can be: scanned, from the names read with the
+    // record numbers, and from the items made while reading them; all must give the same index.
     void fill(const QList<Person> &people);
+    // The index filled from records read with the names, in the name order given or the file's own, its items
+    // made while reading them or after.
+    QStringList fillFromPrefetched(std::shared_ptr<const NameOrder> order, bool builtWhileReading);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<SqliteConnection> m_connection;
@@ -59,9 +69,35 @@ void TestNameIndex::fill(const QList<Person> &people)
 {
     const QString path = Fixture::createPhoneFile(m_folder->path(), people);
     m_connection = DBEngine::OpenDatabase(path);
+    const QStringList scanned = fillFromPrefetched(nullptr, false);
+    QCOMPARE(fillFromPrefetched(nullptr, true), scanned);
     m_records = Recordset::open(*m_connection, ContactTable::Query);
     m_index.FillOutline(*m_records, [this](const StoreError &error) { m_errors << error.text(); });
     m_index.CollapseOutline();
+    QCOMPARE(everyItem(), scanned);
+}
+
+QStringList TestNameIndex::fillFromPrefetched(std::shared_ptr<const NameOrder> order, bool builtWhileReading)
+{
+    m_records = Recordset::open(*m_connection, ContactTable::Query,
+                                {ContactTable::LastNameColumn, ContactTable::FirstNameColumn}, 0, std::move(order),
+                                builtWhileReading ? NameIndex::itemsBuiltWhileReading() : KeysetScan::FollowerMaker());
+    // Made while reading, the items are there to be taken; else there is nothing to take.
+    bool built = false;
+    m_records->Clone()->takeFollower([&](RowFollower &, const Keyset &) { return !(built = true); });
+    if (built != builtWhileReading)
+        return {QStringLiteral("items made while reading: %1").arg(built)};
+    m_index.FillOutline(*m_records, [this](const StoreError &error) { m_errors << error.text(); });
+    m_index.CollapseOutline();
+    return everyItem();
+}
+
+QStringList TestNameIndex::everyItem() const
+{
+    QStringList items;
+    for (int i = 0; i < m_outline.itemCount(); ++i)
+        items << QStringLiteral("%1 %2 %3").arg(m_outline.Indent(i)).arg(m_outline.itemText(i)).arg(m_outline.itemTag(i));
+    return items;
 }
 
 QStringList TestNameIndex::describe() const
@@ -441,6 +477,45 @@ void TestNameIndex::captionFollowsTheCurrentRow()
              QString(2, QLatin1Char(' ')) + QString(6, QLatin1Char('*')) + QString(3, QLatin1Char(' '))
                  + QStringLiteral("End of table.  Press Add to add names.") + QString(2, QLatin1Char(' '))
                  + QString(6, QLatin1Char('*')) + QString(4, QLatin1Char(' ')));
+}
+
+void TestNameIndex::itemsBuiltWhileReadingMakeTheSameIndex_data()
+{
+    QTest::addColumn<QList<Person>>("people");
+    QTest::addColumn<QString>("language");
+    // Enough names to fill several blocks of those read with the record numbers, in runs of namesakes, with
+    // the accented and other-script ones the language order moves, and some filed under "#".
+    const QStringList lastNames{QStringLiteral("Adams"),  QStringLiteral("\u00c1vila"), QStringLiteral("Lee"),
+                                QStringLiteral("\u0141ukasiewicz"), QStringLiteral("Lutz"), QStringLiteral("M\u00fcller"),
+                                QStringLiteral("Muller"), QStringLiteral("42nd"), QStringLiteral("\u0416\u0443\u043a"),
+                                QStringLiteral("Zimmerman")};
+    QList<Person> many;
+    for (int i = 0; i < 90'000; ++i)
+        many << Person{lastNames.at((i / 7) % lastNames.size()), QStringLiteral("First%1").arg(i % 9000)};
+    for (const char *language : {"", "en_US", "de_DE", "pl_PL"})
+        QTest::addRow("several blocks, %s", *language ? language : "file order")
+            << many << QString::fromLatin1(language);
+    const QList<Person> huge{{QStringLiteral("Zed"), QStringLiteral("Zo")},
+                             {QString(1 << 21, QLatin1Char('b')), QStringLiteral("Big")},
+                             {QStringLiteral("\u00c9mile"), QStringLiteral("E")},
+                             {QStringLiteral("Adams"), QStringLiteral("Al")}};
+    QTest::newRow("a name longer than a block") << huge << QStringLiteral("en_US");
+}
+
+void TestNameIndex::itemsBuiltWhileReadingMakeTheSameIndex()
+{
+    QFETCH(QList<Person>, people);
+    QFETCH(QString, language);
+    m_connection = DBEngine::OpenDatabase(Fixture::createPhoneFile(m_folder->path(), people));
+    const auto order = language.isEmpty() ? nullptr : std::make_shared<NameOrder>(QLocale(language));
+    const QStringList afterReading = fillFromPrefetched(order, false);
+    QVERIFY(afterReading.size() >= 26 + qsizetype(people.size()));
+    const QStringList whileReading = fillFromPrefetched(order, true);
+    // Compared item by item, so that a difference names the first item it shows in.
+    QCOMPARE(whileReading.size(), afterReading.size());
+    for (qsizetype i = 0; i < afterReading.size(); ++i)
+        QCOMPARE(whileReading.at(i), afterReading.at(i));
+    QCOMPARE(m_errors, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestNameIndex)
