@@ -97,7 +97,8 @@ void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn
     // block gets a block of its own.
     if (m_blocks.empty() || m_blockSize - m_blockUsed.back() < rowBytes) {
         if (m_feed && !m_blocks.empty())
-            m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back());
+            m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back(), m_rows - m_lastBlockFirstRow);
+        m_lastBlockFirstRow = m_rows;
         m_blockSize = std::max(BlockSize, rowBytes);
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
         m_blockUsed.push_back(0);
@@ -181,7 +182,7 @@ void PrefetchedColumns::feed(PrefetchFeed *feed)
 void PrefetchedColumns::endFeed()
 {
     if (m_feed && !m_blocks.empty())
-        m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back());
+        m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back(), m_rows - m_lastBlockFirstRow);
     m_feed = nullptr;
 }
 

@@ -63,6 +63,7 @@ private:
     size_t m_blocksFreed = 0;
     size_t m_unneededBlocks = 0;
     PrefetchFeed *m_feed = nullptr;
+    qsizetype m_lastBlockFirstRow = 0;
     mutable qsizetype m_lastRow = -1;
     mutable Place m_lastPlace{0, 0};
 };

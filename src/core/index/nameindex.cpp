@@ -179,6 +179,12 @@ public:
         items.appendUtf8({texts[0], ", ", texts[1]}, 2);
         filing.add(texts[0]);
     }
+    // A listed name is never longer than the two names with their lengths in front, as they were read.
+    void reserve(qsizetype rows, qsizetype bytes) override
+    {
+        items.reserve(rows, bytes);
+        filing.filedUnder.reserve(size_t(rows));
+    }
 
     Outline::Items items;
     Filing filing;

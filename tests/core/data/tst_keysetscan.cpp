@@ -71,6 +71,7 @@ public:
             throw std::bad_alloc();
         m_seen << QString::number(row) + u' ' + describe(texts[0]) + u'|' + describe(texts[1]);
     }
+    void reserve(qsizetype rows, qsizetype) override { m_seen.reserve(rows); }
 
 private:
     QStringList &m_seen;
