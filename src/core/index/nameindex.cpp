@@ -137,22 +137,15 @@ struct Filing {
     }
 };
 
-// The letters A to Z, after the items there are.
-void addLetters(Outline &outline)
+// The texts of the letter items, A to Z, and "#" while someone is filed under it.
+std::vector<QByteArray> letterTexts(const Filing &filing)
 {
-    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
-        outline.AddItem(QStringView(&letter, 1));
-        outline.setIndent(outline.itemCount() - 1, 1);
-    }
-}
-
-// The item for other initials is there only while someone is filed under it.
-void addOtherInitials(Outline &outline, const Filing &filing)
-{
-    if (filing.namesUnder[OtherInitials] == 0)
-        return;
-    outline.AddItem(QStringView(&OtherInitialsText, 1));
-    outline.setIndent(outline.itemCount() - 1, 1);
+    std::vector<QByteArray> texts;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        texts.emplace_back(1, letter);
+    if (filing.namesUnder[OtherInitials] > 0)
+        texts.emplace_back(1, char(OtherInitialsText));
+    return texts;
 }
 
 // An order of the outline's items with each letter in its place, the letters being items firstLetter on and "#",
@@ -251,7 +244,6 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
     m_outline.Clear();
     // About sixteen bytes a name; the buffer grows in place past that if it must.
     m_outline.reserve(LetterCount + 1 + records.recordCount(), LetterCount + 1 + 16 * records.recordCount());
-    addLetters(m_outline);
 
     // The names are listed in the query's order, each with the item it is filed under; the order of the
     // index comes after, by a stable sort on that item, so within a letter index and navigator agree.
@@ -279,12 +271,15 @@ void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportE
             break;
         }
     }
-    addOtherInitials(m_outline, filing);
+    // The letters come after the names, as they do when the names were made while reading.
+    const int names = m_outline.itemCount();
+    for (const QByteArray &letter : letterTexts(filing))
+        m_outline.AddItemFromUtf8({letter});
 
     std::array<int, LetterCount + 1> nextPlace = filing.firstPlaces();
-    std::vector<int> order = letterOrder(nextPlace, filing, 0, m_outline.itemCount());
+    std::vector<int> order = letterOrder(nextPlace, filing, names, m_outline.itemCount());
     for (size_t name = 0; name < filing.filedUnder.size(); ++name)
-        order[size_t(nextPlace[filing.filedUnder[name]]++)] = LetterCount + int(name);
+        order[size_t(nextPlace[filing.filedUnder[name]]++)] = int(name);
     m_outline.arrange(order);
 }
 
@@ -293,9 +288,9 @@ void NameIndex::adoptBuilt(BuiltWhileReading &built, const Keyset &keyset)
     Outline::BulkChange change(m_outline);
     // The names are items 0 on, in the order they were read, and the letters come after them.
     const auto names = int(built.items.size());
+    for (const QByteArray &letter : letterTexts(built.filing))
+        built.items.appendUtf8({letter}, 1);
     m_outline.adopt(std::move(built.items));
-    addLetters(m_outline);
-    addOtherInitials(m_outline, built.filing);
 
     std::array<int, LetterCount + 1> nextPlace = built.filing.firstPlaces();
     std::vector<int> order = letterOrder(nextPlace, built.filing, names, m_outline.itemCount());

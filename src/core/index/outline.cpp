@@ -103,6 +103,8 @@ void Outline::adopt(Items &&items)
     BulkChange change(*this);
     m_items = std::move(items.m_items);
     m_text = std::move(items.m_text);
+    // Room given ahead and left over (the texts of namesakes are shared) goes back, rather than stay reserved.
+    m_text.squeeze();
     m_tags.assign(m_items.size(), 0);
     m_lookup.clear();
     m_expandedItems.clear();

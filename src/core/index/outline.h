@@ -67,7 +67,7 @@ public:
     // at the given level with its tag.
     void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int indent = 1, qint64 tag = 0);
     void reserve(qsizetype items, qsizetype utf8Bytes);
-    // Takes the items in place of every item there is, each with tag 0.
+    // Takes the items in place of every item there is, each with tag 0, and gives back the room they had left.
     void adopt(Items &&items);
     int itemCount() const { return int(m_items.size()); }
 
