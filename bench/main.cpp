@@ -463,10 +463,12 @@ int main(int argc, char *argv[])
 
     // The data part of start-up: the window over the sample less the same window over an empty file, both
     // warm, taken in turns.
-    // The floor is read again in each turn, so that a busy machine weighs on both alike.
+    // The floor is read again in each turn, so that a busy machine weighs on both alike, and the data part's
+    // ratio is the median of the turns' own, as the load drifts between turns more than within one.
     std::vector<double> fullStartups;
     std::vector<double> emptyStartups;
     std::vector<double> floorReads;
+    std::vector<double> dataRatios;
     {
         BareFile bare(path, SQLITE_OPEN_READONLY);
         sqlite3_stmt *ordered = bare.prepare(OrderedRead);
@@ -476,12 +478,13 @@ int main(int argc, char *argv[])
             floorReads.push_back(secondsOf([&] { orderedRead(ordered); }));
             fullStartups.push_back(secondsOf([&] { window = openWindow(copyFolder.path()); }));
             window.reset();
+            dataRatios.push_back((fullStartups.back() - emptyStartups.back()) / floorReads.back());
         }
     }
     table.time(QStringLiteral("start-up, warm (median)"), median(fullStartups), median(floorReads));
     table.time(QStringLiteral("start-up, warm, empty file (median)"), median(emptyStartups), floorEmptyRead);
     table.time(QStringLiteral("start-up, data part (full less empty)"), median(fullStartups) - median(emptyStartups),
-               median(floorReads));
+               median(floorReads), median(dataRatios));
 
     {
         auto connection = DBEngine::OpenDatabase(path);
