@@ -31,6 +31,72 @@ struct Group {
     std::vector<Member> members;
 };
 
+// The rows the collation need not place, in their order: those left out of the others, in row order unless they
+// had to be sorted. In row order they are worked out from the others' rows instead of listed, which would cost
+// four bytes a person at the peak of start-up.
+class PlainRows
+{
+public:
+    PlainRows(std::uint32_t count, std::vector<std::uint32_t> otherRows)
+        : m_count(count - std::uint32_t(otherRows.size()))
+        , m_otherRows(std::move(otherRows))
+    {
+    }
+
+    void list()
+    {
+        m_listed.reserve(m_count);
+        appendTo(m_listed, 0, m_count);
+    }
+    std::vector<std::uint32_t> &listed() { return m_listed; }
+
+    size_t size() const { return m_count; }
+    std::uint32_t at(size_t plain) const
+    {
+        if (!m_listed.empty())
+            return m_listed[plain];
+        return std::uint32_t(plain + othersBefore(plain));
+    }
+    // Appends the rows of plain places from to to.
+    void appendTo(std::vector<std::uint32_t> &order, size_t from, size_t to) const
+    {
+        if (!m_listed.empty()) {
+            order.insert(order.end(), m_listed.begin() + qsizetype(from), m_listed.begin() + qsizetype(to));
+            return;
+        }
+        size_t other = othersBefore(from);
+        for (auto row = std::uint32_t(from + other); from < to; ++row) {
+            if (other < m_otherRows.size() && m_otherRows[other] == row) {
+                ++other;
+                continue;
+            }
+            order.push_back(row);
+            ++from;
+        }
+    }
+
+private:
+    // How many others stand before the plain row of this place: the first other whose row lies past the plain
+    // place plus the others before it.
+    size_t othersBefore(size_t plain) const
+    {
+        size_t low = 0;
+        size_t high = m_otherRows.size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (m_otherRows[middle] - middle <= plain)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    size_t m_count;
+    std::vector<std::uint32_t> m_otherRows;
+    std::vector<std::uint32_t> m_listed;
+};
+
 bool sameText(QByteArrayView a, QByteArrayView b)
 {
     // memcmp takes no null pointer, even for no bytes.
@@ -84,18 +150,17 @@ std::vector<std::uint32_t> NameArrangement::placeOthers(const NameOrder::NamesAt
     const qsizetype count = m_rows;
     std::vector<Other> &others = m_others;
     const bool plainInOrder = m_plainInOrder;
-    std::vector<std::uint32_t> plain;
-    plain.reserve(size_t(count) - others.size());
-    for (qsizetype row = 0, other = 0; row < count; ++row) {
-        if (size_t(other) < others.size() && others[size_t(other)].row == std::uint32_t(row))
-            ++other;
-        else
-            plain.push_back(std::uint32_t(row));
-    }
-    if (!plainInOrder)
-        std::stable_sort(plain.begin(), plain.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint32_t> otherRows;
+    otherRows.reserve(others.size());
+    for (const Other &other : others)
+        otherRows.push_back(other.row);
+    PlainRows plain(std::uint32_t(count), std::move(otherRows));
+    if (!plainInOrder) {
+        plain.list();
+        std::stable_sort(plain.listed().begin(), plain.listed().end(), [&](std::uint32_t a, std::uint32_t b) {
             return m_order.compareNamesByRank(namesAt(a), namesAt(b)) < 0;
         });
+    }
 
     // The others by spelling, then record number: a run of one spelling, which most of them share with many,
     // is placed once.
@@ -155,31 +220,31 @@ std::vector<std::uint32_t> NameArrangement::placeOthers(const NameOrder::NamesAt
         size_t low = next;
         size_t step = 1;
         size_t high = next;
-        while (high < plain.size() && plainAgainst(plain[high], group) < 0) {
+        while (high < plain.size() && plainAgainst(plain.at(high), group) < 0) {
             low = high + 1;
             high = std::min(plain.size(), high + step);
             step *= 2;
         }
         while (low < high) {
             const size_t middle = low + (high - low) / 2;
-            if (plainAgainst(plain[middle], group) < 0)
+            if (plainAgainst(plain.at(middle), group) < 0)
                 low = middle + 1;
             else
                 high = middle;
         }
-        order.insert(order.end(), plain.begin() + qsizetype(next), plain.begin() + qsizetype(low));
+        plain.appendTo(order, next, low);
         // Plain rows the collation holds equal to the group's spelling take turns with it by record number.
         next = low;
         auto member = group.members.begin();
-        for (; next < plain.size() && plainAgainst(plain[next], group) == 0; ++next) {
-            const qint64 id = namesAt(plain[next]).id;
+        for (; next < plain.size() && plainAgainst(plain.at(next), group) == 0; ++next) {
+            const qint64 id = namesAt(plain.at(next)).id;
             for (; member != group.members.end() && member->first < id; ++member)
                 order.push_back(member->second);
-            order.push_back(plain[next]);
+            order.push_back(plain.at(next));
         }
         for (; member != group.members.end(); ++member)
             order.push_back(member->second);
     }
-    order.insert(order.end(), plain.begin() + qsizetype(next), plain.end());
+    plain.appendTo(order, next, plain.size());
     return order;
 }

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
 using Fixture::Person;
 
 class TestNameOrder : public QObject
@@ -27,6 +31,8 @@ private slots:
     void aSavedPersonIsPlacedInTheLanguagesOrder();
     void aRereadAfterAnotherProgramWroteKeepsTheOrder();
     void rowsInOrderAlreadyAreLeftAsTheyAre();
+    void rowsArrangedAsEveryComparisonSays_data();
+    void rowsArrangedAsEveryComparisonSays();
     void theFileKeepsItsOwnIndex();
 
 private:
@@ -223,6 +229,40 @@ void TestNameOrder::rowsInOrderAlreadyAreLeftAsTheyAre()
     QCOMPARE(order.arrange(withUmlaut.size(), at(withUmlaut)), (std::vector<std::uint32_t>{0, 2, 1, 3}));
     const QList<QByteArray> outOfOrder{"Brown", "Adams"};
     QCOMPARE(order.arrange(outOfOrder.size(), at(outOfOrder)), (std::vector<std::uint32_t>{1, 0}));
+}
+
+void TestNameOrder::rowsArrangedAsEveryComparisonSays_data()
+{
+    QTest::addColumn<QStringList>("lastNames");
+    // Rows the collation places (the accented ones) before, among and after the plain ones, alone and in runs.
+    QTest::newRow("others first") << QStringList{u"Ávila"_s, u"Élan"_s, u"Adams"_s, u"Brown"_s, u"Evans"_s};
+    QTest::newRow("others last") << QStringList{u"Adams"_s, u"Brown"_s, u"Evans"_s, u"Ávila"_s, u"Élan"_s};
+    QTest::newRow("others in runs among plain ones")
+        << QStringList{u"Adams"_s, u"Ávila"_s, u"Ávila"_s, u"Brown"_s, u"Élan"_s, u"Evans"_s, u"Zoë"_s, u"Zorn"_s,
+                       u"Łukasiewicz"_s};
+    QTest::newRow("every row an other") << QStringList{u"Žukov"_s, u"Ávila"_s, u"Łoś"_s, u"Élan"_s};
+    QTest::newRow("plain rows out of order too") << QStringList{u"Zorn"_s, u"Ávila"_s, u"Adams"_s, u"Müller"_s, u"Brown"_s};
+}
+
+void TestNameOrder::rowsArrangedAsEveryComparisonSays()
+{
+    QFETCH(QStringList, lastNames);
+    const NameOrder order{QLocale(QStringLiteral("en_US"))};
+    QList<QByteArray> utf8;
+    for (const QString &name : lastNames)
+        utf8 << name.toUtf8();
+    const auto namesAt = [&](qsizetype row) { return NameOrder::Names{utf8.at(row), "Al", qint64(row + 1)}; };
+    std::vector<std::uint32_t> expected(size_t(utf8.size()));
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return order.comesBefore(namesAt(a), namesAt(b)); });
+    std::vector<std::uint32_t> arranged = order.arrange(utf8.size(), namesAt);
+    // No list means the rows are in order as they are.
+    if (arranged.empty()) {
+        arranged.resize(expected.size());
+        std::iota(arranged.begin(), arranged.end(), 0);
+    }
+    QCOMPARE(arranged, expected);
 }
 
 void TestNameOrder::theFileKeepsItsOwnIndex()
