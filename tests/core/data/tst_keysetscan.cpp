@@ -29,6 +29,9 @@ private slots:
     void aFollowerSeesEveryRowOnceInOrder();
 
 private:
+    // A new address book in the test's folder, filled by the statements given.
+    QString bookOf(const QString &people) const;
+
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -78,6 +81,14 @@ private:
     const qsizetype m_failAt;
 };
 
+}
+
+QString TestKeysetScan::bookOf(const QString &people) const
+{
+    const QString path = Fixture::createPhoneFile(m_folder->path(), {});
+    if (!people.isEmpty())
+        Fixture::execute(path, people);
+    return path;
 }
 
 void TestKeysetScan::init()
@@ -135,9 +146,7 @@ void TestKeysetScan::readsTheQueryInItsOrder()
     QFETCH(QString, query);
     QFETCH(QStringList, prefetch);
     QFETCH(QStringList, keyset);
-    const QString path = Fixture::createPhoneFile(m_folder->path(), {});
-    if (!people.isEmpty())
-        Fixture::execute(path, people);
+    const QString path = bookOf(people);
     SqliteConnection connection(path);
     KeysetScan scan(connection, query, prefetch);
     const std::shared_ptr<Keyset> read = scan.read(0);
@@ -261,9 +270,7 @@ void TestKeysetScan::aFollowerSeesEveryRowOnceInOrder()
 {
     QFETCH(QString, people);
     QFETCH(qsizetype, failAt);
-    const QString path = Fixture::createPhoneFile(m_folder->path(), {});
-    if (!people.isEmpty())
-        Fixture::execute(path, people);
+    const QString path = bookOf(people);
     SqliteConnection connection(path);
     QStringList expected;
     const std::shared_ptr<Keyset> plain = KeysetScan(connection, ContactTable::Query, Names).read(0);
