@@ -46,7 +46,7 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
     std::optional<PrefetchFeed> feed;
     if (follower) {
         feed.emplace(*follower, int(m_prefetch.size()));
-        prefetched->feed(&*feed);
+        prefetched->feed([&feed](const char *rows, size_t bytes, qsizetype count) { feed->blockWritten(rows, bytes, count); });
     }
     // A follower that failed leaves the rows to be taken the ordinary way.
     const auto followed = [&] {

@@ -1,6 +1,5 @@
 #include "prefetchedcolumns.h"
 
-#include "prefetchfeed.h"
 #include "sqlitestatement.h"
 
 #include <QVarLengthArray>
@@ -97,7 +96,7 @@ void PrefetchedColumns::append(const SqliteStatement &statement, int firstColumn
     // block gets a block of its own.
     if (m_blocks.empty() || m_blockSize - m_blockUsed.back() < rowBytes) {
         if (m_feed && !m_blocks.empty())
-            m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back(), m_rows - m_lastBlockFirstRow);
+            m_feed(m_blocks.back().get(), m_blockUsed.back(), m_rows - m_lastBlockFirstRow);
         m_lastBlockFirstRow = m_rows;
         m_blockSize = std::max(BlockSize, rowBytes);
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
@@ -174,15 +173,15 @@ const char *PrefetchedColumns::readRow(const char *in, int columns, QByteArrayVi
     return in;
 }
 
-void PrefetchedColumns::feed(PrefetchFeed *feed)
+void PrefetchedColumns::feed(BlockWritten written)
 {
-    m_feed = feed;
+    m_feed = std::move(written);
 }
 
 void PrefetchedColumns::endFeed()
 {
     if (m_feed && !m_blocks.empty())
-        m_feed->blockWritten(m_blocks.back().get(), m_blockUsed.back(), m_rows - m_lastBlockFirstRow);
+        m_feed(m_blocks.back().get(), m_blockUsed.back(), m_rows - m_lastBlockFirstRow);
     m_feed = nullptr;
 }
 

@@ -3,10 +3,10 @@
 #include <QByteArrayView>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class PrefetchFeed;
 class SqliteStatement;
 
 // Text columns read along with a query's record numbers, row by row in the query's order, so that the scan
@@ -29,8 +29,10 @@ public:
     // Takes the columns from firstColumn on of the statement's current row. Given room for a view a column,
     // written gets the views of what was taken, valid as long as these columns are.
     void append(const SqliteStatement &statement, int firstColumn, QByteArrayView *written = nullptr);
-    // From now on each block, once written whole, goes to the feed; endFeed gives it the last one and lets go.
-    void feed(PrefetchFeed *feed);
+    // Given a block of whole rows, bytes long, and how many rows it holds.
+    using BlockWritten = std::function<void(const char *rows, size_t bytes, qsizetype count)>;
+    // From now on each block, once written whole, goes to written; endFeed gives it the last one and lets go.
+    void feed(BlockWritten written);
     void endFeed();
     // Reads the texts of one row, a view a column, from where it starts in a block; where the next row starts.
     static const char *readRow(const char *in, int columns, QByteArrayView *texts);
@@ -62,7 +64,7 @@ private:
     qsizetype m_firstUntaken = 0;
     size_t m_blocksFreed = 0;
     size_t m_unneededBlocks = 0;
-    PrefetchFeed *m_feed = nullptr;
+    BlockWritten m_feed;
     qsizetype m_lastBlockFirstRow = 0;
     mutable qsizetype m_lastRow = -1;
     mutable Place m_lastPlace{0, 0};
