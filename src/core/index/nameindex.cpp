@@ -290,10 +290,9 @@ void NameIndex::adoptBuilt(BuiltWhileReading &built, const Keyset &keyset)
     const auto names = int(built.items.size());
     for (const QByteArray &letter : letterTexts(built.filing))
         built.items.appendUtf8({letter}, 1);
-    m_outline.adopt(std::move(built.items));
 
     std::array<int, LetterCount + 1> nextPlace = built.filing.firstPlaces();
-    std::vector<int> order = letterOrder(nextPlace, built.filing, names, m_outline.itemCount());
+    std::vector<int> order = letterOrder(nextPlace, built.filing, names, int(built.items.size()));
     CompactNumbers tags(order.size(), 0);
     for (qsizetype position = 0; position < keyset.size(); ++position) {
         const qsizetype row = keyset.prefetchedRowOf(position);
@@ -301,7 +300,7 @@ void NameIndex::adoptBuilt(BuiltWhileReading &built, const Keyset &keyset)
         order[place] = int(row);
         tags.set(place, keyset.at(position));
     }
-    m_outline.arrange(order, std::move(tags));
+    m_outline.adopt(std::move(built.items), order, std::move(tags));
 }
 
 void NameIndex::removeName(Outline &outline, int item)

@@ -98,18 +98,15 @@ void Outline::Items::appendUtf8(std::initializer_list<QByteArrayView> pieces, in
     m_items.push_back(makeItem(start, length, indent));
 }
 
-void Outline::adopt(Items &&items)
+void Outline::adopt(Items &&items, const std::vector<int> &order, CompactNumbers tags)
 {
+    requireOrder(order, items.m_items.size(), tags.size());
     BulkChange change(*this);
     m_items = std::move(items.m_items);
     m_text = std::move(items.m_text);
     // Room given ahead and left over (the texts of namesakes are shared) goes back, rather than stay reserved.
     m_text.squeeze();
-    m_tags.assign(m_items.size(), 0);
-    m_lookup.clear();
-    m_expandedItems.clear();
-    m_structureStale = true;
-    m_listIndex = -1;
+    placeItems(order, std::move(tags));
 }
 
 bool Outline::samePieces(QByteArrayView text, std::initializer_list<QByteArrayView> pieces)
@@ -620,28 +617,36 @@ void Outline::setItemTag(int index, qint64 tag)
 
 void Outline::arrange(const std::vector<int> &order)
 {
-    if (order.size() != m_items.size())
-        throw std::invalid_argument("an outline order names every item once");
+    requireOrder(order, m_items.size(), m_tags.size());
     CompactNumbers tags;
     tags.reserve(m_tags.size());
-    for (const int index : order) {
-        requireItem(index);
+    for (const int index : order)
         tags.push_back(m_tags[size_t(index)]);
-    }
-    arrange(order, std::move(tags));
+    placeItems(order, std::move(tags));
 }
 
 void Outline::arrange(const std::vector<int> &order, CompactNumbers tags)
 {
-    if (order.size() != m_items.size() || tags.size() != m_items.size())
+    requireOrder(order, m_items.size(), tags.size());
+    placeItems(order, std::move(tags));
+}
+
+void Outline::requireOrder(const std::vector<int> &order, size_t items, size_t tags)
+{
+    if (order.size() != items || tags != items)
         throw std::invalid_argument("an outline order names every item once");
-    std::vector<bool> taken(m_items.size(), false);
+    std::vector<bool> taken(items, false);
     for (const int index : order) {
-        requireItem(index);
+        if (index < 0 || size_t(index) >= items)
+            throw std::out_of_range("outline item index");
         if (taken[size_t(index)])
             throw std::invalid_argument("an outline order names every item once");
         taken[size_t(index)] = true;
     }
+}
+
+void Outline::placeItems(const std::vector<int> &order, CompactNumbers tags)
+{
     BulkChange change(*this);
     // In place, one cycle of the order at a time, so a million items need no second copy; texts stay where
     // they lie in the buffer and only the items that point at them move.

@@ -67,8 +67,9 @@ public:
     // at the given level with its tag.
     void AddItemFromUtf8(std::initializer_list<QByteArrayView> pieces, int indent = 1, qint64 tag = 0);
     void reserve(qsizetype items, qsizetype utf8Bytes);
-    // Takes the items in place of every item there is, each with tag 0, and gives back the room they had left.
-    void adopt(Items &&items);
+    // Takes the items in place of every item there is, put in order and tagged as arrange does, and gives back
+    // the room they had left.
+    void adopt(Items &&items, const std::vector<int> &order, CompactNumbers tags);
     int itemCount() const { return int(m_items.size()); }
 
     int ListIndex() const { return m_listIndex; }
@@ -129,6 +130,10 @@ private:
     };
 
     void requireItem(int index) const;
+    // That order names each of items once, and that there are as many tags.
+    static void requireOrder(const std::vector<int> &order, size_t items, size_t tags);
+    // arrange's work, for an order known to be one.
+    void placeItems(const std::vector<int> &order, CompactNumbers tags);
     // The visible items in order; brings every item's parent up to date on the way.
     std::vector<int> structure();
     // Whether the rows and parent runs are up to date, so a change of one item can follow them in place.
