@@ -21,6 +21,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +72,34 @@ bool RadicaleServer::start()
         if (!picksItsPort || !ended || attempt == 5)
             return false;
     }
+}
+
+bool RadicaleServer::listensOnItsPort() const
+{
+    // The kernel's table of TCP sockets names the listening one on the port by its inode, and the process's
+    // open files name the sockets it holds the same way.
+    QFile sockets(QStringLiteral("/proc/net/tcp"));
+    if (!sockets.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = "0100007F:" + QByteArray::number(m_port, 16).toUpper().rightJustified(4, '0');
+    QByteArray inode;
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl, local address, remote address, state (0A: listening), ..., inode tenth.
+        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A")
+            inode = fields.at(9);
+    }
+    if (inode.isEmpty())
+        return false;
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(m_process->processId());
+    const QByteArray socket = "socket:[" + inode + ']';
+    for (const QString &name : QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t length = readlink(QFile::encodeName(descriptors + u'/' + name).constData(), target, sizeof target);
+        if (length > 0 && QByteArrayView(target, length) == socket)
+            return true;
+    }
+    return false;
 }
 
 bool RadicaleServer::startOnce()
@@ -134,7 +163,8 @@ bool RadicaleServer::startOnce()
         }
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (socket.waitForConnected(200) && request("OPTIONS", root()).status > 0)
+        // Another test's server may answer on the port while this one has yet to find it taken.
+        if (socket.waitForConnected(200) && listensOnItsPort() && request("OPTIONS", root()).status > 0)
             return true;
         QThread::msleep(50);
     }
