@@ -28,29 +28,28 @@ void PrefetchFeed::blockWritten(const char *rows, size_t bytes, qsizetype count)
 {
     m_rowsGiven += count;
     m_bytesGiven += qsizetype(bytes);
-    makeRoom();
+    std::unique_ptr<RowFollower::Room> room;
+    if (m_rowsGiven > m_rowsRoom || m_bytesGiven > m_bytesRoom) {
+        // Twice what is known, so that the room grows a few times in all and each time copies what is there.
+        m_rowsRoom = 2 * m_rowsGiven;
+        m_bytesRoom = 2 * m_bytesGiven;
+        room = roomFor(m_rowsRoom, m_bytesRoom);
+    }
     {
         const std::lock_guard lock(m_mutex);
-        m_blocks.emplace_back(rows, bytes);
+        m_blocks.push_back(Block{rows, bytes, std::move(room)});
     }
     m_changed.notify_all();
 }
 
-void PrefetchFeed::makeRoom()
+std::unique_ptr<RowFollower::Room> PrefetchFeed::roomFor(qsizetype rows, qsizetype bytes)
 {
-    if (m_rowsGiven <= m_rowsRoom && m_bytesGiven <= m_bytesRoom)
-        return;
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_failed || (!m_busy && m_blocks.empty()); });
-    if (m_failed)
-        return;
-    // Twice what is known, so that the room grows a few times in all and each time copies what is there.
-    m_rowsRoom = 2 * m_rowsGiven;
-    m_bytesRoom = 2 * m_bytesGiven;
     try {
-        m_follower.reserve(m_rowsRoom, m_bytesRoom);
+        return m_follower.makeRoom(rows, bytes);
     } catch (...) {
+        const std::lock_guard lock(m_mutex);
         m_failed = true;
+        return nullptr;
     }
 }
 
@@ -70,20 +69,19 @@ void PrefetchFeed::run()
     QVarLengthArray<QByteArrayView, 4> texts(m_columns);
     qsizetype row = 0;
     for (;;) {
-        std::pair<const char *, size_t> block;
+        Block block;
         {
             std::unique_lock lock(m_mutex);
-            m_busy = false;
-            m_changed.notify_all();
             m_changed.wait(lock, [this] { return m_stopped || m_failed || m_ended || !m_blocks.empty(); });
             if (m_stopped || m_failed || m_blocks.empty())
                 return;
-            block = m_blocks.front();
+            block = std::move(m_blocks.front());
             m_blocks.pop_front();
-            m_busy = true;
         }
         try {
-            for (const char *in = block.first, *end = block.first + block.second; in < end; ++row) {
+            if (block.room)
+                m_follower.takeRoom(std::move(block.room));
+            for (const char *in = block.rows, *end = block.rows + block.bytes; in < end; ++row) {
                 in = PrefetchedColumns::readRow(in, m_columns, texts.data());
                 m_follower.follow(row, texts.data());
             }
@@ -92,8 +90,6 @@ void PrefetchFeed::run()
             // there to be taken the ordinary way.
             const std::lock_guard lock(m_mutex);
             m_failed = true;
-            m_busy = false;
-            m_changed.notify_all();
             return;
         }
     }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "rowfollower.h"
+
 #include <QtGlobal>
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
-
-class RowFollower;
 
 // Hands each block of prefetched rows, once it is written whole, to a follower on a second thread, so that the
 // work built on the rows overlaps the read of the file instead of coming after it. Blocks must stay where they
@@ -29,20 +28,26 @@ public:
     bool finish();
 
 private:
+    // A block handed over, with the room the follower takes before its rows when the rows given so far would
+    // not fit in the last.
+    struct Block {
+        const char *rows = nullptr;
+        size_t bytes = 0;
+        std::unique_ptr<RowFollower::Room> room;
+    };
+
     void run();
-    // Grows the follower's room, once it is idle, when the rows given it so far would not fit.
-    void makeRoom();
+    std::unique_ptr<RowFollower::Room> roomFor(qsizetype rows, qsizetype bytes);
 
     RowFollower &m_follower;
     const int m_columns;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::pair<const char *, size_t>> m_blocks;
-    // Whether the follower is at work on a block it took.
-    bool m_busy = false;
+    std::deque<Block> m_blocks;
     bool m_ended = false;
     bool m_stopped = false;
     bool m_failed = false;
+    // Read and written by the reading thread alone.
     qsizetype m_rowsGiven = 0;
     qsizetype m_bytesGiven = 0;
     qsizetype m_rowsRoom = 0;

@@ -166,6 +166,11 @@ std::vector<int> letterOrder(const std::array<int, LetterCount + 1> &firstPlaces
 // The name items of a fill, made from each person's names as the records are read, in the order read.
 class NameIndex::BuiltWhileReading : public RowFollower
 {
+    struct Room : RowFollower::Room {
+        Outline::Items items;
+        std::vector<quint8> filedUnder;
+    };
+
 public:
     void follow(qsizetype, const QByteArrayView *texts) override
     {
@@ -173,10 +178,19 @@ public:
         filing.add(texts[0]);
     }
     // A listed name is never longer than the two names with their lengths in front, as they were read.
-    void reserve(qsizetype rows, qsizetype bytes) override
+    std::unique_ptr<RowFollower::Room> makeRoom(qsizetype rows, qsizetype bytes) const override
     {
-        items.reserve(rows, bytes);
-        filing.filedUnder.reserve(size_t(rows));
+        auto room = std::make_unique<Room>();
+        room->items.reserve(rows, bytes);
+        room->filedUnder.reserve(size_t(rows));
+        return room;
+    }
+    void takeRoom(std::unique_ptr<RowFollower::Room> given) override
+    {
+        auto &room = static_cast<Room &>(*given);
+        items.moveInto(std::move(room.items));
+        room.filedUnder.insert(room.filedUnder.end(), filing.filedUnder.begin(), filing.filedUnder.end());
+        filing.filedUnder = std::move(room.filedUnder);
     }
 
     Outline::Items items;

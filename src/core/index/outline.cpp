@@ -90,6 +90,13 @@ void Outline::Items::reserve(qsizetype items, qsizetype utf8Bytes)
     m_text.reserve(utf8Bytes);
 }
 
+void Outline::Items::moveInto(Items &&room)
+{
+    room.m_items.insert(room.m_items.end(), m_items.begin(), m_items.end());
+    room.m_text.append(QByteArrayView(m_text));
+    *this = std::move(room);
+}
+
 void Outline::Items::appendUtf8(std::initializer_list<QByteArrayView> pieces, int indent)
 {
     if (indent < 0 || indent > MostIndent)

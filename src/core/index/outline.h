@@ -35,6 +35,9 @@ public:
     {
     public:
         void reserve(qsizetype items, qsizetype utf8Bytes);
+        // Moves these items into room, reserved ahead and holding none yet, which then stands in for them: only
+        // what is used is copied, not the room reserved before.
+        void moveInto(Items &&room);
         // Appends a folded item whose text is the UTF-8 pieces end to end, as AddItemFromUtf8 does.
         void appendUtf8(std::initializer_list<QByteArrayView> pieces, int indent);
         qsizetype size() const { return qsizetype(m_items.size()); }

@@ -58,9 +58,15 @@ QStringList describe(const Keyset &keyset)
     return rows;
 }
 
-// Writes down each row it is given, as describe does, and fails at a chosen row as a follower out of memory would.
+// Writes down each row it is given, as describe does, and fails at a chosen row as a follower out of memory would,
+// or at a row that the room it was given leaves no place for.
 class RecordingFollower : public RowFollower
 {
+    struct Counts : Room {
+        qsizetype rows = 0;
+        qsizetype bytes = 0;
+    };
+
 public:
     RecordingFollower(QStringList &seen, qsizetype failAt)
         : m_seen(seen)
@@ -72,13 +78,30 @@ public:
     {
         if (row == m_failAt)
             throw std::bad_alloc();
+        m_bytes += texts[0].size() + texts[1].size();
+        if (row >= m_roomRows || m_bytes > m_roomBytes)
+            throw std::logic_error("a row given past the room made for it");
         m_seen << QString::number(row) + u' ' + describe(texts[0]) + u'|' + describe(texts[1]);
     }
-    void reserve(qsizetype rows, qsizetype) override { m_seen.reserve(rows); }
+    std::unique_ptr<Room> makeRoom(qsizetype rows, qsizetype bytes) const override
+    {
+        auto room = std::make_unique<Counts>();
+        room->rows = rows;
+        room->bytes = bytes;
+        return room;
+    }
+    void takeRoom(std::unique_ptr<Room> room) override
+    {
+        m_roomRows = static_cast<const Counts &>(*room).rows;
+        m_roomBytes = static_cast<const Counts &>(*room).bytes;
+    }
 
 private:
     QStringList &m_seen;
     const qsizetype m_failAt;
+    qsizetype m_roomRows = 0;
+    qsizetype m_roomBytes = 0;
+    qsizetype m_bytes = 0;
 };
 
 }
