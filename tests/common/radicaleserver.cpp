@@ -61,16 +61,16 @@ RadicaleServer::~RadicaleServer()
 bool RadicaleServer::start()
 {
     // A port found free may be taken by another test's connection before the server binds it; a server that
-    // picked its own port then tries another.
+    // picked its own port then tries another, also when it is left running without answering there.
     const bool picksItsPort = m_port == 0;
     for (int attempt = 1;; ++attempt) {
         if (picksItsPort)
             m_port = 0;
         if (startOnce())
             return true;
-        const bool ended = !m_process || m_process->state() == QProcess::NotRunning;
-        if (!picksItsPort || !ended || attempt == 5)
+        if (!picksItsPort || attempt == 5)
             return false;
+        kill();
     }
 }
 
@@ -100,6 +100,12 @@ bool RadicaleServer::listensOnItsPort() const
             return true;
     }
     return false;
+}
+
+QString RadicaleServer::log() const
+{
+    QFile log(m_folder.filePath(QStringLiteral("log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 bool RadicaleServer::startOnce()
@@ -156,9 +162,7 @@ bool RadicaleServer::startOnce()
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         if (m_process->state() != QProcess::Running) {
-            QFile log(m_folder.filePath(QStringLiteral("log")));
-            log.open(QIODevice::ReadOnly);
-            m_error = QStringLiteral("radicale ended: %1").arg(QString::fromUtf8(log.readAll()));
+            m_error = QStringLiteral("radicale ended: %1").arg(log());
             return false;
         }
         QTcpSocket socket;
@@ -168,7 +172,9 @@ bool RadicaleServer::startOnce()
             return true;
         QThread::msleep(50);
     }
-    m_error = QStringLiteral("radicale did not answer on port %1").arg(m_port);
+    m_error = QStringLiteral("radicale did not answer on port %1 (%2 it): %3")
+                  .arg(m_port)
+                  .arg(listensOnItsPort() ? QStringLiteral("listening on") : QStringLiteral("not listening on"), log());
     return false;
 }
 

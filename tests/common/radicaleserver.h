@@ -65,6 +65,8 @@ private:
     bool startOnce();
     // Whether the socket listening on 127.0.0.1 at the port is this server's own.
     bool listensOnItsPort() const;
+    // What the server wrote so far.
+    QString log() const;
 
     QTemporaryDir m_folder;
     std::unique_ptr<QProcess> m_process;
