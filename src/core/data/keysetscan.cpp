@@ -62,9 +62,10 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
         // A row without a whole record number cannot be read again by it (1.5 or a text would read as another
         // person's number), so only a foreign table's browsing misses it. Asked here, not in the query, where
         // it cost the read of everyone a third more.
-        if (!keys.isWholeNumber(0))
+        const std::optional<qint64> number = keys.wholeNumber(0);
+        if (!number)
             continue;
-        const qint64 id = keys.int64(0);
+        const qint64 id = *number;
         ids.push_back(id);
         if (!prefetched)
             continue;

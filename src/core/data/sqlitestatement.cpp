@@ -135,18 +135,24 @@ qint64 SqliteStatement::int64(int column) const
     return sqlite3_column_int64(m_statement, column);
 }
 
-bool SqliteStatement::isWholeNumber(int column) const
+// The column and value calls below read a column through one lookup of its value where the column calls take one
+// each. What SQLite calls an unprotected value is safe here: a connection of ours is used by one thread at a time
+// and locks nothing (SQLITE_OPEN_NOMUTEX).
+std::optional<qint64> SqliteStatement::wholeNumber(int column) const
 {
-    switch (sqlite3_column_type(m_statement, column)) {
+    sqlite3_value *value = sqlite3_column_value(m_statement, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return true;
+        return sqlite3_value_int64(value);
     case SQLITE_FLOAT: {
         // As SQLite's own CAST to INTEGER keeps it: no fraction, and within 64 bits (2^63 itself is not).
-        const double value = sqlite3_column_double(m_statement, column);
-        return value >= -0x1p63 && value < 0x1p63 && value == std::trunc(value);
+        const double number = sqlite3_value_double(value);
+        if (number >= -0x1p63 && number < 0x1p63 && number == std::trunc(number))
+            return qint64(number);
+        return std::nullopt;
     }
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -170,6 +176,7 @@ QVariant SqliteStatement::value(int column) const
 
 QByteArrayView SqliteStatement::utf8(int column) const
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    return QByteArrayView(text, sqlite3_column_bytes(m_statement, column));
+    sqlite3_value *value = sqlite3_column_value(m_statement, column);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QByteArrayView(text, sqlite3_value_bytes(value));
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class SqliteConnection;
 struct sqlite3_stmt;
 
@@ -38,9 +40,9 @@ public:
     QString columnTableName(int column) const;
 
     qint64 int64(int column) const;
-    // Whether the column holds a whole number that int64 reads as it is: an integer, or a real without a
-    // fraction that 64 bits hold.
-    bool isWholeNumber(int column) const;
+    // The column's whole number: an integer, or a real without a fraction that 64 bits hold; none for any
+    // other value.
+    std::optional<qint64> wholeNumber(int column) const;
     QVariant value(int column) const;
     // The column's UTF-8 bytes, valid until the next step; a null view for a null value.
     QByteArrayView utf8(int column) const;
