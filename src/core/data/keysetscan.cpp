@@ -1,6 +1,7 @@
 #include "keysetscan.h"
 
 #include "contacttable.h"
+#include "freedmemory.h"
 #include "namearrangement.h"
 #include "nameorder.h"
 #include "prefetchfeed.h"
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <QVarLengthArray>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <optional>
@@ -73,16 +76,22 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
         if (arrangement)
             arrangement->add({names[0], names[1], id});
     }
-    std::vector<std::uint32_t> rows;
+    std::optional<NameArrangement::Placement> placement;
     if (arrangement)
         // Meanwhile the follower takes the last rows.
-        rows = arrangement->order([&](qsizetype row) {
+        placement = arrangement->place([&](qsizetype row) {
             return NameOrder::Names{prefetched->text(row, 0), prefetched->text(row, 1), ids[size_t(row)]};
         });
+    arrangement.reset();
     std::unique_ptr<RowFollower> built = followed();
-    // What the follower made stands in for the rows, which go before anything is built on it.
-    if (built)
+    // What the follower made stands in for the rows, which go before anything is built on it, even the list of
+    // the rows' order.
+    if (built) {
         prefetched.reset();
+        malloc_trim(0);
+    }
+    std::vector<std::uint32_t> rows = placement ? placement->rows() : std::vector<std::uint32_t>();
+    placement.reset();
     if (!rows.empty()) {
         CompactNumbers arranged;
         arranged.reserve(rows.size());

@@ -37,31 +37,25 @@ struct Group {
 class PlainRows
 {
 public:
-    PlainRows(std::uint32_t count, std::vector<std::uint32_t> otherRows)
+    PlainRows(std::uint32_t count, const std::vector<std::uint32_t> &otherRows, const std::vector<std::uint32_t> &sorted)
         : m_count(count - std::uint32_t(otherRows.size()))
-        , m_otherRows(std::move(otherRows))
+        , m_otherRows(otherRows)
+        , m_sorted(sorted)
     {
     }
-
-    void list()
-    {
-        m_listed.reserve(m_count);
-        appendTo(m_listed, 0, m_count);
-    }
-    std::vector<std::uint32_t> &listed() { return m_listed; }
 
     size_t size() const { return m_count; }
     std::uint32_t at(size_t plain) const
     {
-        if (!m_listed.empty())
-            return m_listed[plain];
+        if (!m_sorted.empty())
+            return m_sorted[plain];
         return std::uint32_t(plain + othersBefore(plain));
     }
     // Appends the rows of plain places from to to.
     void appendTo(std::vector<std::uint32_t> &order, size_t from, size_t to) const
     {
-        if (!m_listed.empty()) {
-            order.insert(order.end(), m_listed.begin() + qsizetype(from), m_listed.begin() + qsizetype(to));
+        if (!m_sorted.empty()) {
+            order.insert(order.end(), m_sorted.begin() + qsizetype(from), m_sorted.begin() + qsizetype(to));
             return;
         }
         size_t other = othersBefore(from);
@@ -93,8 +87,8 @@ private:
     }
 
     size_t m_count;
-    std::vector<std::uint32_t> m_otherRows;
-    std::vector<std::uint32_t> m_listed;
+    const std::vector<std::uint32_t> &m_otherRows;
+    const std::vector<std::uint32_t> &m_sorted;
 };
 
 bool sameText(QByteArrayView a, QByteArrayView b)
@@ -138,29 +132,52 @@ void NameArrangement::add(const NameOrder::Names &names)
     m_anyPlain = true;
 }
 
-std::vector<std::uint32_t> NameArrangement::order(const NameOrder::NamesAt &namesAt)
+NameArrangement::Placement NameArrangement::place(const NameOrder::NamesAt &namesAt)
 {
-    if (m_others.empty() && m_plainInOrder)
-        return {};
-    return placeOthers(namesAt);
+    Placement placement;
+    placement.m_count = m_rows;
+    placement.m_inOrder = m_others.empty() && m_plainInOrder;
+    if (!placement.m_inOrder)
+        placeOthers(namesAt, placement);
+    std::vector<Other>().swap(m_others);
+    return placement;
 }
 
-std::vector<std::uint32_t> NameArrangement::placeOthers(const NameOrder::NamesAt &namesAt)
+std::vector<std::uint32_t> NameArrangement::Placement::rows() const
 {
-    const qsizetype count = m_rows;
+    if (m_inOrder)
+        return {};
+    const PlainRows plain(m_count, m_otherRows, m_sortedPlain);
+    std::vector<std::uint32_t> order;
+    order.reserve(m_count);
+    size_t next = 0;
+    for (const Step &step : m_steps) {
+        plain.appendTo(order, next, step.plainTo);
+        next = step.plainTo;
+        if (step.other != NoOther)
+            order.push_back(step.other);
+    }
+    plain.appendTo(order, next, plain.size());
+    return order;
+}
+
+void NameArrangement::placeOthers(const NameOrder::NamesAt &namesAt, Placement &placement)
+{
     std::vector<Other> &others = m_others;
-    const bool plainInOrder = m_plainInOrder;
-    std::vector<std::uint32_t> otherRows;
+    std::vector<std::uint32_t> &otherRows = placement.m_otherRows;
     otherRows.reserve(others.size());
     for (const Other &other : others)
         otherRows.push_back(other.row);
-    PlainRows plain(std::uint32_t(count), std::move(otherRows));
-    if (!plainInOrder) {
-        plain.list();
-        std::stable_sort(plain.listed().begin(), plain.listed().end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (!m_plainInOrder) {
+        std::vector<std::uint32_t> &sorted = placement.m_sortedPlain;
+        const PlainRows inRowOrder(m_rows, otherRows, sorted);
+        sorted.reserve(inRowOrder.size());
+        inRowOrder.appendTo(sorted, 0, inRowOrder.size());
+        std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
             return m_order.compareNamesByRank(namesAt(a), namesAt(b)) < 0;
         });
     }
+    const PlainRows plain(m_rows, otherRows, placement.m_sortedPlain);
 
     // The others by spelling, then record number: a run of one spelling, which most of them share with many,
     // is placed once.
@@ -212,8 +229,7 @@ std::vector<std::uint32_t> NameArrangement::placeOthers(const NameOrder::NamesAt
         const int byLastName = compareText(Text(names.lastName), group.lastName);
         return byLastName != 0 ? byLastName : compareText(Text(names.firstName), group.firstName);
     };
-    std::vector<std::uint32_t> order;
-    order.reserve(size_t(count));
+    std::vector<Placement::Step> &steps = placement.m_steps;
     size_t next = 0;
     for (const Group &group : merged) {
         // The groups come in order, so each one's place lies after the last: a gallop, then a binary search.
@@ -232,19 +248,15 @@ std::vector<std::uint32_t> NameArrangement::placeOthers(const NameOrder::NamesAt
             else
                 high = middle;
         }
-        plain.appendTo(order, next, low);
         // Plain rows the collation holds equal to the group's spelling take turns with it by record number.
         next = low;
         auto member = group.members.begin();
         for (; next < plain.size() && plainAgainst(plain.at(next), group) == 0; ++next) {
             const qint64 id = namesAt(plain.at(next)).id;
             for (; member != group.members.end() && member->first < id; ++member)
-                order.push_back(member->second);
-            order.push_back(plain.at(next));
+                steps.push_back({std::uint32_t(next), member->second});
         }
         for (; member != group.members.end(); ++member)
-            order.push_back(member->second);
+            steps.push_back({std::uint32_t(next), member->second});
     }
-    plain.appendTo(order, next, plain.size());
-    return order;
 }

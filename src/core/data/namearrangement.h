@@ -14,11 +14,35 @@ class NameArrangement
 public:
     explicit NameArrangement(const NameOrder &order);
 
-    // The next row's names; the texts must stay valid until order() is done with them.
+    // Where the rows go, in a form that needs none of their names any more: the rows the collation placed, and
+    // the places among the others where they go.
+    class Placement
+    {
+    public:
+        // The row of each place, or an empty list when the rows are in order already.
+        std::vector<std::uint32_t> rows() const;
+
+    private:
+        friend class NameArrangement;
+        // Plain rows up to this place among them, then this row of the others, if any.
+        struct Step {
+            std::uint32_t plainTo = 0;
+            std::uint32_t other = NoOther;
+        };
+        static constexpr std::uint32_t NoOther = UINT32_MAX;
+
+        std::uint32_t m_count = 0;
+        bool m_inOrder = true;
+        std::vector<std::uint32_t> m_otherRows;
+        // The plain rows in their order when it is not the order they were read in.
+        std::vector<std::uint32_t> m_sortedPlain;
+        std::vector<Step> m_steps;
+    };
+
+    // The next row's names; the texts must stay valid until place() is done with them.
     void add(const NameOrder::Names &names);
-    // The row of each place, or an empty list when the rows are in order already; namesAt gives a row's names
-    // again for the few comparisons with the others.
-    std::vector<std::uint32_t> order(const NameOrder::NamesAt &namesAt);
+    // Works out where the rows go; namesAt gives a row's names again for the few comparisons with the others.
+    Placement place(const NameOrder::NamesAt &namesAt);
 
 private:
     // A row that the collation places, with its names.
@@ -27,7 +51,7 @@ private:
         std::uint32_t row = 0;
     };
 
-    std::vector<std::uint32_t> placeOthers(const NameOrder::NamesAt &namesAt);
+    void placeOthers(const NameOrder::NamesAt &namesAt, Placement &placement);
 
     const NameOrder &m_order;
     std::uint32_t m_rows = 0;

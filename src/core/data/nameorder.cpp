@@ -120,5 +120,5 @@ std::vector<std::uint32_t> NameOrder::arrange(qsizetype count, const NamesAt &na
     NameArrangement arrangement(*this);
     for (qsizetype row = 0; row < count; ++row)
         arrangement.add(namesAt(row));
-    return arrangement.order(namesAt);
+    return arrangement.place(namesAt).rows();
 }

@@ -1,7 +1,6 @@
 #include "prefetchfeed.h"
 
 #include "prefetchedcolumns.h"
-#include "rowfollower.h"
 
 #include <QVarLengthArray>
 

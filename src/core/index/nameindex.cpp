@@ -4,16 +4,13 @@
 #include "tokensplitter.h"
 
 #include "core/data/contacttable.h"
+#include "core/data/freedmemory.h"
 #include "core/data/keyset.h"
 #include "core/data/recordset.h"
 #include "core/data/storeerror.h"
 
 #include <array>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -233,11 +230,9 @@ QString NameIndex::listedNameOf(const Recordset &records)
 void NameIndex::FillOutline(const Recordset &records, const StoreErrorReporter &reportError)
 {
     fill(records, reportError);
-#if defined(__GLIBC__)
     // The names read with the keyset, the fill's own order and a refill's old keyset and texts were freed in the
     // middle of the heap, where the allocator keeps them; handing their pages back keeps the program small.
-    malloc_trim(0);
-#endif
+    FreedMemory::handBack();
 }
 
 void NameIndex::fill(const Recordset &records, const StoreErrorReporter &reportError)

@@ -241,6 +241,9 @@ void TestNameOrder::rowsArrangedAsEveryComparisonSays_data()
         << QStringList{u"Adams"_s, u"Ávila"_s, u"Ávila"_s, u"Brown"_s, u"Élan"_s, u"Evans"_s, u"Zoë"_s, u"Zorn"_s,
                        u"Łukasiewicz"_s};
     QTest::newRow("every row an other") << QStringList{u"Žukov"_s, u"Ávila"_s, u"Łoś"_s, u"Élan"_s};
+    // A soft hyphen is no letter to the collation, so the two spellings tie and take turns by record number.
+    QTest::newRow("others tied with plain rows")
+        << QStringList{u"Adams"_s, u"Ada\u00ADms"_s, u"Adams"_s, u"Brown"_s, u"Ada\u00ADms"_s, u"Adams"_s};
     QTest::newRow("plain rows out of order too") << QStringList{u"Zorn"_s, u"Ávila"_s, u"Adams"_s, u"Müller"_s, u"Brown"_s};
 }
 
