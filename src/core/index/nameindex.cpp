@@ -163,22 +163,28 @@ std::vector<int> letterOrder(const std::array<int, LetterCount + 1> &firstPlaces
 // The name items of a fill, made from each person's names as the records are read, in the order read.
 class NameIndex::BuiltWhileReading : public RowFollower
 {
+    static constexpr qsizetype FirstTextRoom = 64 * 1024;
+
     struct Room : RowFollower::Room {
         Outline::Items items;
         std::vector<quint8> filedUnder;
     };
 
 public:
+    BuiltWhileReading() { items.reserve(0, FirstTextRoom); }
+
     void follow(qsizetype, const QByteArrayView *texts) override
     {
         items.appendUtf8({texts[0], ", ", texts[1]}, 2);
         filing.add(texts[0]);
     }
-    // A listed name is never longer than the two names with their lengths in front, as they were read.
-    std::unique_ptr<RowFollower::Room> makeRoom(qsizetype rows, qsizetype bytes) const override
+    // Room for the items alone. The texts' buffer grows as they come, by reallocation, which keeps it where it
+    // was first allocated (on the reading thread, by the constructor) and moves no page of a large one; reserved
+    // ahead, it would be sized for names that namesakes mostly share.
+    std::unique_ptr<RowFollower::Room> makeRoom(qsizetype rows, qsizetype) const override
     {
         auto room = std::make_unique<Room>();
-        room->items.reserve(rows, bytes);
+        room->items.reserve(rows, 0);
         room->filedUnder.reserve(size_t(rows));
         return room;
     }

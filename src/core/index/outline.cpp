@@ -93,7 +93,7 @@ void Outline::Items::reserve(qsizetype items, qsizetype utf8Bytes)
 void Outline::Items::moveInto(Items &&room)
 {
     room.m_items.insert(room.m_items.end(), m_items.begin(), m_items.end());
-    room.m_text.append(QByteArrayView(m_text));
+    room.m_text = std::move(m_text);
     *this = std::move(room);
 }
 

@@ -35,8 +35,8 @@ public:
     {
     public:
         void reserve(qsizetype items, qsizetype utf8Bytes);
-        // Moves these items into room, reserved ahead and holding none yet, which then stands in for them: only
-        // what is used is copied, not the room reserved before.
+        // Moves these items into the room for items reserved in room, which holds none yet and then stands in for
+        // them; the texts stay in their buffer, which goes along.
         void moveInto(Items &&room);
         // Appends a folded item whose text is the UTF-8 pieces end to end, as AddItemFromUtf8 does.
         void appendUtf8(std::initializer_list<QByteArrayView> pieces, int indent);
