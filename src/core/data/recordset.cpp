@@ -159,6 +159,7 @@ void Recordset::rereadFrom(qsizetype from, bool forward)
     };
     KeysetScan::Reread reread = m_scan.reread(*m_keyset, from, forward, lives);
     m_keyset = std::move(reread.keyset);
+    ++m_rereadCount;
     m_position = reread.position;
     m_currentDeleted = false;
     m_stream.reset();

@@ -126,6 +126,9 @@ public:
     bool Updatable() const;
     // Whether another connection wrote the file since the keyset was read.
     bool changedElsewhere() const { return m_scan.changedElsewhere(); }
+    // Counts the times the keyset was read again, as a find that misses does when another connection wrote the
+    // file since it was read.
+    quint64 rereadCount() const { return m_rereadCount; }
     // Whether a saved row can be moved to its position in the keyset instead of reading the keyset again: the
     // order is that of an index SQLite walks, ties by record number, and nobody else wrote the file meanwhile.
     bool canReorderRows() const { return !m_orderBy.isEmpty() && !changedElsewhere(); }
@@ -189,6 +192,7 @@ private:
     mutable QVector<QVariant> m_values;
     mutable QList<QByteArray> m_utf8;
     quint64 m_rowGeneration = 0;
+    quint64 m_rereadCount = 0;
 
     RecordsetListener *m_listener = nullptr;
 };

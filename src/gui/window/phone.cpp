@@ -320,7 +320,7 @@ void Phone::Outline1Click()
     // The find moves the selection, so the item is read before it.
     m_addUpdate.pickFromIndex([this, names = *names, listed = m_outline.itemText(item), id = m_outline.itemTag(item)] {
         Recordset &records = m_navigator.Recordset();
-        const bool changedElsewhere = records.changedElsewhere();
+        const quint64 rereadsBefore = records.rereadCount();
         const auto showsListed = [&records, &listed] { return NameIndex::listedNameOf(records) == listed; };
         // By record number, so that each of two people listed alike can be reached; by name when the number
         // finds nobody listed so (a record number another program gave to somebody else).
@@ -328,7 +328,10 @@ void Phone::Outline1Click()
             return;
         if (records.FindFirst(ContactTable::NameCondition, {names.first, names.second}) && showsListed())
             return;
-        // A person another program deleted meanwhile gives way to the next one in name order, else the last.
+        // A person another program deleted meanwhile gives way to the next one in name order, else the last. A find
+        // that misses reads the keyset again when another program changed the file, which the count of rereads
+        // tells without a look at the file of its own.
+        const bool changedElsewhere = records.rereadCount() != rereadsBefore;
         if (changedElsewhere && !records.FindFirst(ContactTable::FromNameCondition, {names.first, names.second})
             && records.recordCount() > 0)
             records.MoveLast();
