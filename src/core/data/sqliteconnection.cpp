@@ -55,6 +55,8 @@ SqliteConnection::SqliteConnection(const QString &path, Access access)
 SqliteConnection::~SqliteConnection()
 {
     sqlite3_finalize(m_dataVersion);
+    for (const auto &[sql, statement] : m_kept)
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_handle);
 }
 
@@ -94,6 +96,23 @@ void SqliteConnection::execute(const QString &sql)
         sqlite3_free(message);
         throw StoreError(rc, text);
     }
+}
+
+void SqliteConnection::executeKept(const QByteArray &sql)
+{
+    sqlite3_stmt *&statement = m_kept[sql];
+    if (!statement && sqlite3_prepare_v3(m_handle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                         &statement, nullptr) != SQLITE_OK)
+        fail();
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(statement);
+        return;
+    }
+    // The message is taken before the reset, which may set another.
+    const StoreError error(rc, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    sqlite3_reset(statement);
+    throw error;
 }
 
 qint64 SqliteConnection::lastInsertId() const

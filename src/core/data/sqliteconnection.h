@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +34,9 @@ public:
     void setBusyTimeout(int milliseconds);
 
     void execute(const QString &sql);
+    // As execute, for the few statements run around every find and save (a transaction's BEGIN and COMMIT):
+    // prepared at their first run and kept instead of parsed each time.
+    void executeKept(const QByteArray &sql);
     qint64 lastInsertId() const;
 
     // Throws the connection's last error.
@@ -39,6 +45,7 @@ public:
 private:
     QString m_path;
     sqlite3 *m_handle = nullptr;
-    // Asked before every pick in the index, so prepared once.
+    // Asked by finds, saves and deletes, so prepared once.
     sqlite3_stmt *m_dataVersion = nullptr;
+    std::map<QByteArray, sqlite3_stmt *> m_kept;
 };

@@ -3,12 +3,12 @@
 #include "sqliteconnection.h"
 #include "storeerror.h"
 
-#include <QString>
-
 Transaction::Transaction(SqliteConnection &connection, Mode mode)
     : m_connection(connection)
 {
-    m_connection.execute(mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    static const QByteArray Deferred = QByteArrayLiteral("BEGIN");
+    static const QByteArray Immediate = QByteArrayLiteral("BEGIN IMMEDIATE");
+    m_connection.executeKept(mode == Mode::Immediate ? Immediate : Deferred);
 }
 
 Transaction::~Transaction()
@@ -17,7 +17,7 @@ Transaction::~Transaction()
     if (m_committed || !m_connection.inTransaction())
         return;
     try {
-        m_connection.execute(QStringLiteral("ROLLBACK"));
+        m_connection.executeKept(QByteArrayLiteral("ROLLBACK"));
     } catch (const StoreError &) {
         // The error that matters is the one that ended the transaction early; SQLite rolls back on its own.
     }
@@ -25,6 +25,6 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_connection.execute(QStringLiteral("COMMIT"));
+    m_connection.executeKept(QByteArrayLiteral("COMMIT"));
     m_committed = true;
 }
