@@ -105,6 +105,15 @@ NameArrangement::NameArrangement(const NameOrder &order)
 {
 }
 
+std::vector<std::uint32_t> NameArrangement::arrange(const NameOrder &order, qsizetype count,
+                                                    const NameOrder::NamesAt &namesAt)
+{
+    NameArrangement arrangement(order);
+    for (qsizetype row = 0; row < count; ++row)
+        arrangement.add(namesAt(row));
+    return arrangement.place(namesAt).rows();
+}
+
 void NameArrangement::add(const NameOrder::Names &names)
 {
     const std::uint32_t row = m_rows++;

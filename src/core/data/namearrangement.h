@@ -14,6 +14,10 @@ class NameArrangement
 public:
     explicit NameArrangement(const NameOrder &order);
 
+    // The rows all at once: the row of each place, or an empty list when they are in order already.
+    static std::vector<std::uint32_t> arrange(const NameOrder &order, qsizetype count,
+                                              const NameOrder::NamesAt &namesAt);
+
     // Where the rows go, in a form that needs none of their names any more: the rows the collation placed, and
     // the places among the others where they go.
     class Placement

@@ -1,7 +1,5 @@
 #include "nameorder.h"
 
-#include "namearrangement.h"
-
 #include <QString>
 
 #include <algorithm>
@@ -113,12 +111,4 @@ bool NameOrder::comesBefore(const Names &a, const Names &b) const
     if (m_asciiByRank && isPlain(a.lastName) && isPlain(a.firstName) && isPlain(b.lastName) && isPlain(b.firstName))
         return compareNamesByRank(a, b) < 0;
     return compareNames(a, b) < 0;
-}
-
-std::vector<std::uint32_t> NameOrder::arrange(qsizetype count, const NamesAt &namesAt) const
-{
-    NameArrangement arrangement(*this);
-    for (qsizetype row = 0; row < count; ++row)
-        arrangement.add(namesAt(row));
-    return arrangement.place(namesAt).rows();
 }

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 // The order of people by name in a language: last name, then first name, as that language's collation compares
 // them without regard to letter case (Müller after Muller, Łukasiewicz among the L names or after them), then
@@ -27,9 +26,6 @@ public:
     explicit NameOrder(const QLocale &locale = QLocale());
 
     bool comesBefore(const Names &a, const Names &b) const;
-    // Rows read in the file's own order put into this order: the row of each place, or an empty list when they
-    // are in it already (see NameArrangement, which does it row by row as they are read).
-    std::vector<std::uint32_t> arrange(qsizetype count, const NamesAt &namesAt) const;
 
 private:
     friend class NameArrangement;

@@ -2,6 +2,7 @@
 
 #include "core/data/contacttable.h"
 #include "core/data/dbengine.h"
+#include "core/data/namearrangement.h"
 #include "core/data/nameorder.h"
 #include "core/data/recordset.h"
 #include "core/data/sqliteconnection.h"
@@ -224,11 +225,11 @@ void TestNameOrder::rowsInOrderAlreadyAreLeftAsTheyAre()
     const auto at = [&](const QList<QByteArray> &names) {
         return [&names](qsizetype row) { return NameOrder::Names{names.at(row), "Al", qint64(row + 1)}; };
     };
-    QVERIFY(order.arrange(ordered.size(), at(ordered)).empty());
+    QVERIFY(NameArrangement::arrange(order, ordered.size(), at(ordered)).empty());
     const QList<QByteArray> withUmlaut{"Muller", "Murray", "Müller", "Zander"};
-    QCOMPARE(order.arrange(withUmlaut.size(), at(withUmlaut)), (std::vector<std::uint32_t>{0, 2, 1, 3}));
+    QCOMPARE(NameArrangement::arrange(order, withUmlaut.size(), at(withUmlaut)), (std::vector<std::uint32_t>{0, 2, 1, 3}));
     const QList<QByteArray> outOfOrder{"Brown", "Adams"};
-    QCOMPARE(order.arrange(outOfOrder.size(), at(outOfOrder)), (std::vector<std::uint32_t>{1, 0}));
+    QCOMPARE(NameArrangement::arrange(order, outOfOrder.size(), at(outOfOrder)), (std::vector<std::uint32_t>{1, 0}));
 }
 
 void TestNameOrder::rowsArrangedAsEveryComparisonSays_data()
@@ -259,7 +260,7 @@ void TestNameOrder::rowsArrangedAsEveryComparisonSays()
     std::iota(expected.begin(), expected.end(), 0);
     std::stable_sort(expected.begin(), expected.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return order.comesBefore(namesAt(a), namesAt(b)); });
-    std::vector<std::uint32_t> arranged = order.arrange(utf8.size(), namesAt);
+    std::vector<std::uint32_t> arranged = NameArrangement::arrange(order, utf8.size(), namesAt);
     // No list means the rows are in order as they are.
     if (arranged.empty()) {
         arranged.resize(expected.size());
