@@ -13,8 +13,6 @@
 
 #include <QVarLengthArray>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -85,10 +83,11 @@ std::shared_ptr<Keyset> KeysetScan::read(qsizetype expectedRows)
     arrangement.reset();
     std::unique_ptr<RowFollower> built = followed();
     // What the follower made stands in for the rows, which go before anything is built on it, even the list of
-    // the rows' order.
+    // the rows' order. Their pages go back first: left to the allocator, a large book's order would be mapped
+    // afresh beside them.
     if (built) {
         prefetched.reset();
-        malloc_trim(0);
+        FreedMemory::handBack();
     }
     std::vector<std::uint32_t> rows = placement ? placement->rows() : std::vector<std::uint32_t>();
     placement.reset();
